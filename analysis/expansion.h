@@ -1,0 +1,17 @@
+// Partial-fraction expansion of the outputs and their time response.
+#pragma once
+
+#include "app/extended.h"
+
+// The expansion gave up: no interpolation radius fits, or its system is
+// singular. Ends the handler like an arithmetic fault, with its own message.
+class TExpansionFailure : public TFault {
+public:
+    using TFault::TFault;
+};
+
+// Expands output a (1..6) of State into time-domain terms.
+void ExpandOutput(int a);
+
+// Output a at time t (seconds) from its expansion.
+Extended EvalOutput(int a, Extended t);

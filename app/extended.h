@@ -1,0 +1,112 @@
+// The checked 80-bit extended type of the whole program.
+//
+// `Extended` is a thin wrapper of `long double` whose operators and elementary
+// functions raise an arithmetic fault at the operation that causes it: a
+// division by zero, an invalid operation (0/0, the square root or logarithm of
+// a negative number, an out-of-range conversion to an integer) or an overflow.
+// The fault is a C++ exception that ends the current event handler; the
+// handler boundary turns it into the error box. Underflow and inexact results
+// pass silently (gradual underflow to a denormal or 0, rounding to nearest).
+//
+// There is no constructor from `double`: every constant is written as a
+// `long double` literal (1.1L), so that no value ever passes through double.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Every failure that ends a handler with the error box derives from TFault;
+// what() is the box's text.
+class TFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TFaultKind { DivisionByZero, InvalidOperation, Overflow };
+
+class TArithmeticFault : public TFault {
+public:
+    explicit TArithmeticFault(TFaultKind kind);
+    TFaultKind Kind() const { return kind_; }
+
+private:
+    TFaultKind kind_;
+};
+
+[[noreturn]] void RaiseFault(TFaultKind kind);
+
+// The result r of an operation on finite operands is not finite.
+[[noreturn]] void RaiseResultFault(long double r);
+
+struct Extended {
+    long double v;
+
+    constexpr Extended() : v(0.0L) {}
+    constexpr Extended(long double x) : v(x) {}
+    constexpr Extended(int x) : v(x) {}
+    constexpr Extended(unsigned x) : v(x) {}
+    constexpr Extended(std::int64_t x) : v(static_cast<long double>(x)) {}
+    Extended(double) = delete;
+    Extended(float) = delete;
+};
+
+inline Extended CheckResult(long double r)
+{
+    if (!std::isfinite(r)) [[unlikely]]
+        RaiseResultFault(r);
+    return Extended(r);
+}
+
+inline Extended operator+(Extended a, Extended b) { return CheckResult(a.v + b.v); }
+inline Extended operator-(Extended a, Extended b) { return CheckResult(a.v - b.v); }
+inline Extended operator*(Extended a, Extended b) { return CheckResult(a.v * b.v); }
+inline Extended operator-(Extended a) { return Extended(-a.v); }
+
+inline Extended operator/(Extended a, Extended b)
+{
+    if (b.v == 0.0L) [[unlikely]]
+        RaiseFault(a.v == 0.0L || std::isnan(a.v) ? TFaultKind::InvalidOperation
+                                                  : TFaultKind::DivisionByZero);
+    return CheckResult(a.v / b.v);
+}
+
+inline Extended& operator+=(Extended& a, Extended b) { return a = a + b; }
+inline Extended& operator-=(Extended& a, Extended b) { return a = a - b; }
+inline Extended& operator*=(Extended& a, Extended b) { return a = a * b; }
+inline Extended& operator/=(Extended& a, Extended b) { return a = a / b; }
+
+inline bool operator==(Extended a, Extended b) { return a.v == b.v; }
+inline bool operator!=(Extended a, Extended b) { return a.v != b.v; }
+inline bool operator<(Extended a, Extended b) { return a.v < b.v; }
+inline bool operator>(Extended a, Extended b) { return a.v > b.v; }
+inline bool operator<=(Extended a, Extended b) { return a.v <= b.v; }
+inline bool operator>=(Extended a, Extended b) { return a.v >= b.v; }
+
+inline Extended Abs(Extended x) { return Extended(std::fabs(x.v)); }
+
+inline Extended Sqrt(Extended x)
+{
+    if (x.v < 0.0L) [[unlikely]]
+        RaiseFault(TFaultKind::InvalidOperation);
+    return Extended(sqrtl(x.v));
+}
+
+// Natural logarithm: of 0 a division by zero, of a negative number an
+// invalid operation, as the x87 reports them.
+inline Extended Ln(Extended x)
+{
+    if (x.v <= 0.0L) [[unlikely]]
+        RaiseFault(x.v == 0.0L ? TFaultKind::DivisionByZero : TFaultKind::InvalidOperation);
+    return Extended(logl(x.v));
+}
+
+inline Extended Exp(Extended x) { return CheckResult(expl(x.v)); }
+inline Extended Sin(Extended x) { return Extended(sinl(x.v)); }
+inline Extended Cos(Extended x) { return Extended(cosl(x.v)); }
+
+// Conversions to a 32-bit integer; a value outside its range (or not a
+// number) is the invalid operation of the x87's integer store.
+std::int32_t Trunc(Extended x);      // toward zero
+std::int32_t RoundEven(Extended x);  // nearest, ties to even

@@ -1,0 +1,25 @@
+// The number-to-text conversions of every log line, plot label, edit-box value
+// and table number. They reproduce a fixed-width layout: a sign position that
+// holds a blank for positive values, a four-digit exponent, right-justified
+// fields. All digits come from the first 18 significant decimal digits of the
+// value, rounded to nearest, then rounded again at the first digit not shown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/extended.h"
+
+// Scientific text of x with 15 significant digits, 23 characters.
+std::string FormatDefault(Extended x);
+
+// Fixed text with `decimals` decimals right-justified in `width` (decimals >= 0),
+// or the scientific text for that width (decimals < 0).
+std::string FormatFixed(int width, int decimals, Extended x);
+
+// A short text without blanks, trailing zeros or leading exponent zeros: the
+// form written into edit boxes, which ReadNumber reads back.
+std::string FormatCompact(Extended x);
+
+// Decimal digits of a 32-bit signed integer, "-" when negative, no blanks.
+std::string FormatInt(std::int32_t n);

@@ -1,0 +1,76 @@
+// The small interface through which the core reaches the windows: edit-box
+// texts, list and radio state, the log, the Stop button, the plot area's
+// picture and the pending window events. The Qt windows implement it, and so
+// does THeadlessWindow for tests and the command-line tool, so every handler
+// runs the same code with or without a display.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class TCanvas;
+
+// The main window's twenty edit boxes, in the order ReadInputs reads them.
+enum class TEditBox {
+    Ec1, El1, Er1, Ec2, El2, Er2, Ec3, El3, Er3, Ek12,
+    Evc1, Ert, Etmin, Etmax, Eymin, Eymax, Epts, Etol1, Etol2, Etentativas,
+};
+inline constexpr int EditBoxCount = 20;
+
+// The design dialog's six edit boxes.
+enum class TDesignBox { Ek, El, Em, Ec1, El3, Ec3 };
+inline constexpr int DesignBoxCount = 6;
+
+// Control names and default texts, shared by the windows and the headless port.
+extern const std::array<const char*, EditBoxCount> EditBoxNames;
+extern const std::array<const char*, EditBoxCount> EditBoxDefaults;
+extern const std::array<const char*, DesignBoxCount> DesignBoxNames;
+extern const std::array<const char*, DesignBoxCount> DesignBoxDefaults;
+// Items of LBelemento, in the element order.
+extern const std::array<const char*, 10> ElementNames;
+// Items of RGopt.
+extern const std::array<const char*, 4> CriterionNames;
+
+class TWindowPort {
+public:
+    virtual ~TWindowPort() = default;
+
+    virtual std::string EditText(TEditBox box) const = 0;
+    virtual void SetEditText(TEditBox box, const std::string& text) = 0;
+    virtual bool ElementSelected(int item) const = 0;  // item of LBelemento, 0..9
+    virtual int CriterionIndex() const = 0;            // selected item of RGopt
+    virtual void SetStopEnabled(bool enabled) = 0;
+
+    // Appends one entry at the end of the log (Latin-1 text); an entry holding
+    // a carriage return and line feed shows as two lines.
+    virtual void AppendLog(std::string_view text) = 0;
+
+    // The picture of the plot area, which PlotCurves draws on.
+    virtual TCanvas& PlotCanvas() = 0;
+    // Asks for the plot area to be painted again (the paint handler runs later).
+    virtual void InvalidatePlot() = 0;
+    // Processes every window event pending at this moment (the optimizer's yield).
+    virtual void ProcessPendingEvents() = 0;
+
+    virtual std::string DesignText(TDesignBox box) const = 0;
+    virtual bool UpdateTicked() const = 0;
+    virtual void HideDesign() = 0;
+
+    // The error box: stop icon, titled "Zelvar coil optimizer".
+    virtual void ShowErrorBox(const std::string& message) = 0;
+};
+
+inline constexpr const char* ApplicationTitle = "Zelvar coil optimizer";
+
+// The program's main window, through which every handler works.
+void InstallWindow(TWindowPort* window);
+TWindowPort& MainWindow();
+
+// Appends one line to the log of the main window.
+void AddLine(std::string_view text);
+
+// Runs an event handler: a failure that ends it (an arithmetic fault, a
+// failed expansion, a failed file write) is shown in the error box and the
+// event loop goes on.
+void RunHandler(void (*handler)());

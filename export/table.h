@@ -1,0 +1,16 @@
+// The waveform table "kovrin.tab".
+#pragma once
+
+#include "app/extended.h"
+
+// A failure to open, write or close the table file; what() is the error
+// box's text for the operating system's error.
+class TFileFault : public TFault {
+public:
+    using TFault::TFault;
+};
+
+// The Save table button.
+void Button2Click();
+// Writes the sampled outputs to "kovrin.tab" in the current directory.
+void WriteTable();

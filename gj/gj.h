@@ -1,0 +1,34 @@
+// GJ: complex arithmetic on pairs of extended values and one dense complex
+// linear system, solved in place by Gauss-Jordan elimination with row pivoting.
+//
+// There is no complex type: CMul and CDiv return the real part of their result
+// and leave the imaginary part in ImagResult, which the caller reads at once.
+#pragma once
+
+#include "app/extended.h"
+
+// Imaginary part of the result of the latest CMul or CDiv.
+extern Extended ImagResult;
+
+// Pivot modulus at or below which the system counts as singular.
+extern Extended PivotTolerance;
+
+// Rows 0..n of the system's real and imaginary parts; entry (r, c) is
+// ReRows[r][c] + i*ImRows[r][c], columns 0..n+m. The coefficient matrix
+// occupies rows and columns 1..n, right-hand side k column n+k. Rows are
+// exchanged by exchanging these references.
+extern Extended** ReRows;
+extern Extended** ImRows;
+
+Extended CMul(Extended ar, Extended ai, Extended br, Extended bi);
+Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi);
+
+// Prepares a system of n unknowns and m right-hand sides, releasing a system
+// still allocated first. Always true.
+bool AllocSystem(int n, int m);
+// Solves the allocated system in place; false when a pivot is too small.
+bool SolveSystem();
+// Frees the system if one is allocated.
+void ReleaseSystem();
+// Whether a system is allocated now.
+bool SystemAllocated();

@@ -1,0 +1,22 @@
+// The waveform plot: samples the six outputs and draws them on the plot area.
+#pragma once
+
+#include <cstdint>
+
+#include "app/extended.h"
+
+// Scales of one PlotCurves call: x = sx*t + ox, y = sy*v + oy.
+struct TPlotScales {
+    Extended sx, ox, sy, oy;
+};
+
+// Samples and draws the six outputs on MainWindow().PlotCanvas(), with the
+// frame when State.DrawFrame is set, then runs LocatePeak.
+void PlotCurves();
+
+// 5000 above 5000, -5000 below -5000, else RoundEven(v).
+std::int32_t ClampPixel(Extended v);
+
+// The grid step for a range r: the power of ten 10^n with
+// n = RoundEven(ln(r)/ln(10) - 0.499999).
+Extended GridStep(Extended r);
