@@ -1,0 +1,15 @@
+// The GUI suite's main: one QApplication for the whole process, on whatever
+// platform QT_QPA_PLATFORM names (offscreen under CTest).
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "app/window_port.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
