@@ -1,1 +1,279 @@
-// placeholder: being written
+#include "analysis/expansion.h"
+
+#include <cmath>
+#include <string>
+
+#include "analysis/analysis_state.h"
+#include "app/formats.h"
+#include "app/window_port.h"
+#include "gj/gj.h"
+
+namespace {
+
+constexpr long double Tolerance = 1e-6L;
+constexpr long double Radius = 1.1L;
+constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
+
+// The six outputs of a model share their poles, so their collocation systems
+// differ only in the right-hand side: the points z, the denominators D(z) and
+// the elimination of the coefficient matrix are kept from the expansion that
+// solved them and reused while the poles and the number of terms stay the
+// same. The reused elimination repeats, operation for operation, what the
+// solver does to a right-hand side, so the coefficients come out bit for bit
+// as from a full solve.
+struct TCollocation {
+    bool Valid = false;
+    int Poles = 0;
+    int Terms = 0;
+    Extended RootRe[9];
+    Extended RootIm[9];
+    Extended ZRe[9];
+    Extended ZIm[9];
+    Extended DRe[9];
+    Extended DIm[9];
+    TSolveRecord Solve;
+};
+
+TCollocation Shared;
+
+bool Same(Extended a, Extended b) { return a == b && std::signbit(a.v) == std::signbit(b.v); }
+
+bool SharedFits(int n, int terms)
+{
+    if (!Shared.Valid || Shared.Poles != n || Shared.Terms != terms)
+        return false;
+    for (int j = 1; j <= n; ++j)
+        if (!Same(Shared.RootRe[j], State.RootRe[j]) || !Same(Shared.RootIm[j], State.RootIm[j]))
+            return false;
+    return true;
+}
+
+// Releases the solver's system however the expansion ends.
+struct TSystemGuard {
+    ~TSystemGuard() { ReleaseSystem(); }
+};
+
+[[noreturn]] void FailRadius()
+{
+    AddLine("* Please use another interpolation radius");
+    ReleaseSystem();
+    throw TExpansionFailure("Please use another interpolation radius.");
+}
+
+[[noreturn]] void FailSingular()
+{
+    AddLine("* Singular system of equations");
+    AddLine("  Check parameters and normalization");
+    ReleaseSystem();
+    throw TExpansionFailure("Singular system of equations.");
+}
+
+// Kind, Mult and Partner of every term; returns the number of terms.
+int ClassifyTerms(TOutputRecord& out, int n)
+{
+    const int nd = out.NumDegree;
+    int terms = n;
+    if (nd >= n) {
+        for (int j = n + 1; j <= nd + 1; ++j) {
+            out.Kind[j] = PolynomialTerm;
+            out.Mult[j] = j - n - 1;
+        }
+        terms = nd + 1;
+    }
+    out.TermCount = terms;
+    const Extended* re = State.RootRe;
+    const Extended* im = State.RootIm;
+    for (int j = 1; j <= n; ++j) {
+        out.Mult[j] = 1;
+        out.Partner[j] = 0;
+        out.Kind[j] = Abs(im[j]) < Tolerance ? RealPole : PairHead;
+        for (int k = 1; k < j; ++k) {
+            if (Abs(im[j] - im[k]) < Tolerance && Abs(re[j] - re[k]) < Tolerance)
+                ++out.Mult[j];
+            if (out.Kind[j] == PairHead && out.Partner[j] == 0 && out.Kind[k] == PairHead && out.Partner[k] == 0
+                && Abs(im[j] + im[k]) < Tolerance && Abs(re[j] - re[k]) < Tolerance) {
+                out.Kind[j] = PairTail;
+                out.Partner[j] = k;
+                out.Partner[k] = j;
+            }
+        }
+    }
+    return terms;
+}
+
+// G*N(z)/D(z), the value of the output's transform at z.
+void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended dRe, Extended dIm, Extended& re,
+                 Extended& im)
+{
+    Extended nRe = out.Num[out.NumDegree];
+    Extended nIm = 0;
+    for (int k = out.NumDegree - 1; k >= 0; --k) {
+        const Extended r = CMul(nRe, nIm, zRe, zIm);
+        nIm = ImagResult;
+        nRe = r + out.Num[k];
+    }
+    re = CDiv(out.Gain * nRe, out.Gain * nIm, dRe, dIm);
+    im = ImagResult;
+}
+
+// Fills and solves the collocation system, leaving the coefficients in the
+// record and the shared points, denominators and elimination in Shared.
+void SolveCollocation(TOutputRecord& out, int n, int terms)
+{
+    Shared.Valid = false;
+    TSystemGuard guard;
+    AllocSystem(terms, 1);
+    PivotTolerance = Tolerance;
+    const Extended* rootRe = State.RootRe;
+    const Extended* rootIm = State.RootIm;
+    const Extended step = TwoPi / Extended(terms);
+    for (int w = 1; w <= terms; ++w) {
+        const Extended theta = Extended(w - 1) * step;
+        const Extended zRe = Radius * Cos(theta);
+        const Extended zIm = Radius * Sin(theta);
+        for (int j = 1; j <= terms; ++j) {
+            Extended qRe = 1;
+            Extended qIm = 0;
+            if (out.Kind[j] == PolynomialTerm) {
+                for (int d = 0; d < out.Mult[j]; ++d) {
+                    const Extended r = CMul(qRe, qIm, zRe, zIm);
+                    qIm = ImagResult;
+                    qRe = r;
+                }
+                ReRows[w][j] = qRe;
+                ImRows[w][j] = qIm;
+            } else {
+                for (int d = 0; d < out.Mult[j]; ++d) {
+                    const Extended r = CMul(qRe, qIm, zRe - rootRe[j], zIm - rootIm[j]);
+                    qIm = ImagResult;
+                    qRe = r;
+                }
+                if (Abs(qRe) + Abs(qIm) < Tolerance)
+                    FailRadius();
+                ReRows[w][j] = CDiv(1, 0, qRe, qIm);
+                ImRows[w][j] = ImagResult;
+            }
+        }
+        // The network's characteristic polynomial is monic.
+        Extended dRe = 1;
+        Extended dIm = 0;
+        for (int i = 1; i <= n; ++i) {
+            const Extended r = CMul(dRe, dIm, zRe - rootRe[i], zIm - rootIm[i]);
+            dIm = ImagResult;
+            dRe = r;
+        }
+        Shared.ZRe[w] = zRe;
+        Shared.ZIm[w] = zIm;
+        Shared.DRe[w] = dRe;
+        Shared.DIm[w] = dIm;
+        TransformAt(out, zRe, zIm, dRe, dIm, ReRows[w][terms + 1], ImRows[w][terms + 1]);
+    }
+    if (!SolveSystem())
+        FailSingular();
+    for (int j = 1; j <= terms; ++j) {
+        out.ResRe[j] = ReRows[j][terms + 1];
+        out.ResIm[j] = ImRows[j][terms + 1];
+    }
+    RecordSolve(Shared.Solve);
+    Shared.Poles = n;
+    Shared.Terms = terms;
+    for (int j = 1; j <= n; ++j) {
+        Shared.RootRe[j] = rootRe[j];
+        Shared.RootIm[j] = rootIm[j];
+    }
+    Shared.Valid = true;
+}
+
+// The same system for another output of the model: only its right-hand side
+// is new.
+void SolveSharedCollocation(TOutputRecord& out, int terms)
+{
+    PivotTolerance = Tolerance;
+    Extended re[9];
+    Extended im[9];
+    for (int w = 1; w <= terms; ++w)
+        TransformAt(out, Shared.ZRe[w], Shared.ZIm[w], Shared.DRe[w], Shared.DIm[w], re[w], im[w]);
+    SolveRecorded(Shared.Solve, re, im);
+    for (int j = 1; j <= terms; ++j) {
+        out.ResRe[j] = re[j];
+        out.ResIm[j] = im[j];
+    }
+}
+
+std::string Coefficient(Extended x) { return FormatFixed(7, 5, x); }
+
+void LogComponents(const TOutputRecord& out, int terms)
+{
+    AddLine("The time response components are:");
+    for (int j = 1; j <= terms; ++j) {
+        const int m = out.Mult[j];
+        std::string suffix;
+        if (m == 2)
+            suffix = "*t";
+        else if (m > 2)
+            suffix = "*t^" + FormatInt(m - 1);
+        if (Abs(State.RootRe[j]) > Tolerance)
+            suffix += "*e^(" + Coefficient(State.RootRe[j]) + "*t)";
+        Extended factorial = 1;
+        for (int f = 2; f < m; ++f)
+            factorial = factorial * f;
+        std::string number = "#";
+        number += FormatInt(j);
+        number += ": ";
+        switch (out.Kind[j]) {
+        case RealPole:
+            AddLine(number + Coefficient(out.ResRe[j] / factorial) + suffix);
+            break;
+        case PairHead:
+            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(State.RootIm[j])
+                    + "*t)+\r\n     " + Coefficient(-2 * out.ResIm[j] / factorial) + "*sin("
+                    + Coefficient(State.RootIm[j]) + "*t))" + suffix);
+            break;
+        case PolynomialTerm:
+            AddLine(number + Coefficient(out.ResRe[j]) + "i" + std::string(static_cast<std::size_t>(out.Mult[j]), '\'')
+                    + "(t)");
+            break;
+        default:
+            break; // the head of the pair covers its tail
+        }
+    }
+    AddLine("with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
+}
+
+} // namespace
+
+void ExpandOutput(int a)
+{
+    TOutputRecord& out = State.Outputs[a];
+    const int n = State.DenDegree;
+    if (State.Verbose)
+        AddLine("Output " + out.Name + ":");
+    const int terms = ClassifyTerms(out, n);
+    if (SharedFits(n, terms))
+        SolveSharedCollocation(out, terms);
+    else
+        SolveCollocation(out, n, terms);
+    if (State.Verbose)
+        LogComponents(out, terms);
+}
+
+Extended EvalOutput(int a, Extended t)
+{
+    const TOutputRecord& out = State.Outputs[a];
+    const Extended tau = t * State.TimeScale;
+    Extended sum = 0;
+    for (int j = 1; j <= State.DenDegree; ++j) {
+        const Extended x = State.RootRe[j] * tau;
+        Extended g = 1;
+        for (int f = 1; f < out.Mult[j]; ++f)
+            g = g * tau / f;
+        const Extended e = x > -88 ? Exp(x) : Extended(0);
+        if (out.Kind[j] == RealPole) {
+            sum = sum + g * e * out.ResRe[j];
+        } else if (out.Kind[j] == PairHead) {
+            const Extended y = State.RootIm[j] * tau;
+            sum = sum + (Cos(y) * out.ResRe[j] - Sin(y) * out.ResIm[j]) * (2 * g * e);
+        }
+    }
+    return sum;
+}

@@ -1,1 +1,137 @@
-// placeholder: being written
+#include "analysis/network_model.h"
+
+#include <array>
+
+#include "analysis/analysis_state.h"
+#include "analysis/expansion.h"
+#include "analysis/root_finder.h"
+
+namespace {
+
+constexpr TColour Yellow{255, 255, 0};
+constexpr TColour Green{0, 255, 0};
+constexpr TColour Red{255, 0, 0};
+
+void SetPen(TOutputRecord& output, TColour colour, int penWidth)
+{
+    output.Colour = colour;
+    output.PenWidth = penWidth;
+}
+
+} // namespace
+
+void BuildModel()
+{
+    TAnalysisState& s = State;
+    const Extended k12 = s.k12;
+    const Extended R1 = s.R1;
+    const Extended R2 = s.R2;
+    const Extended R3 = s.R3;
+
+    // A power of ten near the natural frequencies, so that the normalized
+    // frequencies lie near 1 whatever the circuit's size.
+    const Extended P = ((((1 - k12 * k12) * ((s.L1 * s.L2) * s.L3)) * s.C1) * s.C2) * s.C3;
+    const Extended omega0 = Exp(Ln(1 / P) / 6);
+    const std::int32_t n = Trunc(Ln(omega0) / Ln(10));
+    const Extended TS = Exp(Extended(n) * Ln(10));
+    s.TimeScale = TS;
+
+    const Extended c1 = s.C1 * TS;
+    const Extended c2 = s.C2 * TS;
+    const Extended c3 = s.C3 * TS;
+    const Extended l1 = s.L1 * TS;
+    const Extended l2 = s.L2 * TS;
+    const Extended l3 = s.L3 * TS;
+
+    s.DenDegree = 6;
+    const Extended NP = (1 - k12 * k12) * ((l1 * l2) * l3);
+    s.NormProduct = NP;
+    const Extended M = Sqrt(l1 * l2) * k12;
+    const Extended RN = s.RFactor / NP;
+
+    // The determinant of the network equations divided by its leading
+    // coefficient c1*c2*c3*NP.
+    s.Den[6] = 1;
+    s.Den[5] = (l1 * (l2 * R3 + l3 * R2) + l2 * l3 * R1 - (M * M) * R3) / NP;
+    s.Den[4] = (c1 * (c3 * (l1 * (l2 + l3) - (M * M)) + c2 * (c3 * (l1 * R2 * R3 + R1 * (l2 * R3 + l3 * R2)) + l1 * l2 - (M * M)))
+                + c2 * c3 * l2 * l3)
+               / (c1 * c2 * c3) / NP;
+    s.Den[3] = (c1 * (c2 * (c3 * R1 * R2 * R3 + l1 * R2 + l2 * R1) + c3 * ((R2 + R3) * l1 + (l2 + l3) * R1))
+                + c2 * c3 * (l2 * R3 + l3 * R2))
+               / (c1 * c2 * c3) / NP;
+    s.Den[2] = (c1 * (c2 * R1 * R2 + c3 * R1 * (R2 + R3) + l1) + c2 * (c3 * R2 * R3 + l2) + c3 * (l2 + l3))
+               / (c1 * c2 * c3) / NP;
+    s.Den[1] = (c1 * R1 + c2 * R2 + c3 * (R2 + R3)) / (c1 * c2 * c3) / NP;
+    s.Den[0] = 1 / (c1 * c2 * c3) / NP;
+
+    const Extended V0 = s.InitialVC1;
+
+    TOutputRecord& vc1 = s.Outputs[VC1];
+    vc1.Name = "VC1";
+    vc1.NumDegree = 5;
+    vc1.Num[5] = (l1 * l2 - (M * M)) * l3;
+    vc1.Num[4] = l1 * (l2 * R3 + l3 * R2) + l2 * l3 * R1 - (M * M) * R3;
+    vc1.Num[3] = (c3 * (l1 * (l2 + l3) - (M * M)) + c2 * (c3 * (l1 * R2 * R3 + R1 * (l2 * R3 + l3 * R2)) + l1 * l2 - (M * M)))
+                 / (c2 * c3);
+    vc1.Num[2] = (c2 * (c3 * R1 * R2 * R3 + l1 * R2 + l2 * R1) + c3 * ((R2 + R3) * l1 + (l2 + l3) * R1)) / (c2 * c3);
+    vc1.Num[1] = (c2 * R1 * R2 + c3 * R1 * (R2 + R3) + l1) / (c2 * c3);
+    vc1.Num[0] = R1 / (c2 * c3);
+    vc1.Gain = V0 / NP;
+    SetPen(vc1, Yellow, 2);
+
+    TOutputRecord& vc2 = s.Outputs[VC2];
+    vc2.Name = "VC2";
+    vc2.NumDegree = 3;
+    vc2.Num[3] = l3 / c2;
+    vc2.Num[2] = R3 / c2;
+    vc2.Num[1] = 1 / (c2 * c3);
+    vc2.Num[0] = 0;
+    vc2.Gain = V0 * M / NP;
+    SetPen(vc2, Green, 2);
+
+    TOutputRecord& vc3 = s.Outputs[VC3];
+    vc3.Name = "VC3";
+    vc3.NumDegree = 1;
+    vc3.Num[1] = 1 / (c2 * c3);
+    vc3.Num[0] = 0;
+    vc3.Gain = V0 * M / NP;
+    SetPen(vc3, Red, 2);
+
+    TOutputRecord& il1 = s.Outputs[IL1];
+    il1.Name = "IL1";
+    il1.NumDegree = 4;
+    il1.Num[4] = l2 * l3;
+    il1.Num[3] = l2 * R3 + l3 * R2;
+    il1.Num[2] = (c2 * (c3 * R2 * R3 + l2) + c3 * (l2 + l3)) / (c2 * c3);
+    il1.Num[1] = (c2 * R2 + c3 * (R2 + R3)) / (c2 * c3);
+    il1.Num[0] = 1 / (c2 * c3);
+    il1.Gain = V0 * RN;
+    SetPen(il1, Yellow, 1);
+
+    TOutputRecord& il2 = s.Outputs[IL2];
+    il2.Name = "IL2";
+    il2.NumDegree = 4;
+    il2.Num[4] = l3;
+    il2.Num[3] = R3;
+    il2.Num[2] = (c2 + c3) / (c2 * c3);
+    il2.Num[1] = 0;
+    il2.Num[0] = 0;
+    il2.Gain = V0 * M * RN;
+    SetPen(il2, Green, 1);
+
+    TOutputRecord& il3 = s.Outputs[IL3];
+    il3.Name = "IL3";
+    il3.NumDegree = 2;
+    il3.Num[2] = 1;
+    il3.Num[1] = 0;
+    il3.Num[0] = 0;
+    il3.Gain = (V0 * M / c2) * RN;
+    SetPen(il3, Red, 1);
+
+    std::array<Extended, 8> den;
+    for (int k = 0; k < 8; ++k)
+        den[k] = s.Den[k];
+    FindRoots(s.DenDegree, den, s.RootRe, s.RootIm);
+    for (int a = VC1; a <= IL3; ++a)
+        ExpandOutput(a);
+}

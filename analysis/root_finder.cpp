@@ -1,1 +1,155 @@
-// placeholder: being written
+#include "analysis/root_finder.h"
+
+#include "app/formats.h"
+#include "app/window_port.h"
+#include "gj/gj.h"
+
+namespace {
+
+// Working polynomial of one call: complex coefficients 0..7.
+struct TWorkingPolynomial {
+    Extended Re[8];
+    Extended Im[8];
+};
+
+Extended Measure(Extended re, Extended im) { return Abs(re) + Abs(im); }
+
+// Drops the constant term: element k takes element k+1 for k = 0..m.
+void ShiftDown(TWorkingPolynomial& c, int m)
+{
+    for (int k = 0; k <= m; ++k) {
+        c.Re[k] = c.Re[k + 1];
+        c.Im[k] = c.Im[k + 1];
+    }
+}
+
+void StoreRoot(Extended* rootRe, Extended* rootIm, int first, int count, Extended re, Extended im)
+{
+    for (int slot = first; slot <= first + count; ++slot) {
+        rootRe[slot] = re;
+        rootIm[slot] = im;
+    }
+}
+
+} // namespace
+
+void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Extended* rootIm)
+{
+    if (n == 0) {
+        AddLine("No finite roots");
+        return;
+    }
+    TWorkingPolynomial c;
+    for (int k = 0; k < 8; ++k) {
+        c.Re[k] = coefficients[k];
+        c.Im[k] = 0;
+    }
+    TWorkingPolynomial saved = c;
+    int m = n;
+    Extended xRe = 1.1L;
+    Extended xIm = 1.1L;
+    Extended stepTolerance = 1e-14L;
+    const Extended multipleTolerance = 1e-14L;
+    int derivatives = 0;
+    int steps = 0;
+
+    while (m > 1 && c.Re[0] == 0) {
+        rootRe[m] = 0;
+        rootIm[m] = 0;
+        --m;
+        for (int k = 0; k <= m; ++k)
+            c.Re[k] = c.Re[k + 1];
+    }
+
+    for (;;) {
+        if (m <= 1) {
+            // x = -c0/c1 written out.
+            const Extended den = -(c.Re[1] * c.Re[1] + c.Im[1] * c.Im[1]);
+            const Extended re = (c.Re[0] * c.Re[1] + c.Im[0] * c.Im[1]) / den;
+            const Extended im = (c.Im[0] * c.Re[1] - c.Re[0] * c.Im[1]) / den;
+            StoreRoot(rootRe, rootIm, m, derivatives, re, im);
+            return;
+        }
+
+        // p(x) and p'(x) by Horner's scheme.
+        Extended pRe = c.Re[m];
+        Extended pIm = c.Im[m];
+        Extended dRe = pRe;
+        Extended dIm = pIm;
+        for (int k = m - 1; k >= 0; --k) {
+            const Extended re = CMul(pRe, pIm, xRe, xIm);
+            pRe = re + c.Re[k];
+            pIm = ImagResult + c.Im[k];
+            if (k > 0) {
+                const Extended dr = CMul(dRe, dIm, xRe, xIm);
+                dRe = dr + pRe;
+                dIm = ImagResult + pIm;
+            }
+        }
+
+        // Newton quotient P/D; with both parts of D non-zero in a form that
+        // divides by each part instead of forming |D|^2.
+        Extended deltaRe;
+        Extended deltaIm;
+        if (dRe == 0 || dIm == 0) {
+            const Extended den = dRe * dRe + dIm * dIm;
+            deltaRe = (pRe * dRe + pIm * dIm) / den;
+            deltaIm = (pIm * dRe - pRe * dIm) / den;
+        } else {
+            const Extended s = dRe / dIm + dIm / dRe;
+            deltaRe = (pRe / dIm + pIm / dRe) / s;
+            deltaIm = (pIm / dIm - pRe / dRe) / s;
+        }
+
+        if (Measure(dRe, dIm) < multipleTolerance && Measure(pRe, pIm) < multipleTolerance) {
+            // A multiple root: go on with p'/m, whose root it is too.
+            if (derivatives == 0)
+                saved = c;
+            for (int k = 1; k <= m; ++k) {
+                c.Re[k - 1] = Extended(k) * c.Re[k] / Extended(m);
+                c.Im[k - 1] = Extended(k) * c.Im[k] / Extended(m);
+            }
+            --m;
+            ++derivatives;
+            continue;
+        }
+
+        xRe = xRe - deltaRe;
+        xIm = xIm - deltaIm;
+        if (Measure(deltaRe, deltaIm) < stepTolerance) {
+            StoreRoot(rootRe, rootIm, m, derivatives, xRe, xIm);
+            if (derivatives > 0) {
+                c = saved;
+                m += derivatives;
+            }
+            // Divide by (s - x) once per occurrence of the root.
+            for (int times = 0; times <= derivatives; ++times) {
+                for (int k = m - 1; k >= 1; --k) {
+                    const Extended re = CMul(xRe, xIm, c.Re[k + 1], c.Im[k + 1]);
+                    c.Re[k] = c.Re[k] + re;
+                    c.Im[k] = c.Im[k] + ImagResult;
+                }
+                --m;
+                ShiftDown(c, m);
+            }
+            // The conjugate of a complex root is a root of the real polynomial:
+            // start there; off a real root, leave the real axis.
+            if (Abs(xIm) > 0.01L)
+                xIm = -xIm;
+            else
+                xIm = 0.1L;
+            if (derivatives > 0)
+                xRe = xRe - 0.01L;
+            derivatives = 0;
+            steps = 0;
+            continue;
+        }
+
+        ++steps;
+        if (steps > 50) {
+            stepTolerance = stepTolerance * 10;
+            AddLine("*  Tolerance increased to " + FormatFixed(10, -1, stepTolerance));
+            steps = 0;
+        }
+    }
+}

@@ -1,1 +1,180 @@
-// placeholder: being written
+#include "gj/gj.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+Extended ImagResult;
+Extended PivotTolerance;
+Extended** ReRows = nullptr;
+Extended** ImRows = nullptr;
+
+namespace {
+
+int RowCount = 0;
+int LastColumn = 0;
+bool Allocated = false;
+
+// The storage of the latest system is kept after it is released and reused by
+// the next one of no larger size, so that the expansions of a model build,
+// which all have the same shape, allocate nothing once the first has run.
+std::vector<Extended> ReStorage;
+std::vector<Extended> ImStorage;
+std::vector<Extended*> ReTable;
+std::vector<Extended*> ImTable;
+// Row exchanged with row i in step i of the latest solve.
+std::vector<int> PivotRows;
+
+void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, int rows, int columns)
+{
+    const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    if (storage.size() < size)
+        storage.resize(size);
+    table.resize(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        table[r] = storage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
+}
+
+} // namespace
+
+Extended CMul(Extended ar, Extended ai, Extended br, Extended bi)
+{
+    const Extended re = ar * br - ai * bi;
+    ImagResult = ar * bi + ai * br;
+    return re;
+}
+
+Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi)
+{
+    const Extended d = br * br + bi * bi;
+    const Extended re = CMul(ar, ai, br, -bi);
+    const Extended im = ImagResult;
+    const Extended quotientRe = re / d;
+    ImagResult = im / d;
+    return quotientRe;
+}
+
+bool AllocSystem(int n, int m)
+{
+    if (Allocated)
+        ReleaseSystem();
+    RowCount = n;
+    LastColumn = n + m;
+    LayOutTable(ReStorage, ReTable, n + 1, n + m + 1);
+    LayOutTable(ImStorage, ImTable, n + 1, n + m + 1);
+    ReRows = ReTable.data();
+    ImRows = ImTable.data();
+    Allocated = true;
+    return true;
+}
+
+void ReleaseSystem()
+{
+    if (!Allocated)
+        return;
+    ReRows = nullptr;
+    ImRows = nullptr;
+    Allocated = false;
+}
+
+bool SystemAllocated() { return Allocated; }
+
+bool SolveSystem()
+{
+    const int n = RowCount;
+    if (n <= 0)
+        return true;
+    if (PivotRows.size() < static_cast<std::size_t>(n + 1))
+        PivotRows.resize(static_cast<std::size_t>(n + 1));
+    for (int i = 1; i <= n; ++i) {
+        int p = i;
+        Extended a = 0;
+        Extended b = 0;
+        for (int j = i; j <= n; ++j) {
+            if (Abs(ReRows[j][i]) + Abs(ImRows[j][i]) > Abs(a) + Abs(b)) {
+                p = j;
+                a = ReRows[j][i];
+                b = ImRows[j][i];
+            }
+        }
+        if (p != i) {
+            std::swap(ReRows[i], ReRows[p]);
+            std::swap(ImRows[i], ImRows[p]);
+        }
+        PivotRows[i] = p;
+        const Extended d = a * a + b * b;
+        if (LastColumn > i && !(d > PivotTolerance * PivotTolerance))
+            return false;
+        Extended* pivotRe = ReRows[i];
+        Extended* pivotIm = ImRows[i];
+        for (int k = LastColumn; k > i; --k) {
+            const Extended re = pivotRe[k];
+            const Extended im = pivotIm[k];
+            pivotRe[k] = (re * a + im * b) / d;
+            pivotIm[k] = (im * a - re * b) / d;
+            for (int l = 1; l <= n; ++l) {
+                if (l == i)
+                    continue;
+                const Extended productRe = CMul(ReRows[l][i], ImRows[l][i], pivotRe[k], pivotIm[k]);
+                ReRows[l][k] = ReRows[l][k] - productRe;
+                ImRows[l][k] = ImRows[l][k] - ImagResult;
+            }
+        }
+    }
+    return true;
+}
+
+void RecordSolve(TSolveRecord& record)
+{
+    const int n = RowCount;
+    if (!Allocated || n > MaxRecordedUnknowns)
+        throw std::logic_error("RecordSolve: no solved system of at most MaxRecordedUnknowns unknowns");
+    record.Unknowns = n;
+    // Walk the steps backwards, undoing each row exchange, so that at step i
+    // the table holds the rows in the places they had during that step; their
+    // column i has not changed since.
+    Extended* re[MaxRecordedUnknowns + 1];
+    Extended* im[MaxRecordedUnknowns + 1];
+    for (int r = 0; r <= n; ++r) {
+        re[r] = ReRows[r];
+        im[r] = ImRows[r];
+    }
+    for (int i = n; i >= 1; --i) {
+        const int p = PivotRows[i];
+        record.PivotRow[i] = p;
+        record.PivotRe[i] = re[i][i];
+        record.PivotIm[i] = im[i][i];
+        for (int l = 1; l <= n; ++l) {
+            record.FactorRe[i][l] = re[l][i];
+            record.FactorIm[i][l] = im[l][i];
+        }
+        std::swap(re[i], re[p]);
+        std::swap(im[i], im[p]);
+    }
+}
+
+void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
+{
+    const int n = record.Unknowns;
+    for (int i = 1; i <= n; ++i) {
+        const int p = record.PivotRow[i];
+        if (p != i) {
+            std::swap(re[i], re[p]);
+            std::swap(im[i], im[p]);
+        }
+        const Extended a = record.PivotRe[i];
+        const Extended b = record.PivotIm[i];
+        const Extended d = a * a + b * b;
+        const Extended oldRe = re[i];
+        const Extended oldIm = im[i];
+        re[i] = (oldRe * a + oldIm * b) / d;
+        im[i] = (oldIm * a - oldRe * b) / d;
+        for (int l = 1; l <= n; ++l) {
+            if (l == i)
+                continue;
+            const Extended productRe = CMul(record.FactorRe[i][l], record.FactorIm[i][l], re[i], im[i]);
+            re[l] = re[l] - productRe;
+            im[l] = im[l] - ImagResult;
+        }
+    }
+}

@@ -32,3 +32,25 @@ bool SolveSystem();
 void ReleaseSystem();
 // Whether a system is allocated now.
 bool SystemAllocated();
+
+// A solved system's elimination, kept so that further right-hand sides of the
+// same coefficient matrix can be solved without repeating it: SolveRecorded
+// applies to a right-hand side exactly the operations that SolveSystem applied
+// to each right-hand-side column, so it gives the same bits.
+inline constexpr int MaxRecordedUnknowns = 8;
+
+struct TSolveRecord {
+    int Unknowns = 0;
+    int PivotRow[MaxRecordedUnknowns + 1] = {};            // row exchanged with row i in step i
+    Extended PivotRe[MaxRecordedUnknowns + 1];             // pivot of step i
+    Extended PivotIm[MaxRecordedUnknowns + 1];
+    Extended FactorRe[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];  // entry (l, i) in step i
+    Extended FactorIm[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];
+};
+
+// Copies the elimination of the latest successful SolveSystem; the system must
+// still be allocated and have at most MaxRecordedUnknowns unknowns.
+void RecordSolve(TSolveRecord& record);
+// Solves the right-hand side re[1..n] + i*im[1..n] in place with a recorded
+// elimination.
+void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im);
