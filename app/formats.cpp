@@ -14,7 +14,7 @@ constexpr int MaxDecimals = 216;
 // place 10^Exponent, Digit[i] at 10^(Exponent - i). Count digits are kept;
 // those beyond them are 0.
 struct TDigits {
-    char Digit[SignificantDigits + 1];
+    char Digit[SignificantDigits];
     int Count;
     int Exponent;
 };
