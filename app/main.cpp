@@ -1,1 +1,46 @@
-int main() { return 0; }
+// Start-up: the application and its title, the main window, the hidden
+// design dialog, and the event loop until the main window closes.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "app/main_window.h"
+#include "design/design_window.h"
+
+namespace {
+
+bool Set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without any display Qt would abort; say what to do instead.
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+        const char* program = argc > 0 ? argv[0] : "zelvar";
+        std::fprintf(stderr,
+                     "Zelvar needs a display to show its window, and none is set "
+                     "(DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                     "Run it on a virtual display:   xvfb-run %s\n"
+                     "or without any display:        QT_QPA_PLATFORM=offscreen %s\n",
+                     program, program);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    // Also the display name, so error boxes and the task bar show it; window
+    // captions stay the windows' own.
+    QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+
+    TForm1 form1;
+    InstallWindow(&form1);
+    TForm2 form2;
+    form1.SetDesignWindow(&form2);
+    form1.show();
+    return QApplication::exec();
+}

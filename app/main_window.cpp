@@ -1,1 +1,332 @@
-// placeholder: being written
+#include "app/main_window.h"
+
+#include <vector>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "app/handlers.h"
+#include "app/version.h"
+#include "design/design.h"
+#include "design/design_window.h"
+#include "export/table.h"
+#include "optimize/optimizer.h"
+
+TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+};
+
+namespace {
+
+const char* const InitialLog[] = {
+    "Zelvar magnifier optimizer",
+    "Version " ZELVAR_VERSION,
+    "Written for designers of three-resonator magnifiers",
+    "Analysis in 80-bit extended precision",
+    "",
+    "Zelvar magnifier circuit:",
+    "        k12",
+    "+--R1--+   +--R2--+--R3--L3--+",
+    "|      |   |      |          |",
+    "C1     L1  L2     C2         C3",
+    "|      |   |      |          |",
+    "+------+   +------+----------+",
+    "",
+    "C1 is charged to Vc1(0). In a lossless ",
+    "circuit, with proper design the circuit",
+    "transfers all the energy to C3 after some",
+    "oscillations involving three frequencies.",
+    "Several modes of operation k:l:m are",
+    "possible, where k:l:m is the ratio among",
+    "the three resonance frequencies.",
+    "",
+    "This program can design the lossless",
+    "circuit, optimize lossy circuits using",
+    "several criteria, and plot the voltage and",
+    "current waveforms.",
+};
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width)
+{
+    auto* button = PlaceControl<QPushButton>(parent, name, left, top, width, 25);
+    button->setText(QLatin1String(caption));
+    return button;
+}
+
+QFont LogFont()
+{
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, Picture.image());
+}
+
+void TPaintBox::resizeEvent(QResizeEvent*)
+{
+    if (Resized)
+        Resized();
+}
+
+TForm1::TForm1() : Picture(761, 321)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
+    setFont(WindowFont());
+    // The controls end at 945 x 649; the client area keeps the 8-pixel margins of the left and top.
+    resize(953, 657);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+    CreateControls();
+    SetTabOrder();
+
+    connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
+    connect(Boptimize, &QPushButton::clicked, this, [this] { RunClick(BoptimizeClick); });
+    connect(Bstop, &QPushButton::clicked, this, [this] { RunClick(BstopClick); });
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { RunClick(Button2Click); });
+
+    // A new size of the plot area, which Qt also reports just before the
+    // first show, needs a picture of that size and the analysis run again.
+    PaintBox1->Resized = [this] {
+        Picture.resize(PaintBox1->width(), PaintBox1->height());
+        InvalidatePlot();
+    };
+    PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
+            SavePicture();
+    });
+}
+
+// In the order of the window's design, which is also the stacking order.
+void TForm1::CreateControls()
+{
+    auto edit = [this](TEditBox box, int top) {
+        const int index = static_cast<int>(box);
+        Edits[index] = PlaceControl<QLineEdit>(this, EditBoxNames[index], 56, top, 121, 21);
+        Edits[index]->setText(QLatin1String(EditBoxDefaults[index]));
+    };
+
+    PlaceLabel(this, "Label8", "Tmin", 8, 304, 23);
+    PlaceLabel(this, "Label9", "Tmax", 8, 328, 26);
+    PlaceLabel(this, "Label10", "Points", 8, 400, 29);
+    PlaceLabel(this, "Label11", "Vmin", 8, 352, 23);
+    PlaceLabel(this, "Label12", "Vmax", 8, 376, 26);
+    PlaceLabel(this, "Label13", "R factor", 8, 280, 38);
+    PlaceLabel(this, "Label14", "VC1(0)", 8, 256, 32);
+    PaintBox1 = new TPaintBox(this, Picture);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->setGeometry(184, 8, 761, 321);
+    PlaceLabel(this, "Label1", "C1", 8, 16, 13);
+    PlaceLabel(this, "Label2", "L1", 8, 40, 12);
+    PlaceLabel(this, "Label3", "R1", 8, 64, 14);
+    PlaceLabel(this, "Label4", "C2", 8, 88, 13);
+    PlaceLabel(this, "Label5", "L2", 8, 112, 12);
+    PlaceLabel(this, "Label6", "R2", 8, 136, 14);
+    PlaceLabel(this, "Label7", "k12", 8, 232, 18);
+    PlaceLabel(this, "Label15", "Intial tol.", 8, 424, 39);
+    PlaceLabel(this, "Label16", "Final tol.", 8, 448, 39);
+    PlaceLabel(this, "Label17", "Attempts", 8, 472, 41);
+    PlaceLabel(this, "Label18", "C3", 8, 160, 13);
+    PlaceLabel(this, "Label19", "L3", 8, 184, 12);
+    PlaceLabel(this, "Label20", "R3", 8, 208, 14);
+    edit(TEditBox::Ec1, 8);
+    edit(TEditBox::El1, 32);
+    edit(TEditBox::Er1, 56);
+    edit(TEditBox::Ec2, 80);
+    edit(TEditBox::El2, 104);
+    edit(TEditBox::Er2, 128);
+    edit(TEditBox::Ek12, 224);
+    edit(TEditBox::Etmin, 296);
+    edit(TEditBox::Etmax, 320);
+    edit(TEditBox::Epts, 392);
+    Bplot = PlaceButton(this, "Bplot", "Plot", 296, 336, 105);
+
+    Memo1 = PlaceControl<QPlainTextEdit>(this, "Memo1", 408, 336, 537, 313);
+    Memo1->setFont(LogFont());
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab moves the focus on, as in the other controls.
+    Memo1->setTabChangesFocus(true);
+    QStringList lines;
+    for (const char* line : InitialLog)
+        lines.append(QLatin1String(line));
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    // An undo must never take back lines that the program wrote, and 100,000
+    // appended lines should not keep an undo history beside them.
+    Memo1->setUndoRedoEnabled(false);
+
+    edit(TEditBox::Eymin, 344);
+    edit(TEditBox::Eymax, 368);
+    edit(TEditBox::Ert, 272);
+    edit(TEditBox::Evc1, 248);
+    Boptimize = PlaceButton(this, "Boptimize", "Optimize", 232, 336, 57);
+
+    LBelemento = PlaceControl<QListWidget>(this, "LBelemento", 184, 336, 41, 137);
+    LBelemento->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LBelemento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const char* name : ElementNames) {
+        auto* item = new QListWidgetItem(QLatin1String(name), LBelemento);
+        item->setSizeHint(QSize(LBelemento->fontMetrics().horizontalAdvance(item->text()), 13));
+    }
+
+    edit(TEditBox::Etol1, 416);
+    edit(TEditBox::Etol2, 440);
+    edit(TEditBox::Etentativas, 464);
+    Bstop = PlaceButton(this, "Bstop", "Stop", 232, 368, 57);
+    Bstop->setEnabled(false);
+
+    RGopt = PlaceControl<QGroupBox>(this, "RGopt", 232, 400, 169, 89);
+    RGopt->setTitle(QStringLiteral("Optimize for:"));
+    for (int item = 0; item < static_cast<int>(Criteria.size()); ++item) {
+        Criteria[item] = new QRadioButton(QLatin1String(CriterionNames[item]), RGopt);
+        Criteria[item]->setGeometry(8, 16 + 17 * item, 159, 17);
+    }
+    Criteria[0]->setChecked(true);
+
+    edit(TEditBox::Ec3, 152);
+    edit(TEditBox::El3, 176);
+    edit(TEditBox::Er3, 200);
+    Button1 = PlaceButton(this, "Button1", "Design", 296, 368, 105);
+    Button2 = PlaceButton(this, "Button2", "Save table", 8, 496, 75);
+}
+
+// The keyboard's order, which is not the visual one: the plot window, Plot
+// and the log come before the other settings, and C3, L3, R3 come last.
+void TForm1::SetTabOrder()
+{
+    auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
+    const std::vector<QWidget*> order = {
+        box(TEditBox::Ec1), box(TEditBox::El1), box(TEditBox::Er1), box(TEditBox::Ec2),
+        box(TEditBox::El2), box(TEditBox::Er2), box(TEditBox::Ek12), box(TEditBox::Etmin),
+        box(TEditBox::Etmax), box(TEditBox::Epts), Bplot, Memo1,
+        box(TEditBox::Eymin), box(TEditBox::Eymax), box(TEditBox::Ert), box(TEditBox::Evc1),
+        Boptimize, LBelemento, box(TEditBox::Etol1), box(TEditBox::Etol2),
+        box(TEditBox::Etentativas), Bstop, Criteria[0], Criteria[1],
+        Criteria[2], Criteria[3], box(TEditBox::Ec3), box(TEditBox::El3),
+        box(TEditBox::Er3), Button1, Button2,
+    };
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::SetDesignWindow(TForm2* form2) { Form2 = form2; }
+
+std::string TForm1::EditText(TEditBox box) const
+{
+    return Edits[static_cast<int>(box)]->text().toLatin1().toStdString();
+}
+
+void TForm1::SetEditText(TEditBox box, const std::string& text)
+{
+    Edits[static_cast<int>(box)]->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool TForm1::ElementSelected(int item) const { return LBelemento->item(item)->isSelected(); }
+
+int TForm1::CriterionIndex() const
+{
+    for (int item = 0; item < static_cast<int>(Criteria.size()); ++item)
+        if (Criteria[item]->isChecked())
+            return item;
+    return -1;
+}
+
+void TForm1::SetStopEnabled(bool enabled) { Bstop->setEnabled(enabled); }
+
+void TForm1::AppendLog(std::string_view text)
+{
+    // appendPlainText adds a block at the end of the document whatever the
+    // user's caret, and turns a carriage return and line feed into a new line.
+    Memo1->appendPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    QScrollBar* bar = Memo1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+TCanvas& TForm1::PlotCanvas() { return Picture.canvas(); }
+
+// The paint runs later from the event loop, never inside a paint event, so
+// that its error box opens once and closing it only uncovers the picture.
+void TForm1::InvalidatePlot()
+{
+    if (PaintScheduled)
+        return;
+    PaintScheduled = true;
+    QMetaObject::invokeMethod(this, &TForm1::PaintPlot, Qt::QueuedConnection);
+}
+
+void TForm1::PaintPlot()
+{
+    PaintScheduled = false;
+    RunHandler(PaintBox1Paint);
+    PaintBox1->update();
+}
+
+void TForm1::ProcessPendingEvents()
+{
+    // The optimizer has drawn onto the picture since the last event processing.
+    PaintBox1->update();
+    QCoreApplication::sendPostedEvents();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents();
+}
+
+std::string TForm1::DesignText(TDesignBox box) const { return Form2->DesignText(box); }
+bool TForm1::UpdateTicked() const { return Form2->UpdateTicked(); }
+void TForm1::HideDesign() { Form2->hide(); }
+
+void TForm1::ShowErrorBox(const std::string& message)
+{
+    // Show what the handler drew before the fault while the box is open.
+    PaintBox1->update();
+    ErrorReporter(this, QLatin1String(ApplicationTitle),
+                  QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+}
+
+void TForm1::RunClick(void (*handler)())
+{
+    RunHandler(handler);
+    PaintBox1->update();
+}
+
+void TForm1::Button1Click() { Form2->ShowAndRaise(); }
+
+void TForm1::SavePicture()
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save picture as"), QString(),
+        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    if (fileName.isEmpty())
+        return;
+    if (!Picture.save(fileName))
+        ErrorReporter(this, QLatin1String(ApplicationTitle),
+                      QStringLiteral("The picture could not be written to %1.").arg(fileName));
+}
