@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv)
 {
+    // CTest lists the tests by running this program without the tests'
+    // environment, so choose offscreen also when nothing is named.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle);
     ::testing::InitGoogleTest(&argc, argv);
