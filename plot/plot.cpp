@@ -60,10 +60,13 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
     canvas.LineTo(LeftEdge, h - 20);
     canvas.LineTo(w - 10, h - 20);
 
+    // Measured one by one: the order of a call's arguments is not fixed.
     std::string label = FormatFixed(5, -1, State.Vmax);
     canvas.TextOut(LeftEdge - canvas.TextWidth(label), TopEdge, label);
     label = FormatFixed(5, -1, State.Vmin);
-    canvas.TextOut(LeftEdge - canvas.TextWidth(label), (h - 20) - canvas.TextHeight(label), label);
+    const int vminX = LeftEdge - canvas.TextWidth(label);
+    const int vminY = (h - 20) - canvas.TextHeight(label);
+    canvas.TextOut(vminX, vminY, label);
     label = FormatFixed(12, -1, State.Tmax);
     canvas.TextOut((w - 10) - canvas.TextWidth(label), h - 16, label);
     label = FormatFixed(12, -1, State.Tmin);

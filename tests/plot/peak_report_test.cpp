@@ -1,0 +1,178 @@
+// The Plot button end to end: the peak of the default circuit, the report's
+// 18 lines against the independent log, and the faults that stop the report
+// or the whole press.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/handlers.h"
+#include "plot/peak.h"
+#include "plot/plot.h"
+#include "plot_test_support.h"
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The log as lines: an entry with a carriage return and line feed is two.
+std::vector<std::string> LogLines(const std::vector<std::string>& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& entry : log) {
+        std::size_t start = 0;
+        for (std::size_t at; (at = entry.find("\r\n", start)) != std::string::npos; start = at + 2)
+            lines.push_back(entry.substr(start, at - start));
+        lines.push_back(entry.substr(start));
+    }
+    return lines;
+}
+
+std::vector<std::string> Tail(const std::vector<std::string>& lines, std::size_t n)
+{
+    return {lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end()};
+}
+
+class PeakReportTest : public PlotFixture {};
+
+const std::vector<std::string> DefaultReport = {
+    "At t=  6.28318568 us:",
+    "VC3: -10.00000000 V",
+    "VC2:   0.00000000 V (Max=~ -3.60805001 V)",
+    "VC1:  -0.00000000 V (Max=~  1.00000000 V)",
+    "IL3:   0.00000004 mA (Max=~  0.08372838 mA)",
+    "IL2:  -0.00000000 mA (Max=~  0.09775200 mA)",
+    "IL1:  -0.00000000 mA (Max=~ -0.83816435 mA)",
+    "(fpri/fsec)^2: 0.969697",
+    "(fpri/fthi)^2: 0.545455",
+    "Energy in L1:   0.0000 %",
+    "Energy in L2:   0.0000 %",
+    "Energy in L3:   0.0000 %",
+    "Energy in M12: -0.0000 %",
+    "Energy in C1:   0.0000 %",
+    "Energy in C2:   0.0000 %",
+    "Energy in C3: 100.0000 %",
+    "Energy remaining: 100.0000 %",
+    "Ratio of resonances: 1:  2.0000:  3.0000",
+};
+
+TEST_F(PeakReportTest, DefaultReportEndsTheIndependentLog)
+{
+    RunHandler(BplotClick);
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    const std::vector<std::string> fixture = ReadLines(ZELVAR_FIXTURES "/default-plot.log");
+    ASSERT_GE(fixture.size(), 18u);
+    EXPECT_EQ(Tail(fixture, 18), DefaultReport);
+    EXPECT_EQ(Tail(LogLines(Window.Log), 18), DefaultReport);
+}
+
+TEST_F(PeakReportTest, DefaultPlotLogsWhatTheIndependentModelLogs)
+{
+    RunHandler(BplotClick);
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    EXPECT_EQ(LogLines(Window.Log), ReadLines(ZELVAR_FIXTURES "/default-plot.log"));
+}
+
+// The lossless 1:2:3 design puts all the energy into C3 at 2 pi us.
+TEST_F(PeakReportTest, DefaultPeakHoldsAllTheEnergyInC3)
+{
+    RunHandler(BplotClick);
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    const long double twoPiMicroseconds = 6.283185307179586476925e-6L;
+    EXPECT_LT(std::fabs(State.PeakTime.v - twoPiMicroseconds), State.TimeStep.v * 1e-5L);
+    const TOutputRecord* o = State.Outputs;
+    EXPECT_NEAR(static_cast<double>(std::fabs(o[VC3].PeakValue.v)), 10.0, 1e-9);
+    EXPECT_EQ(o[VC3].LargestSample.v, o[VC3].PeakValue.v);
+
+    const long double e0 = State.C1.v / 2;
+    const long double r = State.RFactor.v;
+    const long double stores[] = {
+        o[VC1].PeakValue.v * o[VC1].PeakValue.v * State.C1.v / 2,
+        o[VC2].PeakValue.v * o[VC2].PeakValue.v * State.C2.v / 2,
+        (o[IL1].PeakValue.v / r) * (o[IL1].PeakValue.v / r) * State.L1.v / 2,
+        (o[IL2].PeakValue.v / r) * (o[IL2].PeakValue.v / r) * State.L2.v / 2,
+        (o[IL3].PeakValue.v / r) * (o[IL3].PeakValue.v / r) * State.L3.v / 2,
+    };
+    for (long double energy : stores)
+        EXPECT_LT(static_cast<double>(energy / e0), 1e-12);
+}
+
+TEST_F(PeakReportTest, ReportOfGivenValuesCharacterForCharacter)
+{
+    RunHandler(BplotClick);
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    Window.Log.clear();
+    State.PeakTime = 12.5e-6L;
+    State.Outputs[VC1].PeakValue = 1;
+    State.Outputs[VC1].LargestSample = -2.5L;
+    ReportPeak();
+    ASSERT_EQ(Window.Log.size(), 18u);
+    EXPECT_EQ(Window.Log[0], "At t= 12.50000000 us:");
+    EXPECT_EQ(Window.Log[3], "VC1:   1.00000000 V (Max=~ -2.50000000 V)");
+}
+
+TEST_F(PeakReportTest, PlotTwiceAppendsEverythingTwice)
+{
+    RunHandler(BplotClick);
+    const std::vector<std::string> once = Window.Log;
+    ASSERT_FALSE(once.empty());
+    RunHandler(BplotClick);
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    ASSERT_EQ(Window.Log.size(), 2 * once.size());
+    EXPECT_EQ(std::vector<std::string>(Window.Log.begin() + static_cast<std::ptrdiff_t>(once.size()), Window.Log.end()),
+              once);
+}
+
+TEST_F(PeakReportTest, TightCouplingLeavesLogAndPictureAsTheyWere)
+{
+    RunHandler(PaintBox1Paint);
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    const std::size_t drawn = Canvas.Ops().size();
+    const std::vector<std::string> log = Window.Log;
+    SetText(TEditBox::Ek12, "1");
+    RunHandler(BplotClick);
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Floating point division by zero."});
+    EXPECT_EQ(Window.Log, log);
+    EXPECT_EQ(Canvas.Ops().size(), drawn);
+}
+
+// Each line is formed when it is written: the fault ends the report at the
+// line whose division fails, the lines before it stay.
+TEST_F(PeakReportTest, ZeroRFactorStopsTheReportAtTheFirstCurrent)
+{
+    SetText(TEditBox::Ert, "0");
+    RunHandler(BplotClick);
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Invalid floating point operation."});
+    const std::vector<std::string> lines = LogLines(Window.Log);
+    const std::vector<std::string> tail = Tail(lines, 4);
+    ASSERT_EQ(tail.size(), 4u);
+    EXPECT_EQ(tail[0].substr(0, 5), "At t=");
+    EXPECT_EQ(tail[1].substr(0, 5), "VC3: ");
+    EXPECT_EQ(tail[3].substr(0, 5), "VC1: ");
+}
+
+TEST_F(PeakReportTest, NoInitialChargeStopsTheReportAtTheFirstEnergy)
+{
+    SetText(TEditBox::Evc1, "0");
+    RunHandler(BplotClick);
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Invalid floating point operation."});
+    const std::vector<std::string> tail = Tail(LogLines(Window.Log), 9);
+    ASSERT_EQ(tail.size(), 9u);
+    EXPECT_EQ(tail[0].substr(0, 5), "At t=");
+    EXPECT_EQ(tail[1], "VC3:   0.00000000 V");
+    EXPECT_EQ(tail[7], "(fpri/fsec)^2: 0.969697");
+    EXPECT_EQ(tail[8], "(fpri/fthi)^2: 0.545455");
+}
+
+} // namespace
