@@ -1,1 +1,270 @@
-// placeholder: being written
+#include "app/qt_canvas.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+QColor ToQColor(TColour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
+
+QString ToQString(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The angle of the ray from the centre (cx, cy) to (x, y), in degrees
+// counter-clockwise from the positive x axis, with y growing downwards.
+double RayAngle(double cx, double cy, int x, int y)
+{
+    return std::atan2(cy - y, x - cx) * 180.0 / std::numbers::pi;
+}
+
+} // namespace
+
+QFont PlotFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+TQtCanvas::TQtCanvas(QPainter& painter) : painter_(painter)
+{
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, false);
+    painter_.setFont(PlotFont());
+}
+
+int TQtCanvas::Width() const { return painter_.device()->width(); }
+int TQtCanvas::Height() const { return painter_.device()->height(); }
+
+void TQtCanvas::SetPenColour(TColour colour) { settings_.PenColour = colour; }
+void TQtCanvas::SetPenStyle(TPenStyle style) { settings_.PenStyle = style; }
+void TQtCanvas::SetPenWidth(int width) { settings_.PenWidth = width; }
+void TQtCanvas::SetBrushColour(TColour colour) { settings_.BrushColour = colour; }
+void TQtCanvas::SetFontColour(TColour colour) { settings_.FontColour = colour; }
+
+void TQtCanvas::UsePen(bool withBrush)
+{
+    // The toolkit draws a width of 0 like 1. A thin pen leaves out the end
+    // pixel of a line (flat cap); a wide one has round ends, as GDI's.
+    const int width = settings_.PenWidth < 1 ? 1 : settings_.PenWidth;
+    QPen pen(ToQColor(settings_.PenColour));
+    pen.setWidth(width);
+    pen.setCapStyle(width == 1 ? Qt::FlatCap : Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (settings_.PenStyle == TPenStyle::Dotted)
+        pen.setDashPattern({1.0, 1.0});
+    painter_.setPen(pen);
+    if (withBrush)
+        painter_.setBrush(ToQColor(settings_.BrushColour));
+    else
+        painter_.setBrush(Qt::NoBrush);
+}
+
+void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    if (x2 - x1 < 1 || y2 - y1 < 1)
+        return;
+    UsePen(true);
+    // QRect(x, y, w, h) outlines x..x + w with a thin pen: w = x2 - x1 - 1
+    // keeps the right and bottom edges out.
+    painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+}
+
+void TQtCanvas::MoveTo(int x, int y)
+{
+    settings_.PenX = x;
+    settings_.PenY = y;
+}
+
+void TQtCanvas::LineTo(int x, int y)
+{
+    if (x != settings_.PenX || y != settings_.PenY) {
+        UsePen(false);
+        painter_.drawLine(QPoint(settings_.PenX, settings_.PenY), QPoint(x, y));
+    }
+    settings_.PenX = x;
+    settings_.PenY = y;
+}
+
+void TQtCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
+    UsePen(false);
+    const QRect box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+    if (x3 == x4 && y3 == y4) {
+        painter_.drawEllipse(box);
+        return;
+    }
+    const double cx = (x1 + x2) / 2.0;
+    const double cy = (y1 + y2) / 2.0;
+    const double start = RayAngle(cx, cy, x3, y3);
+    double span = RayAngle(cx, cy, x4, y4) - start;
+    if (span <= 0.0)
+        span += 360.0;
+    painter_.drawArc(box, static_cast<int>(std::lround(start * 16.0)), static_cast<int>(std::lround(span * 16.0)));
+}
+
+void TQtCanvas::TextOut(int x, int y, const std::string& text)
+{
+    const QString s = ToQString(text);
+    const QFontMetrics metrics = painter_.fontMetrics();
+    painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), ToQColor(settings_.BrushColour));
+    painter_.setPen(ToQColor(settings_.FontColour));
+    painter_.drawText(QPoint(x, y + metrics.ascent()), s);
+}
+
+int TQtCanvas::TextWidth(const std::string& text) { return painter_.fontMetrics().horizontalAdvance(ToQString(text)); }
+int TQtCanvas::TextHeight(const std::string&) { return painter_.fontMetrics().height(); }
+
+// Paints every call on the image and records it; a background rectangle over
+// the whole area hides all that came before, so the recording starts afresh.
+class TPlotPicture::TPictureCanvas : public TCanvas {
+public:
+    TPictureCanvas(TQtCanvas& painted, TRecordingCanvas& recording) : painted_(painted), recording_(recording) {}
+
+    int Width() const override { return painted_.Width(); }
+    int Height() const override { return painted_.Height(); }
+    void SetPenColour(TColour colour) override
+    {
+        recording_.SetPenColour(colour);
+        painted_.SetPenColour(colour);
+    }
+    void SetPenStyle(TPenStyle style) override
+    {
+        recording_.SetPenStyle(style);
+        painted_.SetPenStyle(style);
+    }
+    void SetPenWidth(int width) override
+    {
+        recording_.SetPenWidth(width);
+        painted_.SetPenWidth(width);
+    }
+    void SetBrushColour(TColour colour) override
+    {
+        recording_.SetBrushColour(colour);
+        painted_.SetBrushColour(colour);
+    }
+    void SetFontColour(TColour colour) override
+    {
+        recording_.SetFontColour(colour);
+        painted_.SetFontColour(colour);
+    }
+    void Rectangle(int x1, int y1, int x2, int y2) override
+    {
+        if (std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= Width()
+            && std::max(y1, y2) >= Height())
+            recording_.Restart();
+        recording_.Rectangle(x1, y1, x2, y2);
+        painted_.Rectangle(x1, y1, x2, y2);
+    }
+    void MoveTo(int x, int y) override
+    {
+        recording_.MoveTo(x, y);
+        painted_.MoveTo(x, y);
+    }
+    void LineTo(int x, int y) override
+    {
+        recording_.LineTo(x, y);
+        painted_.LineTo(x, y);
+    }
+    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override
+    {
+        recording_.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+        painted_.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+    }
+    void TextOut(int x, int y, const std::string& text) override
+    {
+        recording_.TextOut(x, y, text);
+        painted_.TextOut(x, y, text);
+    }
+    // Measures come from the real font; the recording need not repeat them.
+    int TextWidth(const std::string& text) override { return painted_.TextWidth(text); }
+    int TextHeight(const std::string& text) override { return painted_.TextHeight(text); }
+
+private:
+    TQtCanvas& painted_;
+    TRecordingCanvas& recording_;
+};
+
+TPlotPicture::TPlotPicture(int width, int height) { Start(width, height, TCanvasSettings{}); }
+
+TPlotPicture::~TPlotPicture()
+{
+    canvas_.reset();
+    painted_.reset();
+    painter_->end();
+}
+
+void TPlotPicture::Start(int width, int height, const TCanvasSettings& settings)
+{
+    canvas_.reset();
+    painted_.reset();
+    if (painter_)
+        painter_->end();
+    painter_.reset();
+
+    image_ = QImage(width < 1 ? 1 : width, height < 1 ? 1 : height, QImage::Format_RGB32);
+    image_.fill(BlankColour);
+    painter_ = std::make_unique<QPainter>(&image_);
+    painted_ = std::make_unique<TQtCanvas>(*painter_);
+    recording_ = std::make_unique<TRecordingCanvas>(image_.width(), image_.height());
+    canvas_ = std::make_unique<TPictureCanvas>(*painted_, *recording_);
+
+    canvas_->SetPenColour(settings.PenColour);
+    canvas_->SetPenStyle(settings.PenStyle);
+    canvas_->SetPenWidth(settings.PenWidth);
+    canvas_->SetBrushColour(settings.BrushColour);
+    canvas_->SetFontColour(settings.FontColour);
+    canvas_->MoveTo(settings.PenX, settings.PenY);
+    recording_->Restart();
+}
+
+TCanvas& TPlotPicture::canvas() { return *canvas_; }
+const QImage& TPlotPicture::image() const { return image_; }
+const TRecordingCanvas& TPlotPicture::recording() const { return *recording_; }
+int TPlotPicture::width() const { return image_.width(); }
+int TPlotPicture::height() const { return image_.height(); }
+
+void TPlotPicture::resize(int width, int height)
+{
+    if (width == image_.width() && height == image_.height())
+        return;
+    Start(width, height, painted_->Settings());
+}
+
+bool TPlotPicture::save(const QString& path) const
+{
+    if (!path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
+        return image_.save(path);
+
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(image_.size());
+    generator.setViewBox(QRect(QPoint(0, 0), image_.size()));
+    QPainter painter;
+    if (!painter.begin(&generator))
+        return false;
+    painter.fillRect(QRect(QPoint(0, 0), image_.size()), BlankColour);
+    TQtCanvas canvas(painter);
+    ReplayCanvas(*recording_, canvas);
+    return painter.end();
+}

@@ -1,0 +1,98 @@
+// The plot area's drawing surface in Qt: TQtCanvas paints the canvas calls on
+// any QPainter with the window toolkit's pixel rules, and TPlotPicture is the
+// picture kept for PaintBox1, which the window shows and the command-line tool
+// saves as PNG or SVG.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+#include "plot/canvas.h"
+#include "plot/recording_canvas.h"
+
+class QPainter;
+
+// The plot area's font, the window's: a proportional face 11 pixels high,
+// not antialiased, so that text pixels hold the font colour exactly.
+QFont PlotFont();
+
+// A TCanvas on an active QPainter (a QImage, a QSvgGenerator...). It follows
+// the toolkit's rules: a rectangle covers (x1, y1) to (x2 - 1, y2 - 1), filled
+// with the brush and outlined with the pen; a line leaves out its end pixel;
+// nothing is antialiased; the dotted pen of width 1 sets every other pixel;
+// an arc whose start and end rays are equal is the whole ellipse; text has its
+// top-left corner at (x, y) and lies on a box of the brush colour.
+class TQtCanvas : public TCanvas {
+public:
+    explicit TQtCanvas(QPainter& painter);
+
+    // The settings of a fresh canvas are TCanvasSettings'.
+    const TCanvasSettings& Settings() const { return settings_; }
+
+    int Width() const override;
+    int Height() const override;
+    void SetPenColour(TColour colour) override;
+    void SetPenStyle(TPenStyle style) override;
+    void SetPenWidth(int width) override;
+    void SetBrushColour(TColour colour) override;
+    void SetFontColour(TColour colour) override;
+    void Rectangle(int x1, int y1, int x2, int y2) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void TextOut(int x, int y, const std::string& text) override;
+    int TextWidth(const std::string& text) override;
+    int TextHeight(const std::string& text) override;
+
+private:
+    void UsePen(bool withBrush);
+
+    QPainter& painter_;
+    TCanvasSettings settings_;
+};
+
+// The picture of the plot area: an image of the area's size painted through a
+// TQtCanvas, and a recording of every call since the last background
+// rectangle over the whole area, from which the same picture is written as
+// SVG. Drawing with DrawFrame clear adds to the picture already there.
+class TPlotPicture {
+public:
+    // What a fresh image shows before the first drawing: the button face.
+    static inline const QColor BlankColour{240, 240, 240};
+
+    explicit TPlotPicture(int width = 761, int height = 321);
+    ~TPlotPicture();
+    TPlotPicture(const TPlotPicture&) = delete;
+    TPlotPicture& operator=(const TPlotPicture&) = delete;
+
+    // The canvas that PlotCurves draws on (TWindowPort::PlotCanvas).
+    TCanvas& canvas();
+    // The picture as it stands, for the widget to show.
+    const QImage& image() const;
+    const TRecordingCanvas& recording() const;
+    int width() const;
+    int height() const;
+
+    // A new size gives a fresh blank image and recording; the pen, brush and
+    // font settings carry over as on the toolkit's canvas. The same size
+    // keeps the picture.
+    void resize(int width, int height);
+
+    // Writes the picture: SVG when the path ends in ".svg", otherwise the
+    // image in the format its extension names (PNG for ".png").
+    bool save(const QString& path) const;
+
+private:
+    class TPictureCanvas;
+    void Start(int width, int height, const TCanvasSettings& settings);
+
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<TQtCanvas> painted_;
+    std::unique_ptr<TRecordingCanvas> recording_;
+    std::unique_ptr<TPictureCanvas> canvas_;
+};
