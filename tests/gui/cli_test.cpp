@@ -1,0 +1,391 @@
+// zelvar-cli run as a program: what it prints, its exit status, the files
+// and pictures it writes, and that it says what the window says.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_state.h"
+#include "app/formats.h"
+#include "app/headless_window.h"
+#include "app/main_window.h"
+#include "app/version.h"
+#include "app/window_port.h"
+#include "design/design_window.h"
+#include "optimize/optimizer.h"
+
+namespace {
+
+struct TRun {
+    int Status = -1;  // -1: crashed or timed out
+    QStringList Out;  // standard output, one element per line
+    QString Err;
+};
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+QStringList ReadFixtureLines(const char* name)
+{
+    QFile file(QStringLiteral(ZELVAR_FIXTURES "/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return SplitLines(QString::fromLatin1(file.readAll()).remove(QLatin1Char('\r')));
+}
+
+QStringList ToLines(const std::vector<std::string>& log)
+{
+    QStringList lines;
+    for (const std::string& entry : log)
+        lines += QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size()))
+                     .split(QStringLiteral("\r\n"));
+    return lines;
+}
+
+QImage Pixels(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
+
+class CliTest : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+
+    QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
+
+    // Runs zelvar-cli in the temporary directory, with neither a display nor
+    // a platform chosen: it must pick the offscreen platform itself.
+    TRun Run(const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // As in a desktop session; without it Qt warns on standard error.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(Dir.path());
+        process.start(QStringLiteral(ZELVAR_CLI), arguments);
+        TRun run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        if (process.exitStatus() == QProcess::NormalExit)
+            run.Status = process.exitCode();
+        run.Out = SplitLines(QString::fromUtf8(process.readAllStandardOutput()));
+        run.Err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+};
+
+// The window and the tool run the same Plot: the lines that the button
+// appends to the log are the lines that "zelvar-cli plot" prints, and both
+// are the independent model's log of the default circuit.
+TEST_F(CliTest, PlotPrintsTheLinesThatThePlotButtonAppends)
+{
+    State = TAnalysisState{};
+    std::vector<QString> boxes;
+    const TErrorReporter keep = ErrorReporter;
+    ErrorReporter = [&boxes](QWidget*, const QString&, const QString& text) { boxes.push_back(text); };
+    QStringList appended;
+    {
+        TForm1 form1;
+        TForm2 form2;
+        form1.SetDesignWindow(&form2);
+        InstallWindow(&form1);
+        form1.show();
+        QApplication::processEvents();  // the first paint
+        auto* memo = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        auto* plot = form1.findChild<QPushButton*>(QStringLiteral("Bplot"));
+        ASSERT_NE(memo, nullptr);
+        ASSERT_NE(plot, nullptr);
+        const QStringList before = memo->toPlainText().split(QLatin1Char('\n'));
+        plot->click();
+        QApplication::processEvents();
+        appended = memo->toPlainText().split(QLatin1Char('\n')).mid(before.size());
+        InstallWindow(nullptr);
+    }
+    ErrorReporter = keep;
+    EXPECT_TRUE(boxes.empty());
+
+    const TRun run = Run({QStringLiteral("plot")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err, QString());
+    ASSERT_FALSE(appended.isEmpty());
+    EXPECT_EQ(run.Out, appended);
+    EXPECT_EQ(run.Out, ReadFixtureLines("default-plot.log"));
+}
+
+// Save table: the log lines and the table file of the independent model.
+TEST_F(CliTest, TableWritesKovrinTabInTheCurrentDirectory)
+{
+    const TRun run = Run({QStringLiteral("table")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, ReadFixtureLines("default-table.log"));
+    QFile written(Path("kovrin.tab"));
+    QFile expected(QStringLiteral(ZELVAR_FIXTURES "/default-kovrin.tab"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), expected.readAll());
+}
+
+// The optimizer in the tool is the handler the headless port drives in this
+// process, draw for draw: a second run on the same start continues the
+// generator where the first one stopped.
+TEST_F(CliTest, OptimizeTwiceContinuesTheGeneratorAsInOneProgram)
+{
+    State = TAnalysisState{};
+    RandomSeed = 0;
+    THeadlessWindow window;
+    window.Selected[3] = window.Selected[4] = true;  // C2, L2
+    window.Text(TEditBox::Er1) = "5";
+    InstallWindow(&window);
+    RunHandler(BoptimizeClick);
+    const auto firstRun = static_cast<qsizetype>(window.Log.size());
+    RunHandler(BoptimizeClick);
+    InstallWindow(nullptr);
+    ASSERT_TRUE(window.ErrorBoxes.empty());
+    const QStringList expected = ToLines(window.Log);
+
+    const TRun run = Run({"--select", "C2,L2", "--R1", "5", "optimize", "optimize"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, expected);
+    // The second run is not a repetition of the first.
+    EXPECT_NE(expected.mid(0, firstRun), expected.mid(firstRun));
+}
+
+// optimize then inputs: the optimizer's lines, then the edit boxes holding
+// the best circuit found, of which only the selected elements moved.
+TEST_F(CliTest, OptimizeThenInputsPrintsTheBestCircuit)
+{
+    const TRun run = Run({"--select", "L2,C2", "--R1", "5", "optimize", "inputs"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    ASSERT_GT(run.Out.size(), EditBoxCount + 3);
+    EXPECT_EQ(run.Out.mid(0, 3), QStringList({"Selected C2", "Selected L2", "Optimizing..."}));
+    const qsizetype inputs = run.Out.size() - EditBoxCount;
+    const QStringList summary = run.Out.filter(QStringLiteral("Optimization complete. "));
+    ASSERT_EQ(summary.size(), 1);
+    EXPECT_LT(run.Out.indexOf(summary[0]), inputs);
+    EXPECT_FALSE(summary[0].endsWith(QStringLiteral(" 0 accepted."))) << summary[0].toStdString();
+
+    // An accepted try writes all ten element boxes in FormatCompact.
+    std::array<std::string, EditBoxCount> unmoved;
+    for (int i = 0; i < EditBoxCount; ++i)
+        unmoved[i] = EditBoxDefaults[i];
+    unmoved[static_cast<int>(TEditBox::Er1)] = "5";
+    for (int i = 0; i < static_cast<int>(ElementNames.size()); ++i)
+        unmoved[i] = FormatCompact(ReadNumber(unmoved[i]));
+    for (int i = 0; i < EditBoxCount; ++i) {
+        const QString line = run.Out[inputs + i];
+        const QString name = QLatin1String(EditBoxNames[i]) + QLatin1Char('=');
+        ASSERT_TRUE(line.startsWith(name)) << line.toStdString();
+        const std::string text = line.mid(name.size()).toStdString();
+        const auto box = static_cast<TEditBox>(i);
+        if (box == TEditBox::Ec2 || box == TEditBox::El2)
+            EXPECT_NE(text, unmoved[i]) << name.toStdString();
+        else
+            EXPECT_EQ(text, unmoved[i]) << name.toStdString();
+    }
+}
+
+// Each option fills its own edit box, and the texts are kept as typed.
+TEST_F(CliTest, OptionsSetTheirEditBoxes)
+{
+    const char* const options[EditBoxCount] = {
+        "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+        "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
+    };
+    QStringList arguments;
+    QStringList expected;
+    for (int i = 0; i < EditBoxCount; ++i) {
+        const QString text = QStringLiteral("-%1e-%2").arg(i + 1).arg(i);  // negative texts too
+        arguments << QStringLiteral("--") + QLatin1String(options[i]) << text;
+        expected << QLatin1String(EditBoxNames[i]) + QLatin1Char('=') + text;
+    }
+    arguments << QStringLiteral("inputs");
+    const TRun run = Run(arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, expected);
+}
+
+TEST_F(CliTest, InputsWithoutOptionsPrintsTheDefaultTexts)
+{
+    QStringList expected;
+    for (int i = 0; i < EditBoxCount; ++i)
+        expected << QLatin1String(EditBoxNames[i]) + QLatin1Char('=') + QLatin1String(EditBoxDefaults[i]);
+    const TRun run = Run({QStringLiteral("inputs")});
+    ASSERT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, expected);
+}
+
+// An error box ends the tool: its text on standard error, status 1, and
+// the actions after it are not run.
+TEST_F(CliTest, ErrorBoxEndsTheRunWithStatusOne)
+{
+    const TRun run = Run({"--k12", "1", "plot"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: Floating point division by zero.\n"));
+    EXPECT_TRUE(run.Out.isEmpty()) << run.Out.join('\n').toStdString();
+
+    const TRun later = Run({"--k12", "1", "inputs", "paint", "inputs"});
+    EXPECT_EQ(later.Status, 1);
+    EXPECT_EQ(later.Err, QStringLiteral("zelvar-cli: Floating point division by zero.\n"));
+    EXPECT_EQ(later.Out.size(), EditBoxCount);
+}
+
+// The design's Update writes the designed circuit and repaints: the picture
+// is that of a paint of the designed texts, not the default one.
+TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
+{
+    const QStringList mode = {"--mode", "1:4:5"};
+    const TRun designed = Run(mode + QStringList{"design", "inputs"});
+    ASSERT_EQ(designed.Status, 0) << designed.Err.toStdString();
+    ASSERT_GE(designed.Out.size(), EditBoxCount);
+    const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
+    const char* const options[EditBoxCount] = {
+        "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+        "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
+    };
+    QStringList paintDesigned;
+    for (int i = 0; i < EditBoxCount; ++i)
+        paintDesigned << QStringLiteral("--") + QLatin1String(options[i]) << boxes[i].section(QLatin1Char('='), 1);
+    paintDesigned << QStringLiteral("png") << Path("reference.png");
+
+    ASSERT_EQ(Run(mode + QStringList{"design", "png", Path("d.png")}).Status, 0);
+    ASSERT_EQ(Run(paintDesigned).Status, 0);
+    ASSERT_EQ(Run({"png", Path("default.png")}).Status, 0);
+    // Without Update nothing is written: png paints the default circuit.
+    ASSERT_EQ(Run(mode + QStringList{"--no-update", "design", "png", Path("kept.png")}).Status, 0);
+
+    const QImage picture = Pixels(Path("d.png"));
+    ASSERT_EQ(picture.size(), QSize(761, 321));
+    EXPECT_EQ(picture.pixel(0, 0), White);         // border
+    EXPECT_EQ(picture.pixel(40, 200), Black);      // background
+    EXPECT_EQ(picture.pixel(80, 20), Yellow);      // vertical axis
+    EXPECT_EQ(picture.pixel(600, 301), Yellow);    // time axis
+    EXPECT_EQ(picture, Pixels(Path("reference.png")));
+    EXPECT_NE(picture, Pixels(Path("default.png")));
+    EXPECT_EQ(Pixels(Path("kept.png")), Pixels(Path("default.png")));
+}
+
+// png before anything was painted paints first, as the window's first show.
+TEST_F(CliTest, PngBeforeAnyPaintPaintsFirst)
+{
+    ASSERT_EQ(Run({"png", Path("first.png")}).Status, 0);
+    ASSERT_EQ(Run({"paint", "png", Path("painted.png")}).Status, 0);
+    ASSERT_EQ(Run({"table", "png", Path("table.png")}).Status, 0);
+    const QImage first = Pixels(Path("first.png"));
+    EXPECT_EQ(first.pixel(80, 20), Yellow);
+    EXPECT_EQ(first, Pixels(Path("painted.png")));
+    EXPECT_EQ(first, Pixels(Path("table.png")));
+}
+
+// The SVG is a valid drawing of the plot area that, rendered at the area's
+// size, looks like the image: the recording replays the same canvas calls.
+TEST_F(CliTest, SvgWritesAValidDrawingOfThePicture)
+{
+    const TRun run = Run({"plot", "svg", Path("plot.svg"), "png", Path("plot.png")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    QSvgRenderer renderer(Path("plot.svg"));
+    ASSERT_TRUE(renderer.isValid());
+    EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, 761, 321));
+    QFile file(Path("plot.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray svg = file.readAll();
+    for (const char* colour : {"#ff0000", "#00ff00", "#ffff00", "#ffffff", "#000000"})
+        EXPECT_TRUE(svg.contains(colour)) << colour;
+
+    QImage drawn(761, 321, QImage::Format_RGB32);
+    drawn.fill(Qt::blue);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    // The renderer antialiases, so compare colours loosely, pixel by pixel.
+    const QImage image = Pixels(Path("plot.png"));
+    int alike = 0;
+    for (int y = 0; y < 321; ++y)
+        for (int x = 0; x < 761; ++x) {
+            const QColor a = drawn.pixelColor(x, y), b = image.pixelColor(x, y);
+            alike += std::abs(a.red() - b.red()) < 96 && std::abs(a.green() - b.green()) < 96 &&
+                     std::abs(a.blue() - b.blue()) < 96;
+        }
+    EXPECT_GT(alike, 761 * 321 * 95 / 100);
+}
+
+TEST_F(CliTest, VersionAndHelp)
+{
+    const TRun version = Run({QStringLiteral("--version")});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, QStringList(QStringLiteral("zelvar-cli " ZELVAR_VERSION)));
+
+    const TRun help = Run({QStringLiteral("--help")});
+    EXPECT_EQ(help.Status, 0);
+    const QString text = help.Out.join(QLatin1Char('\n'));
+    for (const char* word : {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "ACTION..."})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+}
+
+struct TUsageCase {
+    const char* Why;
+    QStringList Arguments;
+};
+
+class CliUsageTest : public CliTest, public ::testing::WithParamInterface<TUsageCase> {};
+
+// A malformed command line runs nothing: a usage error and status 2.
+TEST_P(CliUsageTest, ExitsWithStatusTwo)
+{
+    const TRun run = Run(GetParam().Arguments);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Out.isEmpty()) << run.Out.join('\n').toStdString();
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("zelvar-cli: "))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("--help"))) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliUsageTest,
+    ::testing::Values(TUsageCase{"no action", {}},
+                      TUsageCase{"unknown option", {"--C4", "1", "table"}},
+                      TUsageCase{"option without its value", {"table", "--C1"}},
+                      TUsageCase{"unknown action", {"table", "draw"}},
+                      TUsageCase{"png without a file", {"table", "png"}},
+                      TUsageCase{"svg to a name without .svg", {"table", "svg", "plot.png"}},
+                      TUsageCase{"unknown element", {"--select", "C2,X9", "table"}},
+                      TUsageCase{"empty selection", {"--select", "", "table"}},
+                      TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},
+                      TUsageCase{"criterion not a number", {"--criterion", "max", "table"}},
+                      TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}}),
+    [](const ::testing::TestParamInfo<TUsageCase>& row) {
+        std::string name = row.param.Why;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
