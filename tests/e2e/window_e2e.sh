@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The real window on a virtual X server: start zelvar, press Plot, check the
+# plot area and the log on a screenshot, close the window, check the exit
+# status; the plot area must also be, pixel for pixel, the picture that
+# zelvar-cli saves. Usage: window_e2e.sh ZELVAR ZELVAR_CLI. Exits 77 (skipped)
+# when a tool is missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Client-area geometry of the main window's controls.
+readonly PLOT_X=184 PLOT_Y=8 PLOT_W=761 PLOT_H=321
+readonly BPLOT_X=296 BPLOT_Y=336 BPLOT_W=105 BPLOT_H=25
+readonly MEMO_X=408 MEMO_Y=336 MEMO_W=537 MEMO_H=313
+
+fail() { echo "window_e2e: $*" >&2; exit 1; }
+
+if [[ "${1:-}" != --inner ]]; then
+    zelvar=${1:?usage: window_e2e.sh ZELVAR ZELVAR_CLI}
+    cli=${2:?usage: window_e2e.sh ZELVAR ZELVAR_CLI}
+    for tool in xvfb-run xauth xdotool import convert compare python3 timeout; do
+        command -v "$tool" >/dev/null || { echo "window_e2e: $tool is missing, skipped"; exit 77; }
+    done
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    # Every wait inside is bounded; this bounds the whole run as well.
+    timeout -k 5 100 xvfb-run -a -s '-screen 0 1280x1024x24' \
+        bash "$0" --inner "$zelvar" "$cli" "$work"
+    exit
+fi
+
+zelvar=$2
+cli=$3
+work=$4
+cd "$work"
+
+# The window goes to the virtual X server, whatever the caller's platform.
+env -u QT_QPA_PLATFORM "$zelvar" >"$work/zelvar.out" 2>"$work/zelvar.err" &
+pid=$!
+cleanup() { kill "$pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier optimizer$' | head -n 1) ||
+    fail "the main window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$wid")"  # sets X, Y, WIDTH, HEIGHT
+[[ $WIDTH -ge $((PLOT_X + PLOT_W)) && $HEIGHT -ge $((MEMO_Y + MEMO_H)) ]] ||
+    fail "the window is ${WIDTH}x${HEIGHT}, too small for its controls"
+
+# area SHOT LEFT TOP WIDTH HEIGHT OUT: the window's client-area rectangle.
+area() { convert "$1" -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$6"; }
+# pixel IMAGE X Y: the colour as six hex digits.
+pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
+# count IMAGE HEX: how many pixels have exactly this colour.
+count() { convert "$1" txt:- | grep -c "#$2" || true; }
+
+# The first paint, at the window's first show, draws the default picture.
+shoot() { import -window root "$work/$1"; }
+for _ in $(seq 50); do
+    shoot before.png
+    area before.png $PLOT_X $PLOT_Y $PLOT_W $PLOT_H before-plot.png
+    [[ $(pixel before-plot.png 80 50) == FFFF00 ]] && break
+    sleep 0.2
+done
+area before.png $MEMO_X $MEMO_Y $MEMO_W $MEMO_H before-log.png
+
+xdotool mousemove --window "$wid" $((BPLOT_X + BPLOT_W / 2)) $((BPLOT_Y + BPLOT_H / 2)) click 1
+
+# Plot appends the expansions and the peak report: the log scrolls to them.
+for _ in $(seq 50); do
+    sleep 0.2
+    shoot after.png
+    area after.png $MEMO_X $MEMO_Y $MEMO_W $MEMO_H after-log.png
+    changed=$(compare -metric AE before-log.png after-log.png null: 2>&1 || true)
+    [[ $changed != 0 ]] && break
+done
+[[ $changed != 0 ]] || fail "the log did not change after Plot"
+area after.png $PLOT_X $PLOT_Y $PLOT_W $PLOT_H plot.png
+
+# The default picture: a black area with a white border, the yellow axes at
+# x = 80 and y = 301, the six curves, and the white peak marker inside the frame.
+expect_pixel() {
+    local got
+    got=$(pixel plot.png "$1" "$2")
+    [[ $got == "$3" ]] || fail "plot area pixel ($1, $2) is $got, expected $3"
+}
+expect_pixel 0 0 FFFFFF
+expect_pixel 760 320 FFFFFF
+expect_pixel 80 20 FFFF00
+expect_pixel 80 250 FFFF00
+expect_pixel 600 301 FFFF00
+expect_pixel 40 200 000000
+convert plot.png -crop 670x290+81+11 +repage inside.png
+black=$(count inside.png 000000)
+(( black > 670 * 290 / 2 )) || fail "only $black black pixels inside the frame"
+for colour in FF0000 00FF00 FFFF00; do
+    n=$(count inside.png $colour)
+    (( n >= 100 )) || fail "only $n pixels of #$colour inside the frame"
+done
+# The white ring of radius 3 around the VC3 peak: -10 V at 6.283 us, the pixel (361, 288).
+convert plot.png -crop 9x9+357+284 +repage marker.png
+n=$(count marker.png FFFFFF)
+(( n >= 12 )) || fail "only $n white pixels around the VC3 peak"
+n=$(count inside.png FFFFFF)
+(( n <= 40 )) || fail "$n white pixels inside the frame: more than the peak marker"
+
+# The same canvas code draws the window's picture and the tool's.
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" "$cli" plot png "$work/cli.png" >/dev/null
+differ=$(compare -metric AE plot.png cli.png null: 2>&1 || true)
+[[ $differ == 0 ]] || fail "$differ pixels of the plot area differ from zelvar-cli's picture"
+
+python3 "$here/close_window.py" "$wid"
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the window did not close"
+trap - EXIT
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 ]] || fail "zelvar exited with status $status: $(cat "$work/zelvar.err")"
+echo "window_e2e: passed"
