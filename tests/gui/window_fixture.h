@@ -1,0 +1,95 @@
+// Both windows, freshly created for each test, with the main window installed
+// as the port and the error box replaced by a recorder.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include "analysis/analysis_state.h"
+#include "app/main_window.h"
+#include "design/design_window.h"
+
+// Readable failure messages for texts and lists of lines.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& lines, std::ostream* out)
+{
+    *out << '{';
+    for (const QString& line : lines)
+        *out << "\n  \"" << line.toStdString() << '"';
+    *out << " }";
+}
+
+struct TShownBox {
+    QString Title;
+    QString Text;
+};
+
+class TWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        State = TAnalysisState{};
+        Form1 = std::make_unique<TForm1>();
+        Form2 = std::make_unique<TForm2>();
+        Form1->SetDesignWindow(Form2.get());
+        InstallWindow(Form1.get());
+        SavedReporter = ErrorReporter;
+        ErrorReporter = [this](QWidget*, const QString& title, const QString& text) {
+            Boxes.push_back({title, text});
+        };
+    }
+
+    void TearDown() override
+    {
+        ErrorReporter = SavedReporter;
+        InstallWindow(nullptr);
+        Form2.reset();
+        Form1.reset();
+    }
+
+    template <class TControl>
+    TControl* Find(QWidget* window, const char* name) const
+    {
+        auto* control = window->findChild<TControl*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(Form1.get(), name); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(Form1.get(), name); }
+    QPlainTextEdit* Memo() const { return Find<QPlainTextEdit>(Form1.get(), "Memo1"); }
+
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        for (QTextBlock block = Memo()->document()->begin(); block.isValid(); block = block.next())
+            lines.append(block.text());
+        return lines;
+    }
+
+    // What the plot area shows at this moment.
+    QImage Shown() const { return Find<QWidget>(Form1.get(), "PaintBox1")->grab().toImage(); }
+
+    // Runs what the event loop would run next: scheduled paints, posted events.
+    static void Drain()
+    {
+        for (int pass = 0; pass < 5; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TForm2> Form2;
+    std::vector<TShownBox> Boxes;
+    TErrorReporter SavedReporter;
+};
