@@ -36,6 +36,30 @@ struct TCollocation {
 
 TCollocation Shared;
 
+// The collocation points depend on nothing but their number: each set is
+// computed once, the first time it is needed, with the same operations.
+struct TPoints {
+    bool Ready = false;
+    Extended Re[9];
+    Extended Im[9];
+};
+
+TPoints PointSets[9];
+
+const TPoints& CollocationPoints(int terms, Extended step)
+{
+    TPoints& points = PointSets[terms];
+    if (!points.Ready) {
+        for (int w = 1; w <= terms; ++w) {
+            const Extended theta = Extended(w - 1) * step;
+            points.Re[w] = Radius * Cos(theta);
+            points.Im[w] = Radius * Sin(theta);
+        }
+        points.Ready = true;
+    }
+    return points;
+}
+
 bool Same(Extended a, Extended b) { return a == b && std::signbit(a.v) == std::signbit(b.v); }
 
 bool SharedFits(int n, int terms)
@@ -112,8 +136,10 @@ void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended 
         nIm = ImagResult;
         nRe = r + out.Num[k];
     }
-    re = CDiv(out.Gain * nRe, out.Gain * nIm, dRe, dIm);
-    im = ImagResult;
+    const Extended quotientRe = CDiv(out.Gain * nRe, out.Gain * nIm, dRe, dIm);
+    const Extended quotientIm = ImagResult;
+    re = quotientRe;
+    im = quotientIm;
 }
 
 // Fills and solves the collocation system, leaving the coefficients in the
@@ -126,11 +152,10 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
     PivotTolerance = Tolerance;
     const Extended* rootRe = State.RootRe;
     const Extended* rootIm = State.RootIm;
-    const Extended step = TwoPi / Extended(terms);
+    const TPoints& points = CollocationPoints(terms, TwoPi / Extended(terms));
     for (int w = 1; w <= terms; ++w) {
-        const Extended theta = Extended(w - 1) * step;
-        const Extended zRe = Radius * Cos(theta);
-        const Extended zIm = Radius * Sin(theta);
+        const Extended zRe = points.Re[w];
+        const Extended zIm = points.Im[w];
         for (int j = 1; j <= terms; ++j) {
             Extended qRe = 1;
             Extended qIm = 0;
@@ -150,8 +175,10 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
                 }
                 if (Abs(qRe) + Abs(qIm) < Tolerance)
                     FailRadius();
-                ReRows[w][j] = CDiv(1, 0, qRe, qIm);
-                ImRows[w][j] = ImagResult;
+                const Extended entryRe = CDiv(1, 0, qRe, qIm);
+                const Extended entryIm = ImagResult;
+                ReRows[w][j] = entryRe;
+                ImRows[w][j] = entryIm;
             }
         }
         // The network's characteristic polynomial is monic.

@@ -126,8 +126,9 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
             for (int times = 0; times <= derivatives; ++times) {
                 for (int k = m - 1; k >= 1; --k) {
                     const Extended re = CMul(xRe, xIm, c.Re[k + 1], c.Im[k + 1]);
+                    const Extended im = ImagResult;
                     c.Re[k] = c.Re[k] + re;
-                    c.Im[k] = c.Im[k] + ImagResult;
+                    c.Im[k] = c.Im[k] + im;
                 }
                 --m;
                 ShiftDown(c, m);

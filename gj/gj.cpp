@@ -37,23 +37,6 @@ void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, 
 
 } // namespace
 
-Extended CMul(Extended ar, Extended ai, Extended br, Extended bi)
-{
-    const Extended re = ar * br - ai * bi;
-    ImagResult = ar * bi + ai * br;
-    return re;
-}
-
-Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi)
-{
-    const Extended d = br * br + bi * bi;
-    const Extended re = CMul(ar, ai, br, -bi);
-    const Extended im = ImagResult;
-    const Extended quotientRe = re / d;
-    ImagResult = im / d;
-    return quotientRe;
-}
-
 bool AllocSystem(int n, int m)
 {
     if (Allocated)
@@ -116,8 +99,9 @@ bool SolveSystem()
                 if (l == i)
                     continue;
                 const Extended productRe = CMul(ReRows[l][i], ImRows[l][i], pivotRe[k], pivotIm[k]);
+                const Extended productIm = ImagResult;
                 ReRows[l][k] = ReRows[l][k] - productRe;
-                ImRows[l][k] = ImRows[l][k] - ImagResult;
+                ImRows[l][k] = ImRows[l][k] - productIm;
             }
         }
     }
@@ -173,8 +157,9 @@ void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
             if (l == i)
                 continue;
             const Extended productRe = CMul(record.FactorRe[i][l], record.FactorIm[i][l], re[i], im[i]);
+            const Extended productIm = ImagResult;
             re[l] = re[l] - productRe;
-            im[l] = im[l] - ImagResult;
+            im[l] = im[l] - productIm;
         }
     }
 }

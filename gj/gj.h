@@ -20,8 +20,24 @@ extern Extended PivotTolerance;
 extern Extended** ReRows;
 extern Extended** ImRows;
 
-Extended CMul(Extended ar, Extended ai, Extended br, Extended bi);
-Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi);
+// Inline: the root finder and the expansion call them hundreds of times per
+// model build.
+inline Extended CMul(Extended ar, Extended ai, Extended br, Extended bi)
+{
+    const Extended re = ar * br - ai * bi;
+    ImagResult = ar * bi + ai * br;
+    return re;
+}
+
+inline Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi)
+{
+    const Extended d = br * br + bi * bi;
+    const Extended re = CMul(ar, ai, br, -bi);
+    const Extended im = ImagResult;
+    const Extended quotientRe = re / d;
+    ImagResult = im / d;
+    return quotientRe;
+}
 
 // Prepares a system of n unknowns and m right-hand sides, releasing a system
 // still allocated first. Always true.
