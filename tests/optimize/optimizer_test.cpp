@@ -474,6 +474,30 @@ TEST_F(OptimizerTest, SelectionAndCriterionAreReadAtEveryTry)
     EXPECT_EQ(Summaries(), std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
 }
 
+TEST_F(OptimizerTest, FinalTolOfZeroReadDuringARunStillEnds)
+{
+    MakeLossy();
+    int triesAtEvent = 0;
+    Window.PendingEvents.push_back([&] {
+        triesAtEvent = static_cast<int>(Window.TrialC2.size());
+        // Typed meanwhile and read by a paint; nothing is improved any more.
+        Window.Text(TEditBox::Etol2) = "0";
+        Window.Text(TEditBox::Etentativas) = "0";
+        RunHandler(PaintBox1Paint);
+        Window.Selected = {};
+    });
+
+    RunHandler(BoptimizeClick);
+
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    EXPECT_EQ(State.FinalTol.v, 0.0L);
+    // One try per level until the tolerance, divided by ten each time, is 0.
+    int tries = static_cast<int>(Window.TrialC2.size());
+    EXPECT_GT(tries - triesAtEvent, 4900);
+    EXPECT_LT(tries - triesAtEvent, 5000);
+    EXPECT_EQ(Summaries(), std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
+}
+
 TEST_F(OptimizerTest, FaultEndsTheRunWithoutSummary)
 {
     // Tolerance 1 and a draw of 0: the trial C1 is 0, and the model fails.
