@@ -24,6 +24,7 @@ Extended UniformRandom()
 namespace {
 
 constexpr int ElementCount = 10;
+constexpr int C3Index = 6;
 constexpr int K12Index = 9;
 constexpr int OutputCount = 6;
 
@@ -43,19 +44,15 @@ void CountUp(std::int32_t& counter)
 // Only the two edit boxes are read, so that a refused run changes nothing.
 const char* RefusalOf()
 {
-    Extended finalTol, attempts;
     try {
-        finalTol = ReadNumber(MainWindow().EditText(TEditBox::Etol2));
-        attempts = ReadNumber(MainWindow().EditText(TEditBox::Etentativas));
+        if (!(ReadNumber(MainWindow().EditText(TEditBox::Etol2)) > Extended(0)))
+            return "Optimization refused: Final tol. must be above 0";
+        if (!std::isfinite(ReadNumber(MainWindow().EditText(TEditBox::Etentativas)).v))
+            return "Optimization refused: Attempts must be a finite number";
     } catch (const TArithmeticFault&) {
         // A text beyond the extended range: ReadInputs meets the same fault
         // at its own place in the set-up, and the run ends there as usual.
-        return nullptr;
     }
-    if (!(finalTol > Extended(0)))
-        return "Optimization refused: Final tol. must be above 0";
-    if (!std::isfinite(attempts.v))
-        return "Optimization refused: Attempts must be a finite number";
     return nullptr;
 }
 
@@ -151,7 +148,7 @@ void BoptimizeClick()
         for (int a = 1; a <= OutputCount; ++a)
             State.Outputs[a].PeakValue = EvalOutput(a, State.PeakTime);
 
-        if (Accepts(MainWindow().CriterionIndex(), State.C3, best[6])) {
+        if (Accepts(MainWindow().CriterionIndex(), State.C3, best[C3Index])) {
             for (int i = 0; i < ElementCount; ++i)
                 best[i] = Element(State, i);
             for (int i = 0; i < ElementCount; ++i)
