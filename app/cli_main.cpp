@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -72,6 +73,16 @@ QString FromLatin1(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Ctrl-C during optimize is the Stop button, which the optimizer sees at its
+// next event processing; a second Ctrl-C ends the program as usual.
+volatile std::sig_atomic_t StopPressed = 0;
+
+extern "C" void PressStop(int)
+{
+    StopPressed = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
 // A window whose log is standard output and whose error box is one line on
 // standard error. The plot area is a real picture, so png and svg show what
 // the window would show.
@@ -96,12 +107,23 @@ public:
     {
         // An entry holding "\r\n" shows as two lines in the window.
         PrintLine(stdout, FromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        // At once, as the window's log shows it, also into a pipe.
+        std::fflush(stdout);
     }
 
     void ShowErrorBox(const std::string& message) override
     {
         THeadlessWindow::ShowErrorBox(message);
         ReportError(FromLatin1(message));
+    }
+
+    void ProcessPendingEvents() override
+    {
+        if (StopPressed != 0) {
+            StopPressed = 0;
+            PendingEvents.emplace_back([] { RunHandler(BstopClick); });
+        }
+        THeadlessWindow::ProcessPendingEvents();
     }
 
     static void ReportError(const QString& message)
@@ -218,8 +240,8 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         parser.addOption(*option);
     parser.addPositionalArgument(
         QStringLiteral("ACTION"),
-        QStringLiteral("paint, plot, table (writes kovrin.tab), design, optimize, inputs (prints the edit "
-                       "boxes), png FILE, svg FILE (the plot area's picture)."),
+        QStringLiteral("paint, plot, table (writes kovrin.tab), design, optimize (Ctrl-C is Stop), inputs "
+                       "(prints the edit boxes), png FILE, svg FILE (the plot area's picture)."),
         QStringLiteral("ACTION..."));
 
     if (!parser.parse(arguments))
@@ -270,7 +292,13 @@ bool RunAction(TCliWindow& window, const TAction& action)
     case TActionKind::Plot: RunHandler(BplotClick); window.Painted = true; break;
     case TActionKind::Table: RunHandler(Button2Click); break;
     case TActionKind::Design: RunHandler(BapplyClick); break;
-    case TActionKind::Optimize: RunHandler(BoptimizeClick); window.Painted = true; break;
+    case TActionKind::Optimize:
+        std::signal(SIGINT, PressStop);
+        RunHandler(BoptimizeClick);
+        std::signal(SIGINT, SIG_DFL);
+        StopPressed = 0;
+        window.Painted = true;
+        break;
     case TActionKind::Inputs: PrintInputs(window); break;
     case TActionKind::Png:
     case TActionKind::Svg: {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "app/main_window.h"
 #include "app/version.h"
 #include "app/window_port.h"
+#include "design/design.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"
 
@@ -210,6 +213,57 @@ TEST_F(CliTest, OptimizeThenInputsPrintsTheBestCircuit)
         else
             EXPECT_EQ(text, unmoved[i]) << name.toStdString();
     }
+}
+
+// The design report holds micro signs, Latin-1 in the log: the tool prints
+// them in UTF-8, and otherwise the lines of the Apply in this process.
+TEST_F(CliTest, DesignPrintsTheReportInUtf8)
+{
+    State = TAnalysisState{};
+    THeadlessWindow window;
+    window.DesignTexts[static_cast<int>(TDesignBox::Em)] = "5";
+    window.DesignTexts[static_cast<int>(TDesignBox::El)] = "4";
+    InstallWindow(&window);
+    RunHandler(BapplyClick);
+    InstallWindow(nullptr);
+    ASSERT_TRUE(window.ErrorBoxes.empty());
+
+    const TRun run = Run({"--mode", "1:4:5", "design"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, ToLines(window.Log));
+    EXPECT_TRUE(run.Out.join('\n').contains(QString::fromUtf8("\u00b5H"))) << run.Out.join('\n').toStdString();
+}
+
+// Ctrl-C during optimize is the Stop button: the run logs "Interrupted",
+// puts back its best circuit and reports it, and the tool ends normally.
+TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Dir.path());
+    // Attempts so many that only Stop ends the run.
+    process.start(QStringLiteral(ZELVAR_CLI), {"--select", "C2,L2", "--R1", "5", "--attempts", "1e9", "optimize", "inputs"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Optimizing...\n") && process.waitForReadyRead(30000))
+        out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Optimizing...\n"));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "the run did not stop";
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList lines = SplitLines(QString::fromUtf8(out + process.readAllStandardOutput()));
+    const qsizetype interrupted = lines.indexOf(QStringLiteral("Interrupted"));
+    ASSERT_GE(interrupted, 0);
+    ASSERT_GT(lines.size(), interrupted + 1);
+    EXPECT_TRUE(lines[interrupted + 1].startsWith(QStringLiteral("Optimization complete. ")));
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("Etentativas=")));
 }
 
 // Each option fills its own edit box, and the texts are kept as typed.
