@@ -139,84 +139,88 @@ int TQtCanvas::TextHeight(const std::string&) { return painter_.fontMetrics().he
 // the whole area hides all that came before, so the recording starts afresh.
 class TPlotPicture::TPictureCanvas : public TCanvas {
 public:
-    TPictureCanvas(TQtCanvas& painted, TRecordingCanvas& recording) : painted_(painted), recording_(recording) {}
+    explicit TPictureCanvas(TPlotPicture& picture) : picture_(picture) {}
 
-    int Width() const override { return painted_.Width(); }
-    int Height() const override { return painted_.Height(); }
+    int Width() const override { return painted().Width(); }
+    int Height() const override { return painted().Height(); }
     void SetPenColour(TColour colour) override
     {
-        recording_.SetPenColour(colour);
-        painted_.SetPenColour(colour);
+        recording().SetPenColour(colour);
+        painted().SetPenColour(colour);
     }
     void SetPenStyle(TPenStyle style) override
     {
-        recording_.SetPenStyle(style);
-        painted_.SetPenStyle(style);
+        recording().SetPenStyle(style);
+        painted().SetPenStyle(style);
     }
     void SetPenWidth(int width) override
     {
-        recording_.SetPenWidth(width);
-        painted_.SetPenWidth(width);
+        recording().SetPenWidth(width);
+        painted().SetPenWidth(width);
     }
     void SetBrushColour(TColour colour) override
     {
-        recording_.SetBrushColour(colour);
-        painted_.SetBrushColour(colour);
+        recording().SetBrushColour(colour);
+        painted().SetBrushColour(colour);
     }
     void SetFontColour(TColour colour) override
     {
-        recording_.SetFontColour(colour);
-        painted_.SetFontColour(colour);
+        recording().SetFontColour(colour);
+        painted().SetFontColour(colour);
     }
     void Rectangle(int x1, int y1, int x2, int y2) override
     {
         if (std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= Width()
             && std::max(y1, y2) >= Height())
-            recording_.Restart();
-        recording_.Rectangle(x1, y1, x2, y2);
-        painted_.Rectangle(x1, y1, x2, y2);
+            recording().Restart();
+        recording().Rectangle(x1, y1, x2, y2);
+        painted().Rectangle(x1, y1, x2, y2);
     }
     void MoveTo(int x, int y) override
     {
-        recording_.MoveTo(x, y);
-        painted_.MoveTo(x, y);
+        recording().MoveTo(x, y);
+        painted().MoveTo(x, y);
     }
     void LineTo(int x, int y) override
     {
-        recording_.LineTo(x, y);
-        painted_.LineTo(x, y);
+        recording().LineTo(x, y);
+        painted().LineTo(x, y);
     }
     void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override
     {
-        recording_.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
-        painted_.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+        recording().Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+        painted().Arc(x1, y1, x2, y2, x3, y3, x4, y4);
     }
     void TextOut(int x, int y, const std::string& text) override
     {
-        recording_.TextOut(x, y, text);
-        painted_.TextOut(x, y, text);
+        recording().TextOut(x, y, text);
+        painted().TextOut(x, y, text);
     }
     // Measures come from the real font; the recording need not repeat them.
-    int TextWidth(const std::string& text) override { return painted_.TextWidth(text); }
-    int TextHeight(const std::string& text) override { return painted_.TextHeight(text); }
+    int TextWidth(const std::string& text) override { return painted().TextWidth(text); }
+    int TextHeight(const std::string& text) override { return painted().TextHeight(text); }
 
 private:
-    TQtCanvas& painted_;
-    TRecordingCanvas& recording_;
+    // The picture's current image and recording, which a new size replaces.
+    TQtCanvas& painted() const { return *picture_.painted_; }
+    TRecordingCanvas& recording() const { return *picture_.recording_; }
+
+    TPlotPicture& picture_;
 };
 
-TPlotPicture::TPlotPicture(int width, int height) { Start(width, height, TCanvasSettings{}); }
+TPlotPicture::TPlotPicture(int width, int height) : canvas_(std::make_unique<TPictureCanvas>(*this))
+{
+    Start(width, height, TCanvasSettings{});
+}
 
 TPlotPicture::~TPlotPicture()
 {
-    canvas_.reset();
     painted_.reset();
     painter_->end();
 }
 
-void TPlotPicture::Start(int width, int height, const TCanvasSettings& settings)
+void TPlotPicture::Start(int width, int height, TCanvasSettings settings)
 {
-    canvas_.reset();
     painted_.reset();
     if (painter_)
         painter_->end();
@@ -227,7 +231,6 @@ void TPlotPicture::Start(int width, int height, const TCanvasSettings& settings)
     painter_ = std::make_unique<QPainter>(&image_);
     painted_ = std::make_unique<TQtCanvas>(*painter_);
     recording_ = std::make_unique<TRecordingCanvas>(image_.width(), image_.height());
-    canvas_ = std::make_unique<TPictureCanvas>(*painted_, *recording_);
 
     canvas_->SetPenColour(settings.PenColour);
     canvas_->SetPenStyle(settings.PenStyle);
@@ -259,6 +262,8 @@ bool TPlotPicture::save(const QString& path) const
     QSvgGenerator generator;
     generator.setFileName(path);
     generator.setSize(image_.size());
+    // The CSS pixel, so that viewers show the picture at the image's size.
+    generator.setResolution(96);
     generator.setViewBox(QRect(QPoint(0, 0), image_.size()));
     QPainter painter;
     if (!painter.begin(&generator))

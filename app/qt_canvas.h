@@ -69,7 +69,8 @@ public:
     TPlotPicture(const TPlotPicture&) = delete;
     TPlotPicture& operator=(const TPlotPicture&) = delete;
 
-    // The canvas that PlotCurves draws on (TWindowPort::PlotCanvas).
+    // The canvas that PlotCurves draws on (TWindowPort::PlotCanvas); the
+    // same object for the picture's whole life, across new sizes.
     TCanvas& canvas();
     // The picture as it stands, for the widget to show.
     const QImage& image() const;
@@ -88,7 +89,9 @@ public:
 
 private:
     class TPictureCanvas;
-    void Start(int width, int height, const TCanvasSettings& settings);
+    // A fresh image and recording with the given settings (a copy: the old
+    // canvas that holds them goes).
+    void Start(int width, int height, TCanvasSettings settings);
 
     QImage image_;
     std::unique_ptr<QPainter> painter_;
