@@ -17,6 +17,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,8 @@ struct TUsageCase {
     const char* Why;
     QStringList Arguments;
 };
+
+void PrintTo(const TUsageCase& row, std::ostream* out) { *out << row.Why; }
 
 class CliUsageTest : public CliTest, public ::testing::WithParamInterface<TUsageCase> {};
 
