@@ -56,19 +56,32 @@ void TQtCanvas::SetFontColour(TColour colour) { settings_.FontColour = colour; }
 
 void TQtCanvas::UsePen(bool withBrush)
 {
-    // The toolkit draws a width of 0 like 1. A thin pen leaves out the end
-    // pixel of a line (flat cap); a wide one has round ends, as GDI's.
-    const int width = settings_.PenWidth < 1 ? 1 : settings_.PenWidth;
-    QPen pen(ToQColor(settings_.PenColour));
-    pen.setWidth(width);
-    pen.setCapStyle(width == 1 ? Qt::FlatCap : Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    if (settings_.PenStyle == TPenStyle::Dotted)
-        pen.setDashPattern({1.0, 1.0});
-    painter_.setPen(pen);
+    // Setting a pen is most of a short line's cost: it is set only when the
+    // settings have changed since it was last set (a text sets its own).
+    const bool penChanged = !penSet_ || settings_.PenColour != penColour_ || settings_.PenStyle != penStyle_
+                            || settings_.PenWidth != penWidth_;
+    if (penChanged) {
+        // The toolkit draws a width of 0 like 1. A thin pen leaves out the
+        // end pixel of a line (flat cap); a wide one covers its ends. GDI's
+        // ends are round; at the curves' width of 2 a square end covers
+        // nearly the same pixels and costs no curve flattening, which halves
+        // the time of a repaint.
+        const int width = settings_.PenWidth < 1 ? 1 : settings_.PenWidth;
+        QPen pen(ToQColor(settings_.PenColour));
+        pen.setWidth(width);
+        pen.setCapStyle(width == 1 ? Qt::FlatCap : Qt::SquareCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        if (settings_.PenStyle == TPenStyle::Dotted)
+            pen.setDashPattern({1.0, 1.0});
+        painter_.setPen(pen);
+        penSet_ = true;
+        penColour_ = settings_.PenColour;
+        penStyle_ = settings_.PenStyle;
+        penWidth_ = settings_.PenWidth;
+    }
     if (withBrush)
         painter_.setBrush(ToQColor(settings_.BrushColour));
-    else
+    else if (painter_.brush().style() != Qt::NoBrush)
         painter_.setBrush(Qt::NoBrush);
 }
 
@@ -129,6 +142,7 @@ void TQtCanvas::TextOut(int x, int y, const std::string& text)
     const QFontMetrics metrics = painter_.fontMetrics();
     painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), ToQColor(settings_.BrushColour));
     painter_.setPen(ToQColor(settings_.FontColour));
+    penSet_ = false;
     painter_.drawText(QPoint(x, y + metrics.ascent()), s);
 }
 

@@ -53,6 +53,11 @@ private:
 
     QPainter& painter_;
     TCanvasSettings settings_;
+    // The pen last set on the painter, when penSet_.
+    bool penSet_ = false;
+    TColour penColour_;
+    TPenStyle penStyle_ = TPenStyle::Solid;
+    int penWidth_ = 0;
 };
 
 // The picture of the plot area: an image of the area's size painted through a

@@ -1,0 +1,57 @@
+// A full repaint of the plot area as the paint handler runs it: the edit
+// boxes read, the model built, the six curves sampled and drawn with the
+// frame into an offscreen picture, the peak located. Resizing the window
+// repeats it once per new size, so it has to stay well under a frame's time.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include "analysis/analysis_state.h"
+#include "analysis/network_model.h"
+#include "app/headless_window.h"
+#include "app/qt_canvas.h"
+#include "plot/plot.h"
+
+namespace {
+
+// The picture's font needs a GUI application; the benchmarks' shared main
+// does not make one, so the first repaint does, without a display.
+void EnsureGuiApplication()
+{
+    if (QGuiApplication::instance() != nullptr)
+        return;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "zelvar_bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+void BM_Repaint(benchmark::State& state)
+{
+    EnsureGuiApplication();
+    TPlotPicture picture(761, 321);
+    THeadlessWindow window;
+    window.Canvas = &picture.canvas();
+    window.Text(TEditBox::Epts) = std::to_string(state.range(0));
+    InstallWindow(&window);
+    ::State = TAnalysisState{};
+    for (auto _ : state) {
+        ::State.DrawFrame = true;
+        ::State.Verbose = false;
+        ReadInputs();
+        BuildModel();
+        PlotCurves();
+        benchmark::DoNotOptimize(::State.PeakTime);
+    }
+    InstallWindow(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_Repaint)->Name("BM_Repaint/points")->Arg(100)->Arg(600)->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)->ReportAggregatesOnly(true);
