@@ -69,6 +69,8 @@ struct TExpansionCase {
     long double (*Response)(long double tau);
 };
 
+void PrintTo(const TExpansionCase& row, std::ostream* os) { *os << row.Name; }
+
 class ExpansionLog : public ExpandOutputTest, public ::testing::WithParamInterface<TExpansionCase> {};
 
 TEST_P(ExpansionLog, WritesEveryComponentAndEvaluatesTheInverseTransform)

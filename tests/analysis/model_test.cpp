@@ -135,6 +135,8 @@ struct TScaleCase {
     int Exponent;
 };
 
+void PrintTo(const TScaleCase& row, std::ostream* os) { *os << row.Name; }
+
 class TimeScale : public BuildModelTest, public ::testing::WithParamInterface<TScaleCase> {};
 
 TEST_P(TimeScale, IsTenToTheTruncatedDecade)
@@ -179,6 +181,8 @@ struct TFaultCase {
     bool TimeScaleWritten;
     bool NormProductWritten;
 };
+
+void PrintTo(const TFaultCase& row, std::ostream* os) { *os << row.Name; }
 
 class BuildModelFault : public BuildModelTest, public ::testing::WithParamInterface<TFaultCase> {};
 

@@ -61,6 +61,8 @@ struct TRootCase {
     long double Accuracy;
 };
 
+void PrintTo(const TRootCase& row, std::ostream* os) { *os << row.Name; }
+
 class RootSlots : public FindRootsTest, public ::testing::WithParamInterface<TRootCase> {};
 
 TEST_P(RootSlots, FillsTheSlotsFromTheTopDown)

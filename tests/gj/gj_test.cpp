@@ -97,6 +97,8 @@ struct TPivotCase {
     int PivotRow;
 };
 
+void PrintTo(const TPivotCase& row, std::ostream* os) { *os << row.Name; }
+
 class PivotChoice : public GJTest, public ::testing::WithParamInterface<TPivotCase> {};
 
 TEST_P(PivotChoice, TakesTheLargestMeasureAndTheFirstOfEqualOnes)
@@ -125,6 +127,8 @@ struct TToleranceCase {
     TEntry Pivot;
     bool Solves;
 };
+
+void PrintTo(const TToleranceCase& row, std::ostream* os) { *os << row.Name; }
 
 class PivotTest : public GJTest, public ::testing::WithParamInterface<TToleranceCase> {};
 
