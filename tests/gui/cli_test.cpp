@@ -1,6 +1,7 @@
 // zelvar-cli run as a program: what it prints, its exit status, the files
 // and pictures it writes, and that it says what the window says.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -310,6 +311,26 @@ TEST_F(CliTest, ErrorBoxEndsTheRunWithStatusOne)
     EXPECT_EQ(later.Status, 1);
     EXPECT_EQ(later.Err, QStringLiteral("zelvar-cli: Floating point division by zero.\n"));
     EXPECT_EQ(later.Out.size(), EditBoxCount);
+}
+
+// Files that cannot be written end the run like an error box.
+TEST_F(CliTest, UnwritableFilesEndTheRunWithStatusOne)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("kovrin.tab")));
+    const TRun table = Run({"table", "inputs"});
+    EXPECT_EQ(table.Status, 1);
+    // One line: the export's text for the system's error, with its full stop.
+    EXPECT_TRUE(table.Err.startsWith(QStringLiteral("zelvar-cli: ")) && table.Err.endsWith(QStringLiteral(".\n")) &&
+                table.Err.count(QLatin1Char('\n')) == 1)
+        << table.Err.toStdString();
+    EXPECT_FALSE(table.Out.filter(QStringLiteral("Output VC1:")).isEmpty());
+    EXPECT_TRUE(table.Out.filter(QStringLiteral("Ec1=")).isEmpty());
+
+    const QString nowhere = Path("missing/plot.png");
+    const TRun png = Run({"png", nowhere, "inputs"});
+    EXPECT_EQ(png.Status, 1);
+    EXPECT_EQ(png.Err, QStringLiteral("zelvar-cli: Cannot write %1.\n").arg(nowhere));
+    EXPECT_TRUE(png.Out.isEmpty());
 }
 
 // The design's Update writes the designed circuit and repaints: the picture
