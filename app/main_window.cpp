@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextCursor>
 
 #include "app/handlers.h"
 #include "app/version.h"
@@ -261,11 +262,28 @@ int TForm1::CriterionIndex() const
 
 void TForm1::SetStopEnabled(bool enabled) { Bstop->setEnabled(enabled); }
 
+// Qt lays out every block that is appended on its own, at some 50
+// microseconds a line; lines appended together cost a tenth of that. A
+// handler's lines are therefore gathered and written when the event loop
+// runs next, which is also the first moment the log can be seen.
 void TForm1::AppendLog(std::string_view text)
 {
-    // appendPlainText adds a block at the end of the document whatever the
-    // user's caret, and turns a carriage return and line feed into a new line.
-    Memo1->appendPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    PendingLog.append(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    if (PendingLog.size() == 1)
+        QMetaObject::invokeMethod(this, &TForm1::FlushLog, Qt::QueuedConnection);
+}
+
+void TForm1::FlushLog()
+{
+    if (PendingLog.isEmpty())
+        return;
+    // A cursor of our own at the end, whatever the user's caret; inserting
+    // turns a carriage return and line feed into a line break.
+    const QChar lineBreak(QChar::ParagraphSeparator);
+    QTextCursor end(Memo1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lineBreak + PendingLog.join(lineBreak));
+    PendingLog.clear();
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

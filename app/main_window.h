@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/qt_canvas.h"
@@ -51,6 +52,11 @@ public:
     // The design dialog, created after this window.
     void SetDesignWindow(TForm2* form2);
 
+    // Writes the lines added since the event loop last ran into the log. The
+    // event loop does it before anything is shown; tests call it to read the
+    // log at once.
+    void FlushLog();
+
     std::string EditText(TEditBox box) const override;
     void SetEditText(TEditBox box, const std::string& text) override;
     bool ElementSelected(int item) const override;
@@ -76,6 +82,7 @@ private:
     void SavePicture();
 
     TPlotPicture Picture;
+    QStringList PendingLog;
     bool PaintScheduled = false;
     TForm2* Form2 = nullptr;
 

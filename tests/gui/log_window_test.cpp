@@ -26,6 +26,17 @@ TEST_F(TWindowTest, AddLineAppendsAtTheEndWhereverTheCaretIs)
     EXPECT_EQ(memo->textCursor().position(), 6);
 }
 
+TEST_F(TWindowTest, LinesAddedByOneHandlerReachTheLogWithTheNextEvents)
+{
+    AddLine("a");
+    AddLine("b");
+    Drain();
+    Form1->FlushLog();  // nothing left to write
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 27);
+    EXPECT_EQ(lines.mid(25), (QStringList{"a", "b"}));
+}
+
 TEST_F(TWindowTest, AddLineShowsCarriageReturnLineFeedAsTwoLinesAndReadsLatin1)
 {
     AddLine("#1: (0.18750*cos(-15.00000*t)+\r\n     -0.00000*sin(-15.00000*t))");
@@ -44,11 +55,13 @@ TEST_F(TWindowTest, AddLineScrollsTheNewLineIntoView)
     QScrollBar* bar = Memo()->verticalScrollBar();
     for (int i = 0; i < 200; ++i)
         AddLine("line");
+    Drain();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 
     // Also when the user has scrolled back to the top.
     bar->setValue(0);
     AddLine("last");
+    Drain();
     EXPECT_EQ(bar->value(), bar->maximum());
 }

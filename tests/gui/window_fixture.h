@@ -70,6 +70,7 @@ protected:
 
     QStringList LogLines() const
     {
+        Form1->FlushLog();
         QStringList lines;
         for (QTextBlock block = Memo()->document()->begin(); block.isValid(); block = block.next())
             lines.append(block.text());
