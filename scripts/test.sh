@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
-# Exits non-zero on any failure.
+# Installs what is missing, builds everything and runs the whole test suite,
+# then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of each fuzz target. Exits non-zero on any failure or report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -9,3 +10,16 @@ bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+# Any sanitizer report aborts the process that made it, so it fails its test
+# (or, during the build, the test discovery). Leaks inside Qt and fontconfig,
+# which the program cannot free, are the only ones suppressed.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAR_WERROR=ON \
+    -DZELVAR_SANITIZE=address,undefined,float-cast-overflow -DZELVAR_BENCH=OFF >/dev/null
+cmake --build "$root/build-asan" -j "$jobs"
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+bash "$root/fuzz/run.sh"
