@@ -132,8 +132,8 @@ void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended 
     Extended nRe = out.Num[out.NumDegree];
     Extended nIm = 0;
     for (int k = out.NumDegree - 1; k >= 0; --k) {
-        const Extended r = CMul(nRe, nIm, zRe, zIm);
-        nIm = ImagResult;
+        Extended r;
+        MulParts(nRe, nIm, zRe, zIm, r, nIm);
         nRe = r + out.Num[k];
     }
     const Extended quotientRe = CDiv(out.Gain * nRe, out.Gain * nIm, dRe, dIm);
@@ -160,19 +160,13 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
             Extended qRe = 1;
             Extended qIm = 0;
             if (out.Kind[j] == PolynomialTerm) {
-                for (int d = 0; d < out.Mult[j]; ++d) {
-                    const Extended r = CMul(qRe, qIm, zRe, zIm);
-                    qIm = ImagResult;
-                    qRe = r;
-                }
+                for (int d = 0; d < out.Mult[j]; ++d)
+                    MulParts(qRe, qIm, zRe, zIm, qRe, qIm);
                 ReRows[w][j] = qRe;
                 ImRows[w][j] = qIm;
             } else {
-                for (int d = 0; d < out.Mult[j]; ++d) {
-                    const Extended r = CMul(qRe, qIm, zRe - rootRe[j], zIm - rootIm[j]);
-                    qIm = ImagResult;
-                    qRe = r;
-                }
+                for (int d = 0; d < out.Mult[j]; ++d)
+                    MulParts(qRe, qIm, zRe - rootRe[j], zIm - rootIm[j], qRe, qIm);
                 if (Abs(qRe) + Abs(qIm) < Tolerance)
                     FailRadius();
                 const Extended entryRe = CDiv(1, 0, qRe, qIm);
@@ -184,11 +178,8 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
         // The network's characteristic polynomial is monic.
         Extended dRe = 1;
         Extended dIm = 0;
-        for (int i = 1; i <= n; ++i) {
-            const Extended r = CMul(dRe, dIm, zRe - rootRe[i], zIm - rootIm[i]);
-            dIm = ImagResult;
-            dRe = r;
-        }
+        for (int i = 1; i <= n; ++i)
+            MulParts(dRe, dIm, zRe - rootRe[i], zIm - rootIm[i], dRe, dIm);
         Shared.ZRe[w] = zRe;
         Shared.ZIm[w] = zIm;
         Shared.DRe[w] = dRe;

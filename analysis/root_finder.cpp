@@ -12,6 +12,27 @@ struct TWorkingPolynomial {
     Extended Im[8];
 };
 
+// (re + i im) := (ar + i ai)(br + i bi) + (cr + i ci), formed as CMul and two
+// sums and tested once; the product's imaginary part goes to productIm, for
+// ImagResult at the end of the call.
+void MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, Extended bi, Extended cr, Extended ci,
+            long double& productIm)
+{
+    const long double pr = ar.v * br.v - ai.v * bi.v;
+    const long double pi = ar.v * bi.v + ai.v * br.v;
+    const long double sr = pr + cr.v;
+    const long double si = pi + ci.v;
+    if (!std::isfinite(sr + si)) [[unlikely]] {
+        const Extended productRe = CheckedCMul(ar, ai, br, bi);
+        const Extended checkedIm = ImagResult;
+        static_cast<void>(productRe + cr);
+        static_cast<void>(checkedIm + ci);
+    }
+    re = sr;
+    im = si;
+    productIm = pi;
+}
+
 Extended Measure(Extended re, Extended im) { return Abs(re) + Abs(im); }
 
 // Drops the constant term: element k takes element k+1 for k = 0..m.
@@ -52,6 +73,10 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
     const Extended multipleTolerance = 1e-14L;
     int derivatives = 0;
     int steps = 0;
+    // Every product goes through MulAdd; ImagResult is set at the end as the
+    // last of them would have left it.
+    bool formed = false;
+    long double lastImag = 0;
 
     while (m > 1 && c.Re[0] == 0) {
         rootRe[m] = 0;
@@ -68,6 +93,8 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
             const Extended re = (c.Re[0] * c.Re[1] + c.Im[0] * c.Im[1]) / den;
             const Extended im = (c.Im[0] * c.Re[1] - c.Re[0] * c.Im[1]) / den;
             StoreRoot(rootRe, rootIm, m, derivatives, re, im);
+            if (formed)
+                ImagResult = lastImag;
             return;
         }
 
@@ -77,15 +104,11 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
         Extended dRe = pRe;
         Extended dIm = pIm;
         for (int k = m - 1; k >= 0; --k) {
-            const Extended re = CMul(pRe, pIm, xRe, xIm);
-            pRe = re + c.Re[k];
-            pIm = ImagResult + c.Im[k];
-            if (k > 0) {
-                const Extended dr = CMul(dRe, dIm, xRe, xIm);
-                dRe = dr + pRe;
-                dIm = ImagResult + pIm;
-            }
+            MulAdd(pRe, pIm, pRe, pIm, xRe, xIm, c.Re[k], c.Im[k], lastImag);
+            if (k > 0)
+                MulAdd(dRe, dIm, dRe, dIm, xRe, xIm, pRe, pIm, lastImag);
         }
+        formed = true;
 
         // Newton quotient P/D; with both parts of D non-zero in a form that
         // divides by each part instead of forming |D|^2.
@@ -124,12 +147,8 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
             }
             // Divide by (s - x) once per occurrence of the root.
             for (int times = 0; times <= derivatives; ++times) {
-                for (int k = m - 1; k >= 1; --k) {
-                    const Extended re = CMul(xRe, xIm, c.Re[k + 1], c.Im[k + 1]);
-                    const Extended im = ImagResult;
-                    c.Re[k] = c.Re[k] + re;
-                    c.Im[k] = c.Im[k] + im;
-                }
+                for (int k = m - 1; k >= 1; --k)
+                    MulAdd(c.Re[k], c.Im[k], xRe, xIm, c.Re[k + 1], c.Im[k + 1], c.Re[k], c.Im[k], lastImag);
                 --m;
                 ShiftDown(c, m);
             }

@@ -25,6 +25,38 @@ std::vector<Extended*> ImTable;
 // Row exchanged with row i in step i of the latest solve.
 std::vector<int> PivotRows;
 
+// Entry (re, im) minus (fr + i fi)(xr + i xi), formed as CMul and two
+// subtractions and tested once; returns the product's imaginary part.
+long double SubtractProduct(Extended& re, Extended& im, Extended fr, Extended fi, Extended xr, Extended xi)
+{
+    const long double pr = fr.v * xr.v - fi.v * xi.v;
+    const long double pi = fr.v * xi.v + fi.v * xr.v;
+    const long double nr = re.v - pr;
+    const long double ni = im.v - pi;
+    if (!std::isfinite(nr + ni)) [[unlikely]] {
+        const Extended productRe = CheckedCMul(fr, fi, xr, xi);
+        const Extended productIm = ImagResult;
+        static_cast<void>(re - productRe);
+        static_cast<void>(im - productIm);
+    }
+    re = nr;
+    im = ni;
+    return pi;
+}
+
+// Entry (re, im) divided by the pivot a + ib with d = a^2 + b^2 > 0.
+void DivideByPivot(Extended& re, Extended& im, Extended a, Extended b, Extended d)
+{
+    const long double nr = (re.v * a.v + im.v * b.v) / d.v;
+    const long double ni = (im.v * a.v - re.v * b.v) / d.v;
+    if (!std::isfinite(nr + ni)) [[unlikely]] {
+        static_cast<void>((re * a + im * b) / d);
+        static_cast<void>((im * a - re * b) / d);
+    }
+    re = nr;
+    im = ni;
+}
+
 void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, int rows, int columns)
 {
     const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
@@ -36,6 +68,23 @@ void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, 
 }
 
 } // namespace
+
+Extended CheckedCMul(Extended ar, Extended ai, Extended br, Extended bi)
+{
+    const Extended re = ar * br - ai * bi;
+    ImagResult = ar * bi + ai * br;
+    return re;
+}
+
+Extended CheckedCDiv(Extended ar, Extended ai, Extended br, Extended bi)
+{
+    const Extended d = br * br + bi * bi;
+    const Extended re = CheckedCMul(ar, ai, br, -bi);
+    const Extended im = ImagResult;
+    const Extended quotientRe = re / d;
+    ImagResult = im / d;
+    return quotientRe;
+}
 
 bool AllocSystem(int n, int m)
 {
@@ -69,6 +118,9 @@ bool SolveSystem()
         return true;
     if (PivotRows.size() < static_cast<std::size_t>(n + 1))
         PivotRows.resize(static_cast<std::size_t>(n + 1));
+    // ImagResult is left as the last product's CMul would leave it.
+    bool formed = false;
+    long double lastImag = 0;
     for (int i = 1; i <= n; ++i) {
         int p = i;
         Extended a = 0;
@@ -86,25 +138,26 @@ bool SolveSystem()
         }
         PivotRows[i] = p;
         const Extended d = a * a + b * b;
-        if (LastColumn > i && !(d > PivotTolerance * PivotTolerance))
+        if (LastColumn > i && !(d > PivotTolerance * PivotTolerance)) {
+            if (formed)
+                ImagResult = lastImag;
             return false;
+        }
         Extended* pivotRe = ReRows[i];
         Extended* pivotIm = ImRows[i];
         for (int k = LastColumn; k > i; --k) {
-            const Extended re = pivotRe[k];
-            const Extended im = pivotIm[k];
-            pivotRe[k] = (re * a + im * b) / d;
-            pivotIm[k] = (im * a - re * b) / d;
+            DivideByPivot(pivotRe[k], pivotIm[k], a, b, d);
             for (int l = 1; l <= n; ++l) {
                 if (l == i)
                     continue;
-                const Extended productRe = CMul(ReRows[l][i], ImRows[l][i], pivotRe[k], pivotIm[k]);
-                const Extended productIm = ImagResult;
-                ReRows[l][k] = ReRows[l][k] - productRe;
-                ImRows[l][k] = ImRows[l][k] - productIm;
+                lastImag = SubtractProduct(ReRows[l][k], ImRows[l][k], ReRows[l][i], ImRows[l][i], pivotRe[k],
+                                           pivotIm[k]);
+                formed = true;
             }
         }
     }
+    if (formed)
+        ImagResult = lastImag;
     return true;
 }
 
@@ -140,6 +193,8 @@ void RecordSolve(TSolveRecord& record)
 void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
 {
     const int n = record.Unknowns;
+    bool formed = false;
+    long double lastImag = 0;
     for (int i = 1; i <= n; ++i) {
         const int p = record.PivotRow[i];
         if (p != i) {
@@ -148,18 +203,14 @@ void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
         }
         const Extended a = record.PivotRe[i];
         const Extended b = record.PivotIm[i];
-        const Extended d = a * a + b * b;
-        const Extended oldRe = re[i];
-        const Extended oldIm = im[i];
-        re[i] = (oldRe * a + oldIm * b) / d;
-        im[i] = (oldIm * a - oldRe * b) / d;
+        DivideByPivot(re[i], im[i], a, b, a * a + b * b);
         for (int l = 1; l <= n; ++l) {
             if (l == i)
                 continue;
-            const Extended productRe = CMul(record.FactorRe[i][l], record.FactorIm[i][l], re[i], im[i]);
-            const Extended productIm = ImagResult;
-            re[l] = re[l] - productRe;
-            im[l] = im[l] - productIm;
+            lastImag = SubtractProduct(re[l], im[l], record.FactorRe[i][l], record.FactorIm[i][l], re[i], im[i]);
+            formed = true;
         }
     }
+    if (formed)
+        ImagResult = lastImag;
 }

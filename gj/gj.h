@@ -20,22 +20,49 @@ extern Extended PivotTolerance;
 extern Extended** ReRows;
 extern Extended** ImRows;
 
-// Inline: the root finder and the expansion call them hundreds of times per
+// The operations of CMul and CDiv repeated with every result checked, so that
+// a fault is raised at the operation that causes it. The fast forms below
+// compute without checks and call these only when a result is not finite.
+// They return normally when nothing faults (a sum in the fast test can
+// overflow although no operation of the product does).
+Extended CheckedCMul(Extended ar, Extended ai, Extended br, Extended bi);
+Extended CheckedCDiv(Extended ar, Extended ai, Extended br, Extended bi);
+
+// The product parts of CMul into re and im, without touching ImagResult: for
+// inner loops that take both parts at once. An infinity or NaN in any of the
+// four products or two sums reaches re or im, and so their sum.
+inline void MulParts(Extended ar, Extended ai, Extended br, Extended bi, Extended& re, Extended& im)
+{
+    const long double r = ar.v * br.v - ai.v * bi.v;
+    const long double i = ar.v * bi.v + ai.v * br.v;
+    if (!std::isfinite(r + i)) [[unlikely]]
+        CheckedCMul(ar, ai, br, bi);
+    re = r;
+    im = i;
+}
+
+// Inline: the root finder and the expansion use them hundreds of times per
 // model build.
 inline Extended CMul(Extended ar, Extended ai, Extended br, Extended bi)
 {
-    const Extended re = ar * br - ai * bi;
-    ImagResult = ar * bi + ai * br;
+    Extended re;
+    Extended im;
+    MulParts(ar, ai, br, bi, re, im);
+    ImagResult = im;
     return re;
 }
 
 inline Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi)
 {
-    const Extended d = br * br + bi * bi;
-    const Extended re = CMul(ar, ai, br, -bi);
-    const Extended im = ImagResult;
-    const Extended quotientRe = re / d;
-    ImagResult = im / d;
+    // A quotient by an infinite d can be finite, so d takes part in the test.
+    const long double d = br.v * br.v + bi.v * bi.v;
+    const long double r = ar.v * br.v - ai.v * -bi.v;
+    const long double i = ar.v * -bi.v + ai.v * br.v;
+    const long double quotientRe = r / d;
+    const long double quotientIm = i / d;
+    if (d == 0.0L || !std::isfinite(d + quotientRe + quotientIm)) [[unlikely]]
+        return CheckedCDiv(ar, ai, br, bi);
+    ImagResult = quotientIm;
     return quotientRe;
 }
 
