@@ -54,7 +54,13 @@ void LocatePeak(const TPlotScales& scales)
     Extended f1 = MagnitudeVC3(x1);
     Extended f2 = MagnitudeVC3(x2);
     // A reversed window makes b - a negative: the test after the first step ends it.
+    // A bracket only a few units of the last place wide (a window narrower
+    // than about 1e5 such units per sample) may not narrow any more: rounding
+    // puts the inner points on its ends and the two branches undo each other
+    // for ever. A step that leaves the bracket as wide as it was ends the search.
+    Extended width;
     do {
+        width = b - a;
         if (f1 < f2) {
             a = x1;
             x1 = x2;
@@ -68,7 +74,7 @@ void LocatePeak(const TPlotScales& scales)
             x1 = a + c * (b - a);
             f1 = MagnitudeVC3(x1);
         }
-    } while (b - a >= State.TimeStep * StopFactor);
+    } while (b - a >= State.TimeStep * StopFactor && b - a < width);
 
     State.PeakTime = (b + a) / Extended(2);
     const Extended p3 = EvalOutput(VC3, State.PeakTime);
