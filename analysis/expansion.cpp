@@ -218,6 +218,41 @@ void SolveSharedCollocation(TOutputRecord& out, int terms)
     }
 }
 
+// Callers evaluate all six outputs at one time, and the outputs share their
+// poles: the exponential, cosine and sine of each term are kept from the
+// latest evaluation and reused for an argument with the same bits.
+struct TTermValues {
+    bool HasExp = false;
+    bool HasTrig = false;
+    Extended X;
+    Extended E;
+    Extended Y;
+    Extended CosY;
+    Extended SinY;
+};
+
+TTermValues LatestTerms[9];
+
+Extended ExpOf(TTermValues& term, Extended x)
+{
+    if (!term.HasExp || !Same(term.X, x)) {
+        term.E = Exp(x);
+        term.X = x;
+        term.HasExp = true;
+    }
+    return term.E;
+}
+
+void TrigOf(TTermValues& term, Extended y)
+{
+    if (!term.HasTrig || !Same(term.Y, y)) {
+        term.CosY = Cos(y);
+        term.SinY = Sin(y);
+        term.Y = y;
+        term.HasTrig = true;
+    }
+}
+
 std::string Coefficient(Extended x) { return FormatFixed(7, 5, x); }
 
 void LogComponents(const TOutputRecord& out, int terms)
@@ -285,12 +320,14 @@ Extended EvalOutput(int a, Extended t)
         Extended g = 1;
         for (int f = 1; f < out.Mult[j]; ++f)
             g = g * tau / f;
-        const Extended e = x > -88 ? Exp(x) : Extended(0);
+        TTermValues& term = LatestTerms[j];
+        const Extended e = x > -88 ? ExpOf(term, x) : Extended(0);
         if (out.Kind[j] == RealPole) {
             sum = sum + g * e * out.ResRe[j];
         } else if (out.Kind[j] == PairHead) {
             const Extended y = State.RootIm[j] * tau;
-            sum = sum + (Cos(y) * out.ResRe[j] - Sin(y) * out.ResIm[j]) * (2 * g * e);
+            TrigOf(term, y);
+            sum = sum + (term.CosY * out.ResRe[j] - term.SinY * out.ResIm[j]) * (2 * g * e);
         }
     }
     return sum;

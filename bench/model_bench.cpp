@@ -46,8 +46,12 @@ void BM_EvalOutputs(benchmark::State& state)
 {
     LoadCircuit(3.0L, 5.0L, 2.0L);
     BuildModel();
-    const Extended t = 6.28e-6L;
+    // A new time for every six, as a plot's samples come.
+    const Extended times[2] = {6.28e-6L, 6.29e-6L};
+    int sample = 0;
     for (auto _ : state) {
+        const Extended t = times[sample];
+        sample ^= 1;
         for (int a = VC1; a <= IL3; ++a)
             benchmark::DoNotOptimize(EvalOutput(a, t));
     }
