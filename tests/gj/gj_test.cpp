@@ -60,6 +60,48 @@ TEST(ComplexArithmetic, QuotientByZeroIsATrappedFault)
     EXPECT_THROW(CMul(1e4000L, 0, 1e4000L, 0), TArithmeticFault);
 }
 
+// The products are formed unchecked and tested once; a failed test repeats
+// the checked operations, which raise the fault of the first failing one or,
+// when the test's own sum overflowed, return the same result.
+TEST(ComplexArithmetic, FaultsComeFromTheFirstFailingOperation)
+{
+    struct {
+        const char* Name;
+        bool Quotient;
+        long double Ar, Ai, Br, Bi;
+        TFaultKind Kind;
+    } const cases[] = {
+        {"ProductOverflow", false, 1e3000L, 0, 1e3000L, 0, TFaultKind::Overflow},
+        {"ImaginaryProductOverflow", false, 1e3000L, 1, 1, 1e3000L, TFaultKind::Overflow},
+        {"DivisorSquareOverflow", true, 1, 0, 1e3000L, 0, TFaultKind::Overflow},
+        {"QuotientOverflow", true, 1e4000L, 0, 1e-1000L, 0, TFaultKind::Overflow},
+        {"ZeroDivisor", true, 0, 0, 0, 0, TFaultKind::InvalidOperation},
+        // d underflows to 0 while the conjugate product does not
+        {"DivisorSquareUnderflow", true, 1, 0, 1e-3000L, 0, TFaultKind::DivisionByZero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            if (c.Quotient)
+                CDiv(c.Ar, c.Ai, c.Br, c.Bi);
+            else
+                CMul(c.Ar, c.Ai, c.Br, c.Bi);
+            ADD_FAILURE() << "no fault";
+        } catch (const TArithmeticFault& fault) {
+            EXPECT_EQ(fault.Kind(), c.Kind);
+        }
+    }
+}
+
+TEST(ComplexArithmetic, LargeButFinitePartsPassTheTest)
+{
+    // Each part is finite, their sum in the fast test is not.
+    EXPECT_EQ(CMul(1e4932L, 1e4932L, 1, 0), Extended(1e4932L));
+    EXPECT_EQ(ImagResult, Extended(1e4932L));
+    EXPECT_EQ(CDiv(1e4932L, 1e4932L, 1, 0), Extended(1e4932L));
+    EXPECT_EQ(ImagResult, Extended(1e4932L));
+}
+
 TEST_F(GJTest, EmptySystemSolvesAtOnce)
 {
     AllocSystem(0, 1);
