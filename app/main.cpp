@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include "app/main_window.h"
 #include "design/design_window.h"
@@ -42,5 +44,24 @@ int main(int argc, char** argv)
     TForm2 form2;
     form1.SetDesignWindow(&form2);
     form1.show();
+
+    // zelvar --screenshot FILE: press Plot on the default circuit, save the
+    // window's client area and quit (the picture of the documentation).
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype shot = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (shot >= 0) {
+        if (shot + 1 >= arguments.size()) {
+            std::fprintf(stderr, "zelvar: --screenshot needs a file name\n");
+            return 2;
+        }
+        const QString file = arguments[shot + 1];
+        QTimer::singleShot(0, &form1, [&form1, file] {
+            form1.findChild<QPushButton*>(QStringLiteral("Bplot"))->click();
+            form1.FlushLog();
+            QCoreApplication::processEvents();
+            const bool saved = form1.grab().save(file);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
     return QApplication::exec();
 }
