@@ -206,6 +206,9 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
 // is new.
 void SolveSharedCollocation(TOutputRecord& out, int terms)
 {
+    // Whatever system was allocated is released, as a fresh expansion's
+    // AllocSystem would release it.
+    ReleaseSystem();
     PivotTolerance = Tolerance;
     Extended re[9];
     Extended im[9];

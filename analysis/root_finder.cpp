@@ -33,6 +33,49 @@ void MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, E
     productIm = pi;
 }
 
+// The Newton quotient P/D, by |D|^2 when a part of D is zero, otherwise in a
+// form that divides by each part; checked operation by operation.
+void CheckedNewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe,
+                           Extended& deltaIm)
+{
+    if (dRe == 0 || dIm == 0) {
+        const Extended den = dRe * dRe + dIm * dIm;
+        deltaRe = (pRe * dRe + pIm * dIm) / den;
+        deltaIm = (pIm * dRe - pRe * dIm) / den;
+    } else {
+        const Extended s = dRe / dIm + dIm / dRe;
+        deltaRe = (pRe / dIm + pIm / dRe) / s;
+        deltaIm = (pIm / dIm - pRe / dRe) / s;
+    }
+}
+
+// The same quotient formed unchecked and tested once. A divisor (den or s)
+// that is 0 or not finite fails the test; any other infinity or NaN reaches
+// the quotient. On failure the checked form raises the fault, or gives the
+// same quotient when only the test's sum overflowed.
+void NewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe, Extended& deltaIm)
+{
+    const long double pr = pRe.v, pi = pIm.v, dr = dRe.v, di = dIm.v;
+    long double divisor;
+    long double qr;
+    long double qi;
+    if (dr == 0.0L || di == 0.0L) {
+        divisor = dr * dr + di * di;
+        qr = (pr * dr + pi * di) / divisor;
+        qi = (pi * dr - pr * di) / divisor;
+    } else {
+        divisor = dr / di + di / dr;
+        qr = (pr / di + pi / dr) / divisor;
+        qi = (pi / di - pr / dr) / divisor;
+    }
+    if (divisor == 0.0L || !std::isfinite(divisor + qr + qi)) [[unlikely]] {
+        CheckedNewtonQuotient(pRe, pIm, dRe, dIm, deltaRe, deltaIm);
+        return;
+    }
+    deltaRe = qr;
+    deltaIm = qi;
+}
+
 Extended Measure(Extended re, Extended im) { return Abs(re) + Abs(im); }
 
 // Drops the constant term: element k takes element k+1 for k = 0..m.
@@ -110,19 +153,9 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
         }
         formed = true;
 
-        // Newton quotient P/D; with both parts of D non-zero in a form that
-        // divides by each part instead of forming |D|^2.
         Extended deltaRe;
         Extended deltaIm;
-        if (dRe == 0 || dIm == 0) {
-            const Extended den = dRe * dRe + dIm * dIm;
-            deltaRe = (pRe * dRe + pIm * dIm) / den;
-            deltaIm = (pIm * dRe - pRe * dIm) / den;
-        } else {
-            const Extended s = dRe / dIm + dIm / dRe;
-            deltaRe = (pRe / dIm + pIm / dRe) / s;
-            deltaIm = (pIm / dIm - pRe / dRe) / s;
-        }
+        NewtonQuotient(pRe, pIm, dRe, dIm, deltaRe, deltaIm);
 
         if (Measure(dRe, dIm) < multipleTolerance && Measure(pRe, pIm) < multipleTolerance) {
             // A multiple root: go on with p'/m, whose root it is too.
