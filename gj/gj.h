@@ -35,8 +35,11 @@ inline void MulParts(Extended ar, Extended ai, Extended br, Extended bi, Extende
 {
     const long double r = ar.v * br.v - ai.v * bi.v;
     const long double i = ar.v * bi.v + ai.v * br.v;
-    if (!std::isfinite(r + i)) [[unlikely]]
+    if (!std::isfinite(r + i)) [[unlikely]] {
+        const Extended kept = ImagResult;
         CheckedCMul(ar, ai, br, bi);
+        ImagResult = kept;
+    }
     re = r;
     im = i;
 }
