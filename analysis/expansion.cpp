@@ -1,6 +1,7 @@
 #include "analysis/expansion.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "analysis/analysis_state.h"
@@ -31,6 +32,10 @@ struct TCollocation {
     Extended ZIm[9];
     Extended DRe[9];
     Extended DIm[9];
+    // The pole terms' classes, which depend on the poles alone.
+    std::uint8_t Kind[9];
+    std::int32_t Mult[9];
+    std::int32_t Partner[9];
     TSolveRecord Solve;
 };
 
@@ -92,8 +97,8 @@ struct TSystemGuard {
     throw TExpansionFailure("Singular system of equations.");
 }
 
-// Kind, Mult and Partner of every term; returns the number of terms.
-int ClassifyTerms(TOutputRecord& out, int n)
+// The polynomial terms' Kind and Mult; returns the number of terms.
+int CountTerms(TOutputRecord& out, int n)
 {
     const int nd = out.NumDegree;
     int terms = n;
@@ -105,6 +110,12 @@ int ClassifyTerms(TOutputRecord& out, int n)
         terms = nd + 1;
     }
     out.TermCount = terms;
+    return terms;
+}
+
+// Kind, Mult and Partner of the pole terms 1..n.
+void ClassifyPoles(TOutputRecord& out, int n)
+{
     const Extended* re = State.RootRe;
     const Extended* im = State.RootIm;
     for (int j = 1; j <= n; ++j) {
@@ -122,7 +133,6 @@ int ClassifyTerms(TOutputRecord& out, int n)
             }
         }
     }
-    return terms;
 }
 
 // G*N(z)/D(z), the value of the output's transform at z.
@@ -156,6 +166,9 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
     for (int w = 1; w <= terms; ++w) {
         const Extended zRe = points.Re[w];
         const Extended zIm = points.Im[w];
+        // z - p_j of each pole, formed once for its column and again used in D(z).
+        Extended diffRe[9];
+        Extended diffIm[9];
         for (int j = 1; j <= terms; ++j) {
             Extended qRe = 1;
             Extended qIm = 0;
@@ -165,8 +178,10 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
                 ReRows[w][j] = qRe;
                 ImRows[w][j] = qIm;
             } else {
+                diffRe[j] = zRe - rootRe[j];
+                diffIm[j] = zIm - rootIm[j];
                 for (int d = 0; d < out.Mult[j]; ++d)
-                    MulParts(qRe, qIm, zRe - rootRe[j], zIm - rootIm[j], qRe, qIm);
+                    MulParts(qRe, qIm, diffRe[j], diffIm[j], qRe, qIm);
                 if (Abs(qRe) + Abs(qIm) < Tolerance)
                     FailRadius();
                 const Extended entryRe = CDiv(1, 0, qRe, qIm);
@@ -179,7 +194,7 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
         Extended dRe = 1;
         Extended dIm = 0;
         for (int i = 1; i <= n; ++i)
-            MulParts(dRe, dIm, zRe - rootRe[i], zIm - rootIm[i], dRe, dIm);
+            MulParts(dRe, dIm, diffRe[i], diffIm[i], dRe, dIm);
         Shared.ZRe[w] = zRe;
         Shared.ZIm[w] = zIm;
         Shared.DRe[w] = dRe;
@@ -198,6 +213,9 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
     for (int j = 1; j <= n; ++j) {
         Shared.RootRe[j] = rootRe[j];
         Shared.RootIm[j] = rootIm[j];
+        Shared.Kind[j] = out.Kind[j];
+        Shared.Mult[j] = out.Mult[j];
+        Shared.Partner[j] = out.Partner[j];
     }
     Shared.Valid = true;
 }
@@ -304,11 +322,18 @@ void ExpandOutput(int a)
     const int n = State.DenDegree;
     if (State.Verbose)
         AddLine("Output " + out.Name + ":");
-    const int terms = ClassifyTerms(out, n);
-    if (SharedFits(n, terms))
+    const int terms = CountTerms(out, n);
+    if (SharedFits(n, terms)) {
+        for (int j = 1; j <= n; ++j) {
+            out.Kind[j] = Shared.Kind[j];
+            out.Mult[j] = Shared.Mult[j];
+            out.Partner[j] = Shared.Partner[j];
+        }
         SolveSharedCollocation(out, terms);
-    else
+    } else {
+        ClassifyPoles(out, n);
         SolveCollocation(out, n, terms);
+    }
     if (State.Verbose)
         LogComponents(out, terms);
 }
