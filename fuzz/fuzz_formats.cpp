@@ -195,8 +195,9 @@ std::string ExpectedFixed(const TValue& v, int width, int decimals)
         width = 255;
     if (decimals > 216)
         decimals = 216;
-    // |x| >= 10^36 exactly: the leading digit stands at 10^36 or above.
-    if (!v.Zero && v.Exact.Exponent >= 36)
+    // The bound is the extended value nearest to 10^36, which lies just
+    // below 10^36 itself: a typed 1e36 is written in the scientific form.
+    if (fabsl(v.X) >= 1e36L)
         return ExpectedScientific(v, width);
     int exponent = 0;
     std::string digits;
