@@ -12,9 +12,11 @@ cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 # Any sanitizer report aborts the process that made it, so it fails its test
-# (or, during the build, the test discovery). Leaks inside Qt and fontconfig,
-# which the program cannot free, are the only ones suppressed.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+# (or, during the build, the test discovery). Leaks inside the system
+# libraries under Qt, which the program cannot free, are the only ones
+# suppressed. (No strict_string_checks: libxkbcommon legitimately strndup()s
+# strings that are not NUL-terminated.)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVAR_WERROR=ON \
