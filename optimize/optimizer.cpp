@@ -40,15 +40,19 @@ void CountUp(std::int32_t& counter)
 // below FinalTol, and a reduction comes only once the rejection count exceeds
 // Attempts: with FinalTol at 0 or below, or Attempts not a finite number, a
 // run that stops finding improvements would never end and the window would
-// not respond again. Returns the log line that refuses such settings, or null.
+// not respond again. The same holds for an Attempts that the 32-bit count can
+// never exceed. Returns the log line that refuses such settings, or null.
 // Only the two edit boxes are read, so that a refused run changes nothing.
 const char* RefusalOf()
 {
     try {
         if (!(ReadNumber(MainWindow().EditText(TEditBox::Etol2)) > Extended(0)))
             return "Optimization refused: Final tol. must be above 0";
-        if (!std::isfinite(ReadNumber(MainWindow().EditText(TEditBox::Etentativas)).v))
+        const Extended attempts = ReadNumber(MainWindow().EditText(TEditBox::Etentativas));
+        if (!std::isfinite(attempts.v))
             return "Optimization refused: Attempts must be a finite number";
+        if (attempts >= Extended(std::numeric_limits<std::int32_t>::max()))
+            return "Optimization refused: Attempts must be below 2147483647";
     } catch (const TArithmeticFault&) {
         // A text beyond the extended range: ReadInputs meets the same fault
         // at its own place in the set-up, and the run ends there as usual.

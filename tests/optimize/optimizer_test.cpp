@@ -266,7 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRefusalCase{"0", "10", "Optimization refused: Final tol. must be above 0"},
                       TRefusalCase{"-0.001", "10", "Optimization refused: Final tol. must be above 0"},
                       TRefusalCase{"", "10", "Optimization refused: Final tol. must be above 0"},
-                      TRefusalCase{"0", "1e5000", "Optimization refused: Final tol. must be above 0"}));
+                      TRefusalCase{"0", "1e5000", "Optimization refused: Final tol. must be above 0"},
+                      TRefusalCase{"0.001", "2147483647", "Optimization refused: Attempts must be below 2147483647"},
+                      TRefusalCase{"0.001", "1e30", "Optimization refused: Attempts must be below 2147483647"}));
 
 TEST_F(OptimizerTest, AttemptsBeyondTheExtendedRangeFaultWhereTheInputsAreRead)
 {
