@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "analysis/analysis_state.h"
@@ -65,14 +66,51 @@ const TPoints& CollocationPoints(int terms, Extended step)
     return points;
 }
 
+// The 80-bit encoding of x: significand and sign with exponent.
+struct TBits {
+    std::uint64_t Significand;
+    std::uint16_t SignExponent;
+};
+
+TBits BitsOf(const Extended& x)
+{
+    TBits bits;
+    std::memcpy(&bits.Significand, &x.v, sizeof bits.Significand);
+    std::memcpy(&bits.SignExponent, reinterpret_cast<const unsigned char*>(&x.v) + sizeof bits.Significand,
+                sizeof bits.SignExponent);
+    return bits;
+}
+
+// A zero, denormal or normal number in the one encoding arithmetic gives it:
+// two such values are equal with the same sign exactly when their bits are.
+bool Canonical(TBits bits)
+{
+    const unsigned exponent = bits.SignExponent & 0x7FFFu;
+    const bool integerBit = (bits.Significand >> 63) != 0;
+    return exponent == 0 ? !integerBit : exponent != 0x7FFFu && integerBit;
+}
+
+// Equal and of the same sign.
 bool Same(Extended a, Extended b) { return a == b && std::signbit(a.v) == std::signbit(b.v); }
+
+// Same for two values held in memory, compared by their bits where that gives
+// the same answer: reading the sign of an 80-bit value in a register would
+// store it first.
+bool SameStored(const Extended& a, const Extended& b)
+{
+    const TBits x = BitsOf(a);
+    const TBits y = BitsOf(b);
+    if (Canonical(x) && Canonical(y))
+        return x.Significand == y.Significand && x.SignExponent == y.SignExponent;
+    return Same(a, b);
+}
 
 bool SharedFits(int n, int terms)
 {
     if (!Shared.Valid || Shared.Poles != n || Shared.Terms != terms)
         return false;
     for (int j = 1; j <= n; ++j)
-        if (!Same(Shared.RootRe[j], State.RootRe[j]) || !Same(Shared.RootIm[j], State.RootIm[j]))
+        if (!SameStored(Shared.RootRe[j], State.RootRe[j]) || !SameStored(Shared.RootIm[j], State.RootIm[j]))
             return false;
     return true;
 }
