@@ -25,34 +25,48 @@ std::vector<Extended*> ImTable;
 // Row exchanged with row i in step i of the latest solve.
 std::vector<int> PivotRows;
 
+// The checked operations of SubtractProduct and DivideByPivot, out of the
+// way of their inner loops: they run only when an unchecked result is not
+// finite, and raise the fault at the operation that causes it.
+[[gnu::cold, gnu::noinline]] void CheckSubtractProduct(const Extended& re, const Extended& im, Extended fr, Extended fi,
+                                                       Extended xr, Extended xi)
+{
+    const Extended productRe = CheckedCMul(fr, fi, xr, xi);
+    const Extended productIm = ImagResult;
+    static_cast<void>(re - productRe);
+    static_cast<void>(im - productIm);
+}
+
+[[gnu::cold, gnu::noinline]] void CheckDivideByPivot(const Extended& re, const Extended& im, Extended a, Extended b,
+                                                     Extended d)
+{
+    static_cast<void>((re * a + im * b) / d);
+    static_cast<void>((im * a - re * b) / d);
+}
+
 // Entry (re, im) minus (fr + i fi)(xr + i xi), formed as CMul and two
 // subtractions and tested once; returns the product's imaginary part.
-long double SubtractProduct(Extended& re, Extended& im, Extended fr, Extended fi, Extended xr, Extended xi)
+[[gnu::always_inline]] inline long double SubtractProduct(Extended& re, Extended& im, Extended fr, Extended fi,
+                                                          Extended xr, Extended xi)
 {
     const long double pr = fr.v * xr.v - fi.v * xi.v;
     const long double pi = fr.v * xi.v + fi.v * xr.v;
     const long double nr = re.v - pr;
     const long double ni = im.v - pi;
-    if (!std::isfinite(nr + ni)) [[unlikely]] {
-        const Extended productRe = CheckedCMul(fr, fi, xr, xi);
-        const Extended productIm = ImagResult;
-        static_cast<void>(re - productRe);
-        static_cast<void>(im - productIm);
-    }
+    if (!std::isfinite(nr + ni)) [[unlikely]]
+        CheckSubtractProduct(re, im, fr, fi, xr, xi);
     re = nr;
     im = ni;
     return pi;
 }
 
 // Entry (re, im) divided by the pivot a + ib with d = a^2 + b^2 > 0.
-void DivideByPivot(Extended& re, Extended& im, Extended a, Extended b, Extended d)
+[[gnu::always_inline]] inline void DivideByPivot(Extended& re, Extended& im, Extended a, Extended b, Extended d)
 {
     const long double nr = (re.v * a.v + im.v * b.v) / d.v;
     const long double ni = (im.v * a.v - re.v * b.v) / d.v;
-    if (!std::isfinite(nr + ni)) [[unlikely]] {
-        static_cast<void>((re * a + im * b) / d);
-        static_cast<void>((im * a - re * b) / d);
-    }
+    if (!std::isfinite(nr + ni)) [[unlikely]]
+        CheckDivideByPivot(re, im, a, b, d);
     re = nr;
     im = ni;
 }
@@ -181,6 +195,7 @@ void RecordSolve(TSolveRecord& record)
         record.PivotRow[i] = p;
         record.PivotRe[i] = re[i][i];
         record.PivotIm[i] = im[i][i];
+        record.PivotModulus[i] = record.PivotRe[i] * record.PivotRe[i] + record.PivotIm[i] * record.PivotIm[i];
         for (int l = 1; l <= n; ++l) {
             record.FactorRe[i][l] = re[l][i];
             record.FactorIm[i][l] = im[l][i];
@@ -201,13 +216,14 @@ void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
             std::swap(re[i], re[p]);
             std::swap(im[i], im[p]);
         }
-        const Extended a = record.PivotRe[i];
-        const Extended b = record.PivotIm[i];
-        DivideByPivot(re[i], im[i], a, b, a * a + b * b);
+        DivideByPivot(re[i], im[i], record.PivotRe[i], record.PivotIm[i], record.PivotModulus[i]);
+        // Row i is not written again in this step.
+        const Extended xr = re[i];
+        const Extended xi = im[i];
         for (int l = 1; l <= n; ++l) {
             if (l == i)
                 continue;
-            lastImag = SubtractProduct(re[l], im[l], record.FactorRe[i][l], record.FactorIm[i][l], re[i], im[i]);
+            lastImag = SubtractProduct(re[l], im[l], record.FactorRe[i][l], record.FactorIm[i][l], xr, xi);
             formed = true;
         }
     }
