@@ -22,7 +22,7 @@ void MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, E
     const long double pi = ar.v * bi.v + ai.v * br.v;
     const long double sr = pr + cr.v;
     const long double si = pi + ci.v;
-    if (!std::isfinite(sr + si)) [[unlikely]] {
+    if (!IsFinite(sr + si)) [[unlikely]] {
         const Extended productRe = CheckedCMul(ar, ai, br, bi);
         const Extended checkedIm = ImagResult;
         static_cast<void>(productRe + cr);
@@ -68,7 +68,7 @@ void NewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Exte
         qr = (pr / di + pi / dr) / divisor;
         qi = (pi / di - pr / dr) / divisor;
     }
-    if (divisor == 0.0L || !std::isfinite(divisor + qr + qi)) [[unlikely]] {
+    if (divisor == 0.0L || !IsFinite(divisor + qr + qi)) [[unlikely]] {
         CheckedNewtonQuotient(pRe, pIm, dRe, dIm, deltaRe, deltaIm);
         return;
     }

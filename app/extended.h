@@ -52,9 +52,18 @@ struct Extended {
     Extended(float) = delete;
 };
 
+// Whether x is finite: x - x is 0 for a finite x and not a number otherwise.
+// Cheaper on the x87 than std::isfinite, which compares |x| with the largest
+// value and so loads an 80-bit constant at every test.
+inline bool IsFinite(long double x)
+{
+    const long double z = x - x;
+    return z == z;
+}
+
 inline Extended CheckResult(long double r)
 {
-    if (!std::isfinite(r)) [[unlikely]]
+    if (!IsFinite(r)) [[unlikely]]
         RaiseResultFault(r);
     return Extended(r);
 }

@@ -53,7 +53,7 @@ std::vector<int> PivotRows;
     const long double pi = fr.v * xi.v + fi.v * xr.v;
     const long double nr = re.v - pr;
     const long double ni = im.v - pi;
-    if (!std::isfinite(nr + ni)) [[unlikely]]
+    if (!IsFinite(nr + ni)) [[unlikely]]
         CheckSubtractProduct(re, im, fr, fi, xr, xi);
     re = nr;
     im = ni;
@@ -65,7 +65,7 @@ std::vector<int> PivotRows;
 {
     const long double nr = (re.v * a.v + im.v * b.v) / d.v;
     const long double ni = (im.v * a.v - re.v * b.v) / d.v;
-    if (!std::isfinite(nr + ni)) [[unlikely]]
+    if (!IsFinite(nr + ni)) [[unlikely]]
         CheckDivideByPivot(re, im, a, b, d);
     re = nr;
     im = ni;

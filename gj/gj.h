@@ -35,7 +35,7 @@ inline void MulParts(Extended ar, Extended ai, Extended br, Extended bi, Extende
 {
     const long double r = ar.v * br.v - ai.v * bi.v;
     const long double i = ar.v * bi.v + ai.v * br.v;
-    if (!std::isfinite(r + i)) [[unlikely]] {
+    if (!IsFinite(r + i)) [[unlikely]] {
         const Extended kept = ImagResult;
         CheckedCMul(ar, ai, br, bi);
         ImagResult = kept;
@@ -63,7 +63,7 @@ inline Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi)
     const long double i = ar.v * -bi.v + ai.v * br.v;
     const long double quotientRe = r / d;
     const long double quotientIm = i / d;
-    if (d == 0.0L || !std::isfinite(d + quotientRe + quotientIm)) [[unlikely]]
+    if (d == 0.0L || !IsFinite(d + quotientRe + quotientIm)) [[unlikely]]
         return CheckedCDiv(ar, ai, br, bi);
     ImagResult = quotientIm;
     return quotientRe;
