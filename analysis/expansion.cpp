@@ -173,9 +173,10 @@ void ClassifyPoles(TOutputRecord& out, int n)
     }
 }
 
-// G*N(z)/D(z), the value of the output's transform at z.
-void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended dRe, Extended dIm, Extended& re,
-                 Extended& im)
+// G*N(z)/D(z), the value of the output's transform at z, with every
+// operation checked.
+[[gnu::cold, gnu::noinline]] void CheckedTransformAt(const TOutputRecord& out, Extended zRe, Extended zIm,
+                                                     Extended dRe, Extended dIm, Extended& re, Extended& im)
 {
     Extended nRe = out.Num[out.NumDegree];
     Extended nIm = 0;
@@ -188,6 +189,110 @@ void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended 
     const Extended quotientIm = ImagResult;
     re = quotientRe;
     im = quotientIm;
+}
+
+// The same operations unchecked and tested once: an infinity or NaN anywhere
+// in Horner's scheme or the gain's products reaches the quotient, and a zero
+// or infinite divisor is tested itself. On failure the checked form raises
+// the fault, or gives the same value when only the test's sum overflowed.
+[[gnu::always_inline]] inline void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended dRe,
+                                               Extended dIm, Extended& re, Extended& im)
+{
+    long double nr = out.Num[out.NumDegree].v;
+    long double ni = 0;
+    for (int k = out.NumDegree - 1; k >= 0; --k) {
+        const long double pr = nr * zRe.v - ni * zIm.v;
+        const long double pi = nr * zIm.v + ni * zRe.v;
+        nr = pr + out.Num[k].v;
+        ni = pi;
+    }
+    const long double gr = out.Gain.v * nr;
+    const long double gi = out.Gain.v * ni;
+    const long double d = dRe.v * dRe.v + dIm.v * dIm.v;
+    const long double r = gr * dRe.v - gi * -dIm.v;
+    const long double i = gr * -dIm.v + gi * dRe.v;
+    const long double quotientRe = r / d;
+    const long double quotientIm = i / d;
+    if (d == 0.0L || !IsFinite(d + quotientRe + quotientIm)) [[unlikely]] {
+        CheckedTransformAt(out, zRe, zIm, dRe, dIm, re, im);
+        return;
+    }
+    ImagResult = quotientIm;
+    re = quotientRe;
+    im = quotientIm;
+}
+
+// z - p into diff, (z - p)^m into q, and the measure |Re q| + |Im q|, every
+// operation checked.
+[[gnu::cold, gnu::noinline]] Extended CheckedPolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
+                                                      Extended& diffRe, Extended& diffIm, Extended& qRe,
+                                                      Extended& qIm)
+{
+    diffRe = zRe - pRe;
+    diffIm = zIm - pIm;
+    qRe = 1;
+    qIm = 0;
+    for (int d = 0; d < m; ++d)
+        MulParts(qRe, qIm, diffRe, diffIm, qRe, qIm);
+    return Abs(qRe) + Abs(qIm);
+}
+
+// The same unchecked and tested once: an infinity or NaN in the difference
+// or the products reaches the test's sum. On failure the checked form raises
+// the fault, or gives the same values when only the test's sum overflowed.
+[[gnu::always_inline]] inline Extended PolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
+                                                 Extended& diffRe, Extended& diffIm, Extended& qRe, Extended& qIm)
+{
+    const long double dr = zRe.v - pRe.v;
+    const long double di = zIm.v - pIm.v;
+    long double qr = 1;
+    long double qi = 0;
+    for (int d = 0; d < m; ++d) {
+        const long double r = qr * dr - qi * di;
+        const long double i = qr * di + qi * dr;
+        qr = r;
+        qi = i;
+    }
+    const long double measure = std::fabs(qr) + std::fabs(qi);
+    if (!IsFinite(dr + di + measure)) [[unlikely]]
+        return CheckedPolePower(zRe, zIm, pRe, pIm, m, diffRe, diffIm, qRe, qIm);
+    diffRe = dr;
+    diffIm = di;
+    qRe = qr;
+    qIm = qi;
+    return measure;
+}
+
+// D(z), the product of the factors z - p_i in increasing i, every product
+// checked. The network's characteristic polynomial is monic.
+[[gnu::cold, gnu::noinline]] void CheckedDenominator(int n, const Extended* diffRe, const Extended* diffIm,
+                                                     Extended& dRe, Extended& dIm)
+{
+    dRe = 1;
+    dIm = 0;
+    for (int i = 1; i <= n; ++i)
+        MulParts(dRe, dIm, diffRe[i], diffIm[i], dRe, dIm);
+}
+
+// The same unchecked and tested once: an infinity or NaN in any product
+// reaches the last.
+[[gnu::always_inline]] inline void Denominator(int n, const Extended* diffRe, const Extended* diffIm, Extended& dRe,
+                                               Extended& dIm)
+{
+    long double r = 1;
+    long double i = 0;
+    for (int k = 1; k <= n; ++k) {
+        const long double pr = r * diffRe[k].v - i * diffIm[k].v;
+        const long double pi = r * diffIm[k].v + i * diffRe[k].v;
+        r = pr;
+        i = pi;
+    }
+    if (!IsFinite(r + i)) [[unlikely]] {
+        CheckedDenominator(n, diffRe, diffIm, dRe, dIm);
+        return;
+    }
+    dRe = r;
+    dIm = i;
 }
 
 // Fills and solves the collocation system, leaving the coefficients in the
@@ -216,11 +321,9 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
                 ReRows[w][j] = qRe;
                 ImRows[w][j] = qIm;
             } else {
-                diffRe[j] = zRe - rootRe[j];
-                diffIm[j] = zIm - rootIm[j];
-                for (int d = 0; d < out.Mult[j]; ++d)
-                    MulParts(qRe, qIm, diffRe[j], diffIm[j], qRe, qIm);
-                if (Abs(qRe) + Abs(qIm) < Tolerance)
+                const Extended measure = PolePower(zRe, zIm, rootRe[j], rootIm[j], out.Mult[j], diffRe[j], diffIm[j],
+                                                   qRe, qIm);
+                if (measure < Tolerance)
                     FailRadius();
                 const Extended entryRe = CDiv(1, 0, qRe, qIm);
                 const Extended entryIm = ImagResult;
@@ -228,11 +331,9 @@ void SolveCollocation(TOutputRecord& out, int n, int terms)
                 ImRows[w][j] = entryIm;
             }
         }
-        // The network's characteristic polynomial is monic.
-        Extended dRe = 1;
-        Extended dIm = 0;
-        for (int i = 1; i <= n; ++i)
-            MulParts(dRe, dIm, diffRe[i], diffIm[i], dRe, dIm);
+        Extended dRe;
+        Extended dIm;
+        Denominator(n, diffRe, diffIm, dRe, dIm);
         Shared.ZRe[w] = zRe;
         Shared.ZIm[w] = zIm;
         Shared.DRe[w] = dRe;
