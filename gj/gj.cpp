@@ -203,9 +203,26 @@ void RecordSolve(TSolveRecord& record)
         std::swap(re[i], re[p]);
         std::swap(im[i], im[p]);
     }
+    for (int i = 1; i <= n; ++i) {
+        int row = i;
+        for (int t = i; t >= 1; --t) {
+            const int p = record.PivotRow[t];
+            if (row == t)
+                row = p;
+            else if (row == p)
+                row = t;
+            if (t > 1)
+                record.Place[t - 1][i] = row;
+        }
+        record.Source[i] = row;
+    }
 }
 
-void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
+namespace {
+
+// The recorded elimination applied step by step, as SolveSystem applies it to
+// a right-hand-side column, each operation tested.
+[[gnu::cold, gnu::noinline]] void SolveRecordedStepwise(const TSolveRecord& record, Extended* re, Extended* im)
 {
     const int n = record.Unknowns;
     bool formed = false;
@@ -228,5 +245,71 @@ void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
         }
     }
     if (formed)
+        ImagResult = lastImag;
+}
+
+} // namespace
+
+// The same operations grouped by the value they build: each value that a step
+// normalizes takes the earlier steps' products in step order, then each
+// solution component takes the later steps' products in step order. Every
+// value sees the same operations in the same order as in the stepwise form,
+// so the bits are the same, but each is kept in registers while it is built.
+// An infinity or NaN in any operation reaches a component, and so the one
+// test of their sum; then the stepwise form raises the fault at the operation
+// that causes it, from the untouched right-hand side.
+void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
+{
+    const int n = record.Unknowns;
+    long double headRe[MaxRecordedUnknowns + 1];
+    long double headIm[MaxRecordedUnknowns + 1];
+    for (int i = 1; i <= n; ++i) {
+        long double ar = re[record.Source[i]].v;
+        long double ai = im[record.Source[i]].v;
+        for (int s = 1; s < i; ++s) {
+            const int l = record.Place[s][i];
+            const long double fr = record.FactorRe[s][l].v;
+            const long double fi = record.FactorIm[s][l].v;
+            const long double pr = fr * headRe[s] - fi * headIm[s];
+            const long double pi = fr * headIm[s] + fi * headRe[s];
+            ar = ar - pr;
+            ai = ai - pi;
+        }
+        const long double a = record.PivotRe[i].v;
+        const long double b = record.PivotIm[i].v;
+        const long double d = record.PivotModulus[i].v;
+        headRe[i] = (ar * a + ai * b) / d;
+        headIm[i] = (ai * a - ar * b) / d;
+    }
+    long double solutionRe[MaxRecordedUnknowns + 1];
+    long double solutionIm[MaxRecordedUnknowns + 1];
+    long double lastImag = 0;
+    long double sum = 0;
+    for (int l = 1; l <= n; ++l) {
+        long double xr = headRe[l];
+        long double xi = headIm[l];
+        for (int s = l + 1; s <= n; ++s) {
+            const long double fr = record.FactorRe[s][l].v;
+            const long double fi = record.FactorIm[s][l].v;
+            const long double pr = fr * headRe[s] - fi * headIm[s];
+            const long double pi = fr * headIm[s] + fi * headRe[s];
+            xr = xr - pr;
+            xi = xi - pi;
+            lastImag = pi;
+        }
+        solutionRe[l] = xr;
+        solutionIm[l] = xi;
+        sum = sum + (xr + xi);
+    }
+    if (!IsFinite(sum)) [[unlikely]] {
+        SolveRecordedStepwise(record, re, im);
+        return;
+    }
+    for (int l = 1; l <= n; ++l) {
+        re[l] = solutionRe[l];
+        im[l] = solutionIm[l];
+    }
+    // The stepwise form's last product is step n's for row n - 1.
+    if (n >= 2)
         ImagResult = lastImag;
 }

@@ -93,6 +93,11 @@ struct TSolveRecord {
     Extended PivotModulus[MaxRecordedUnknowns + 1];        // its a^2 + b^2, as the step formed it
     Extended FactorRe[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];  // entry (l, i) in step i
     Extended FactorIm[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];
+    // The value that step i normalizes, followed back through the row
+    // exchanges: the right-hand-side row it starts in, and the row it lies in
+    // during each earlier step s (Place[s][i], s < i).
+    int Source[MaxRecordedUnknowns + 1] = {};
+    int Place[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1] = {};
 };
 
 // Copies the elimination of the latest successful SolveSystem; the system must
