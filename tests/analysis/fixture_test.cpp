@@ -1,6 +1,5 @@
 // The expansions that Plot logs for the default circuit, against the log of
 // an independent model of the same circuit.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,34 +9,9 @@
 #include "analysis/network_model.h"
 #include "app/headless_window.h"
 #include "gj/gj.h"
+#include "tests/support/log_lines.h"
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The log as it shows: an entry holding a line break shows as two lines.
-std::vector<std::string> ShownLines(const std::vector<std::string>& entries)
-{
-    std::vector<std::string> lines;
-    for (const std::string& entry : entries) {
-        std::size_t start = 0;
-        for (std::size_t brk; (brk = entry.find("\r\n", start)) != std::string::npos; start = brk + 2)
-            lines.push_back(entry.substr(start, brk - start));
-        lines.push_back(entry.substr(start));
-    }
-    return lines;
-}
 
 TEST(DefaultCircuitLog, SixExpansionsMatchTheIndependentModel)
 {

@@ -3,7 +3,6 @@
 // or the whole press.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,33 +10,9 @@
 #include "plot/peak.h"
 #include "plot/plot.h"
 #include "plot_test_support.h"
+#include "tests/support/log_lines.h"
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The log as lines: an entry with a carriage return and line feed is two.
-std::vector<std::string> LogLines(const std::vector<std::string>& log)
-{
-    std::vector<std::string> lines;
-    for (const std::string& entry : log) {
-        std::size_t start = 0;
-        for (std::size_t at; (at = entry.find("\r\n", start)) != std::string::npos; start = at + 2)
-            lines.push_back(entry.substr(start, at - start));
-        lines.push_back(entry.substr(start));
-    }
-    return lines;
-}
 
 std::vector<std::string> Tail(const std::vector<std::string>& lines, std::size_t n)
 {
@@ -74,14 +49,14 @@ TEST_F(PeakReportTest, DefaultReportEndsTheIndependentLog)
     const std::vector<std::string> fixture = ReadLines(ZELVAR_FIXTURES "/default-plot.log");
     ASSERT_GE(fixture.size(), 18u);
     EXPECT_EQ(Tail(fixture, 18), DefaultReport);
-    EXPECT_EQ(Tail(LogLines(Window.Log), 18), DefaultReport);
+    EXPECT_EQ(Tail(ShownLines(Window.Log), 18), DefaultReport);
 }
 
 TEST_F(PeakReportTest, DefaultPlotLogsWhatTheIndependentModelLogs)
 {
     RunHandler(BplotClick);
     ASSERT_TRUE(Window.ErrorBoxes.empty());
-    EXPECT_EQ(LogLines(Window.Log), ReadLines(ZELVAR_FIXTURES "/default-plot.log"));
+    EXPECT_EQ(ShownLines(Window.Log), ReadLines(ZELVAR_FIXTURES "/default-plot.log"));
 }
 
 // The lossless 1:2:3 design puts all the energy into C3 at 2 pi us.
@@ -154,7 +129,7 @@ TEST_F(PeakReportTest, ZeroRFactorStopsTheReportAtTheFirstCurrent)
     SetText(TEditBox::Ert, "0");
     RunHandler(BplotClick);
     EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Invalid floating point operation."});
-    const std::vector<std::string> lines = LogLines(Window.Log);
+    const std::vector<std::string> lines = ShownLines(Window.Log);
     const std::vector<std::string> tail = Tail(lines, 4);
     ASSERT_EQ(tail.size(), 4u);
     EXPECT_EQ(tail[0].substr(0, 5), "At t=");
@@ -167,7 +142,7 @@ TEST_F(PeakReportTest, NoInitialChargeStopsTheReportAtTheFirstEnergy)
     SetText(TEditBox::Evc1, "0");
     RunHandler(BplotClick);
     EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Invalid floating point operation."});
-    const std::vector<std::string> tail = Tail(LogLines(Window.Log), 9);
+    const std::vector<std::string> tail = Tail(ShownLines(Window.Log), 9);
     ASSERT_EQ(tail.size(), 9u);
     EXPECT_EQ(tail[0].substr(0, 5), "At t=");
     EXPECT_EQ(tail[1], "VC3:   0.00000000 V");
