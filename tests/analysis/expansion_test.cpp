@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,9 @@
 #include "app/formats.h"
 #include "app/headless_window.h"
 #include "gj/gj.h"
+#include "tests/support/same_bits.h"
 
 namespace {
-
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a.v, &b.v, 10) == 0; }
 
 struct TRoot {
     long double Re;

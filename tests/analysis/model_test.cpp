@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,10 +7,9 @@
 #include "analysis/network_model.h"
 #include "app/headless_window.h"
 #include "gj/gj.h"
+#include "tests/support/same_bits.h"
 
 namespace {
-
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a.v, &b.v, 10) == 0; }
 
 class BuildModelTest : public ::testing::Test {
 protected:

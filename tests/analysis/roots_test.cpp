@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "analysis/root_finder.h"
 #include "app/formats.h"
 #include "app/headless_window.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FindRootsTest, OriginRootsAreExactZeros)
 {
     Find(3, {0, 2, 3, 1, 0, 0, 0, 0});
-    EXPECT_EQ(std::memcmp(&re_[3].v, &im_[3].v, 10), 0);
+    EXPECT_TRUE(SameBits(re_[3], im_[3]));
     EXPECT_FALSE(std::signbit(re_[3].v));
     EXPECT_EQ(re_[3], Extended(0));
 }
@@ -105,8 +105,8 @@ TEST_F(FindRootsTest, MultipleRootTakesAdjacentIdenticalSlots)
     // (s + 1)^4: the iteration on the derivative finds one root for two slots.
     const std::array<Extended, 8> c = {1, 4, 6, 4, 1, 0, 0, 0};
     Find(4, c);
-    EXPECT_EQ(std::memcmp(&re_[4].v, &re_[3].v, 10), 0);
-    EXPECT_EQ(std::memcmp(&im_[4].v, &im_[3].v, 10), 0);
+    EXPECT_TRUE(SameBits(re_[4], re_[3]));
+    EXPECT_TRUE(SameBits(im_[4], im_[3]));
     for (int slot = 1; slot <= 4; ++slot) {
         SCOPED_TRACE(testing::Message() << "slot " << slot);
         EXPECT_NEAR(static_cast<double>(re_[slot].v), -1.0, 1e-6);
@@ -151,7 +151,7 @@ TEST_F(FindRootsTest, LeavesTheCallersCoefficientsAlone)
     const std::array<Extended, 8> copy = c;
     FindRoots(4, c, re_, im_);
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(std::memcmp(&c[k].v, &copy[k].v, 10), 0) << "coefficient " << k;
+        EXPECT_TRUE(SameBits(c[k], copy[k])) << "coefficient " << k;
 }
 
 TEST_F(FindRootsTest, OverflowInTheIterationIsATrappedFault)

@@ -1,13 +1,11 @@
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gj/gj.h"
+#include "tests/support/same_bits.h"
 
 namespace {
-
-bool SameBits(Extended a, Extended b) { return std::memcmp(&a.v, &b.v, 10) == 0; }
 
 struct TEntry {
     long double Re;
