@@ -1,6 +1,5 @@
 // The log's append cost against the log's length, and the time from creating
 // the windows to the first painted picture, on the offscreen platform.
-#include <cstdlib>
 #include <string>
 
 #include <QApplication>
@@ -11,23 +10,10 @@
 
 #include "analysis/analysis_state.h"
 #include "app/main_window.h"
+#include "bench/qt_application.h"
 #include "design/design_window.h"
 
 namespace {
-
-// One application for the whole benchmark process, made on first use; it
-// lives until the process ends.
-void EnsureApplication()
-{
-    if (QApplication::instance() != nullptr)
-        return;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "zelvar_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // A line of the width of the peak report's.
 const std::string ReportLine = "VC3=  -10.0000000000 V   IL3*R=    0.0000000000 V";

@@ -4,36 +4,21 @@
 // repeats it once per new size, so it has to stay well under a frame's time.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <string>
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
 #include "app/headless_window.h"
 #include "app/qt_canvas.h"
+#include "bench/qt_application.h"
 #include "plot/plot.h"
 
 namespace {
 
-// The picture's font needs a GUI application; the benchmarks' shared main
-// does not make one, so the first repaint does, without a display.
-void EnsureGuiApplication()
-{
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "zelvar_bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
-
 void BM_Repaint(benchmark::State& state)
 {
-    EnsureGuiApplication();
+    // The picture's font needs a GUI application.
+    EnsureApplication();
     TPlotPicture picture(761, 321);
     THeadlessWindow window;
     window.Canvas = &picture.canvas();
