@@ -222,17 +222,23 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                       "energy, 2 complete energy transfer, 3 max Vc3, zero "
                                                       "Vc1 and Vc2."),
                                        QStringLiteral("N"));
+    auto designDefault = [](TDesignBox box) { return QLatin1String(DesignBoxDefaults[static_cast<int>(box)]); };
     const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("Mode of the design dialog (default 1:2:3)."),
+                                  QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
+                                      .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El),
+                                           designDefault(TDesignBox::Em)),
                                   QStringLiteral("K:L:M"));
     const QCommandLineOption designC1(QStringLiteral("design-c1"),
-                                      QStringLiteral("C1 of the design dialog (default \"1e-9\")."),
+                                      QStringLiteral("C1 of the design dialog (default \"%1\").")
+                                          .arg(designDefault(TDesignBox::Ec1)),
                                       QStringLiteral("TEXT"));
     const QCommandLineOption designL3(QStringLiteral("design-l3"),
-                                      QStringLiteral("L3 of the design dialog (default \"100e-3\")."),
+                                      QStringLiteral("L3 of the design dialog (default \"%1\").")
+                                          .arg(designDefault(TDesignBox::El3)),
                                       QStringLiteral("TEXT"));
     const QCommandLineOption designC3(QStringLiteral("design-c3"),
-                                      QStringLiteral("C3 of the design dialog (default \"10e-12\")."),
+                                      QStringLiteral("C3 of the design dialog (default \"%1\").")
+                                          .arg(designDefault(TDesignBox::Ec3)),
                                       QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
