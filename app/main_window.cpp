@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -22,7 +21,6 @@
 
 #include "app/handlers.h"
 #include "app/version.h"
-#include "design/design.h"
 #include "design/design_window.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
