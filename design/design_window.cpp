@@ -32,7 +32,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int l
 
 namespace {
 
-// Left, top, width and height of the six edit boxes, in TDesignBox order.
+// Left and top of the six edit boxes, in TDesignBox order; each is 121 x 21.
 struct TEditPlace {
     int Left, Top;
 };
