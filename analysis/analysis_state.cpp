@@ -27,6 +27,17 @@ Extended ReadBox(TEditBox box) { return ReadNumber(MainWindow().EditText(box)); 
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Both conversions begin alike: leading blanks (the space only), then an
+// optional "+" or "-". Moves i past them; true for "-".
+bool SkipBlanksAndSign(const std::string& text, std::size_t& i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
 // Any exponent beyond this already overflows or underflows every extended
 // value, so longer exponents are held at it rather than overflowing an integer.
 constexpr std::int64_t ExponentLimit = 1000000000;
@@ -102,11 +113,7 @@ Extended ReadNumber(const std::string& text)
 {
     const std::size_t end = text.size();
     std::size_t i = 0;
-    while (i < end && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = SkipBlanksAndSign(text, i);
 
     // Every digit of the mantissa, before and after the point, goes into m.
     Extended m;
@@ -149,11 +156,7 @@ std::int32_t ReadInteger(const std::string& text)
 {
     const std::size_t end = text.size();
     std::size_t i = 0;
-    while (i < end && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = SkipBlanksAndSign(text, i);
 
     int base = 10;
     if (i < end && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
