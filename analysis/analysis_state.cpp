@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/window_port.h"
+#include "app/shell/window_port.h"
 
 TAnalysisState State;
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/extended.h"
-#include "plot/canvas.h"
+#include "core/colour.h"
+#include "core/extended.h"
 
 inline constexpr int MaxSamples = 600;
 

@@ -1,7 +1,7 @@
 // Partial-fraction expansion of the outputs and their time response.
 #pragma once
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // The expansion gave up: no interpolation radius fits, or its system is
 // singular. Ends the handler like an arithmetic fault, with its own message.

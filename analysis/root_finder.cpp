@@ -1,7 +1,7 @@
 #include "analysis/root_finder.h"
 
-#include "app/formats.h"
-#include "app/window_port.h"
+#include "app/shell/formats.h"
+#include "app/shell/window_port.h"
 #include "gj/gj.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // All n roots (n <= 7) of the polynomial with coefficients[k] the coefficient
 // of s^k, into slots 1..n of rootRe and rootIm (arrays of 9, slot 0 unused).

@@ -19,11 +19,12 @@
 #include <QStyle>
 #include <QTextCursor>
 
-#include "app/handlers.h"
-#include "app/version.h"
+#include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
+#include "plot/handlers.h"
+#include "qt/controls.h"
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);

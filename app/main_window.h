@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/qt_canvas.h"
-#include "app/window_port.h"
+#include "app/shell/window_port.h"
+#include "qt/qt_canvas.h"
 
 class QGroupBox;
 class QLineEdit;

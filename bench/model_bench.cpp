@@ -5,7 +5,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 
 namespace {
 
@@ -63,4 +63,3 @@ BENCHMARK(BM_BuildModelDefault)->Name("BM_BuildModel/default");
 BENCHMARK(BM_BuildModelLossy)->Name("BM_BuildModel/lossy");
 BENCHMARK(BM_EvalOutputs);
 
-BENCHMARK_MAIN();

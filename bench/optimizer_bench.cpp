@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analysis/analysis_state.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 #include "optimize/optimizer.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
-#include "app/headless_window.h"
-#include "app/qt_canvas.h"
+#include "app/shell/headless_window.h"
 #include "bench/qt_application.h"
 #include "plot/plot.h"
+#include "qt/qt_canvas.h"
 
 namespace {
 

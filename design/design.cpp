@@ -6,8 +6,8 @@
 #include <string>
 
 #include "analysis/analysis_state.h"
-#include "app/formats.h"
-#include "app/window_port.h"
+#include "app/shell/formats.h"
+#include "app/shell/window_port.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The waveform table "kovrin.tab".
 #pragma once
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // A failure to open, write or close the table file; what() is the error
 // box's text for the operating system's error.

@@ -23,11 +23,11 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
-#include "app/handlers.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 #include "design/design.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
+#include "plot/handlers.h"
 #include "plot/recording_canvas.h"
 
 namespace {

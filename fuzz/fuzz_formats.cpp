@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
-#include "app/formats.h"
+#include "app/shell/formats.h"
 
 namespace {
 

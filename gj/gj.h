@@ -5,7 +5,7 @@
 // and leave the imaginary part in ImagResult, which the caller reads at once.
 #pragma once
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // Imaginary part of the result of the latest CMul or CDiv.
 extern Extended ImagResult;

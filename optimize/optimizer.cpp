@@ -6,8 +6,8 @@
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
-#include "app/formats.h"
-#include "app/window_port.h"
+#include "app/shell/formats.h"
+#include "app/shell/window_port.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
 

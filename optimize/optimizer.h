@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // The generator's state: 0 at program start, never reseeded.
 extern std::uint32_t RandomSeed;

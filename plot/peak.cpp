@@ -4,9 +4,9 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
-#include "app/formats.h"
-#include "app/window_port.h"
-#include "plot/canvas.h"
+#include "app/shell/formats.h"
+#include "app/shell/window_port.h"
+#include "core/canvas.h"
 
 namespace {
 

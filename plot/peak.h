@@ -1,7 +1,7 @@
 // The VC3 peak: its search, marker and report.
 #pragma once
 
-#include "plot/plot.h"
+#include "plot/scales.h"
 
 // The sample step [A, B] of the search's start: VC3's largest sample at one
 // end, the larger neighbour (the later when equal) at the other. When no

@@ -4,10 +4,11 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
-#include "app/formats.h"
-#include "app/window_port.h"
-#include "plot/canvas.h"
+#include "app/shell/formats.h"
+#include "app/shell/window_port.h"
+#include "core/canvas.h"
 #include "plot/peak.h"
+#include "plot/scales.h"
 
 namespace {
 
@@ -91,15 +92,6 @@ void NoteLargestSample(TOutputRecord& output, int i, Extended v)
         output.LargestSample = v;
         output.LargestIndex = i;
     }
-}
-
-std::int32_t ClampPixel(Extended v)
-{
-    if (v > Extended(5000))
-        return 5000;
-    if (v < Extended(-5000))
-        return -5000;
-    return RoundEven(v);
 }
 
 Extended GridStep(Extended r)

@@ -4,12 +4,7 @@
 #include <cstdint>
 
 #include "analysis/analysis_state.h"
-#include "app/extended.h"
-
-// Scales of one PlotCurves call: x = sx*t + ox, y = sy*v + oy.
-struct TPlotScales {
-    Extended sx, ox, sy, oy;
-};
+#include "core/extended.h"
 
 // Samples and draws the six outputs on MainWindow().PlotCanvas(), with the
 // frame when State.DrawFrame is set, then runs LocatePeak.
@@ -18,9 +13,6 @@ void PlotCurves();
 // Keeps in `output` the sample of largest magnitude with its sign and its
 // sample number i; of equal magnitudes the earlier keeps the place.
 void NoteLargestSample(TOutputRecord& output, int i, Extended v);
-
-// 5000 above 5000, -5000 below -5000, else RoundEven(v).
-std::int32_t ClampPixel(Extended v);
 
 // The grid step for a range r: the power of ten 10^n with
 // n = RoundEven(ln(r)/ln(10) - 0.499999).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/canvas.h"
+#include "core/canvas.h"
 
 // What a fresh canvas holds before the first call, as on the window
 // toolkit's paint box: a solid black pen of width 1, a white brush, black text,

@@ -7,6 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 bash "$root/scripts/install-deps.sh"
 
+# The includes keep the layers (scripts/check_layers.py names the edges).
+python3 "$root/scripts/check_layers.py" "$root"
+
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
@@ -23,5 +26,11 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVA
     -DZELVAR_SANITIZE=address,undefined,float-cast-overflow -DZELVAR_BENCH=OFF >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+# The Qt-free core builds and passes its tests without Qt.
+cmake -S "$root" -B "$root/build-core" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON -DZELVAR_GUI=OFF \
+    -DZELVAR_BENCH=OFF >/dev/null
+cmake --build "$root/build-core" -j "$jobs"
+ctest --test-dir "$root/build-core" --output-on-failure -j "$jobs"
 
 bash "$root/fuzz/run.sh"

@@ -7,8 +7,8 @@
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
-#include "app/formats.h"
-#include "app/headless_window.h"
+#include "app/shell/formats.h"
+#include "app/shell/headless_window.h"
 #include "gj/gj.h"
 #include "tests/support/same_bits.h"
 

@@ -5,7 +5,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 #include "gj/gj.h"
 #include "tests/support/same_bits.h"
 

@@ -11,7 +11,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 
 namespace {
 

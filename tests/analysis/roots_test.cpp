@@ -5,8 +5,8 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/root_finder.h"
-#include "app/formats.h"
-#include "app/headless_window.h"
+#include "app/shell/formats.h"
+#include "app/shell/headless_window.h"
 #include "tests/support/same_bits.h"
 
 namespace {

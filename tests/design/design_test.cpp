@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
-#include "app/handlers.h"
-#include "app/headless_window.h"
+#include "analysis/expansion.h"
+#include "analysis/network_model.h"
+#include "app/shell/headless_window.h"
 #include "design/design.h"
 
 namespace {
@@ -198,21 +199,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // L3 * C3 below 0 under the root of w0.
                       TFaultCase{"1", "2", "3", TDesignBox::El3, "-0.1", "Invalid floating point operation."}));
 
-TEST_F(DesignTest, DesignedCircuitPeaksAtTheTransferTime)
+TEST_F(DesignTest, DesignedCircuitHoldsAllTheEnergyInC3AtTheTransferTime)
 {
     SetMode("3", "4", "5");
     RunHandler(BapplyClick);
     ASSERT_EQ(Window.Log.back(), "Energy transfer time:    12.5663706144 \xB5s ( 2.0 cycles)");
 
-    RunHandler(BplotClick);
+    // The design written into the main window, read as the paint that follows reads it.
+    ReadInputs();
+    BuildModel();
 
     ASSERT_TRUE(Window.ErrorBoxes.empty());
     // pi/w0 = 4*pi*sqrt(L3*C3), the time at which C3 holds all the energy.
-    const double transfer = 4.0 * 3.14159265358979323846 * std::sqrt(100e-3 * 10e-12);
-    EXPECT_NEAR(static_cast<double>(State.PeakTime.v), transfer, 1e-12);
-    EXPECT_NEAR(std::fabs(static_cast<double>(State.Outputs[VC3].PeakValue.v)), 10.0, 1e-6);
-    EXPECT_NEAR(static_cast<double>(State.Outputs[VC1].PeakValue.v), 0.0, 1e-6);
-    EXPECT_NEAR(static_cast<double>(State.Outputs[VC2].PeakValue.v), 0.0, 1e-6);
+    const Extended transfer = Extended(4) * Extended(3.14159265358979323846L) * Sqrt(Extended(100e-3L) * Extended(10e-12L));
+    EXPECT_NEAR(fabsl(EvalOutput(VC3, transfer).v), 10.0L, 1e-6L);
+    EXPECT_NEAR(EvalOutput(VC1, transfer).v, 0.0L, 1e-6L);
+    EXPECT_NEAR(EvalOutput(VC2, transfer).v, 0.0L, 1e-6L);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis_state.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 #include "export/table.h"
 
 namespace {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
-#include "app/formats.h"
-#include "app/headless_window.h"
 #include "app/main_window.h"
-#include "app/version.h"
-#include "app/window_port.h"
+#include "app/shell/formats.h"
+#include "app/shell/headless_window.h"
+#include "app/shell/version.h"
+#include "app/shell/window_port.h"
 #include "design/design.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window_port.h"
+#include "app/shell/window_port.h"
 
 int main(int argc, char** argv)
 {

@@ -14,10 +14,10 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
-#include "app/handlers.h"
-#include "app/headless_window.h"
-#include "app/qt_canvas.h"
+#include "app/shell/headless_window.h"
+#include "plot/handlers.h"
 #include "plot/plot.h"
+#include "qt/qt_canvas.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "app/version.h"
+#include "app/shell/version.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
-#include "app/formats.h"
-#include "app/handlers.h"
-#include "app/headless_window.h"
+#include "app/shell/formats.h"
+#include "app/shell/headless_window.h"
 #include "optimize/optimizer.h"
+#include "plot/handlers.h"
 #include "plot/plot.h"
 
 namespace {

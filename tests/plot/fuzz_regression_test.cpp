@@ -1,7 +1,7 @@
 // Inputs that the fuzzing of the handlers found, kept as regression cases.
 #include <gtest/gtest.h>
 
-#include "app/handlers.h"
+#include "plot/handlers.h"
 #include "plot_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/handlers.h"
+#include "plot/handlers.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
 #include "plot_test_support.h"

@@ -9,7 +9,7 @@
 
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
-#include "app/handlers.h"
+#include "plot/handlers.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
 #include "plot_test_support.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 #include "plot/recording_canvas.h"
 
 class PlotFixture : public ::testing::Test {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // The ten bytes of the 80-bit value, without the padding of the long double.
 inline bool SameBits(Extended a, Extended b) { return std::memcmp(&a.v, &b.v, 10) == 0; }

@@ -1,4 +1,4 @@
-#include "app/formats.h"
+#include "app/shell/formats.h"
 
 #include <algorithm>
 #include <cstdio>

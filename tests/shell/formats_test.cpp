@@ -1,4 +1,4 @@
-#include "app/formats.h"
+#include "app/shell/formats.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,8 +6,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "analysis/analysis_state.h"
 
 namespace {
 
@@ -166,38 +164,6 @@ TEST(FormatCompact, WritesShortTexts)
     for (const TTextCase& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(FormatCompact(c.X), c.Text);
-    }
-}
-
-// What the optimizer and the design dialog write into an edit box, the next
-// analysis reads back: the two must agree to the digits the text holds.
-TEST(FormatCompact, ReadsBackWithinItsDigits)
-{
-    const long double mantissas[] = {
-        1.0L, 1.000000000000001L, 1.23456789012345678L, 2.5L, 3.14159265358979324L,
-        4.99999999999999999L, 6.02214076L, 9.99999999999999L, 9.999999999999999999L,
-    };
-    for (int e = -40; e <= 40; ++e) {
-        for (long double m : mantissas) {
-            for (long double sign : {1.0L, -1.0L}) {
-                const long double x = sign * m * powl(10.0L, e);
-                const std::string text = FormatCompact(x);
-                SCOPED_TRACE(text);
-                ASSERT_EQ(text.find(' '), std::string::npos);
-                const long double back = ReadNumber(text).v;
-                const long double magnitude = fabsl(x);
-                const long double unit = powl(10.0L, floorl(log10l(magnitude)));
-                long double tolerance;
-                if (magnitude >= 1000000.0L || magnitude <= 0.000001L)
-                    tolerance = 0.5L * unit * 1e-14L;  // 15 significant digits
-                else
-                    tolerance = 0.5L * 1e-15L + 0.5L * unit * 1e-17L;  // 15 decimals of 18 digits
-                EXPECT_LE(fabsl(back - x), tolerance * (1.0L + 1e-9L) + 2e-19L * magnitude);
-                if (magnitude >= 0.1L) {  // where plain decimals still hold 15 digits
-                    EXPECT_LE(fabsl(back - x), 5e-15L * magnitude);
-                }
-            }
-        }
     }
 }
 

@@ -3,15 +3,9 @@
 // the calls or paint onto an image.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-struct TColour {
-    std::uint8_t Red = 0;
-    std::uint8_t Green = 0;
-    std::uint8_t Blue = 0;
-    friend bool operator==(TColour, TColour) = default;
-};
+#include "core/colour.h"
 
 enum class TPenStyle { Solid, Dotted };
 

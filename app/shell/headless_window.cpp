@@ -1,6 +1,6 @@
-#include "app/headless_window.h"
+#include "app/shell/headless_window.h"
 
-#include "plot/canvas.h"
+#include "core/canvas.h"
 
 namespace {
 

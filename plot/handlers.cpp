@@ -1,4 +1,4 @@
-#include "app/handlers.h"
+#include "plot/handlers.h"
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "plot/canvas.h"
+#include "core/canvas.h"
 #include "plot/recording_canvas.h"
 
 class QPainter;

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/handlers.h"
-#include "app/headless_window.h"
-#include "app/qt_canvas.h"
-#include "app/version.h"
-#include "app/window_port.h"
+#include "app/shell/headless_window.h"
+#include "app/shell/version.h"
+#include "app/shell/window_port.h"
 #include "design/design.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
+#include "plot/handlers.h"
+#include "qt/qt_canvas.h"
 
 namespace {
 

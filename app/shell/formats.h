@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 // Scientific text of x with 15 significant digits, 23 characters.
 std::string FormatDefault(Extended x);

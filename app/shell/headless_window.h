@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_port.h"
+#include "app/shell/window_port.h"
 
 class THeadlessWindow : public TWindowPort {
 public:

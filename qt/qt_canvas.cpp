@@ -1,4 +1,4 @@
-#include "app/qt_canvas.h"
+#include "qt/qt_canvas.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>

@@ -1,6 +1,6 @@
-#include "app/window_port.h"
+#include "app/shell/window_port.h"
 
-#include "app/extended.h"
+#include "core/extended.h"
 
 const std::array<const char*, EditBoxCount> EditBoxNames = {
     "Ec1", "El1", "Er1", "Ec2", "El2", "Er2", "Ec3", "El3", "Er3", "Ek12",

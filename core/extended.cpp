@@ -1,4 +1,4 @@
-#include "app/extended.h"
+#include "core/extended.h"
 
 namespace {
 

@@ -1,0 +1,26 @@
+// Placing the controls of both windows: each child control at its fixed place
+// in the client area, named as the windows' tables name it.
+#pragma once
+
+#include <QFont>
+#include <QLatin1String>
+#include <QWidget>
+
+class QLabel;
+
+// Creates a child control of parent at its place in the window's client area,
+// named as the window's design names it, so that tests find it by name.
+template <class TControl>
+TControl* PlaceControl(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* control = new TControl(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+// A label of the windows' usual height (13) with its caption.
+QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int left, int top, int width);
+
+// The proportional window font of both windows: 11 pixels high.
+QFont WindowFont();

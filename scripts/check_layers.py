@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Checks that every #include "folder/..." of the program's sources points down
+the layers: from a folder only to the folders it may use, never up.
+
+Usage: check_layers.py [ROOT]   (ROOT defaults to the project's root)
+Exit status 0 when every include keeps the layers, 1 with one line per wrong
+include otherwise.
+"""
+import pathlib
+import re
+import sys
+
+# Each folder and the folders below it that it may include from, bottom first.
+# A subfolder is a layer of its own: app/shell lies far below app.
+ALLOWED = {
+    "core": [],
+    "app/shell": ["core"],
+    "gj": ["core"],
+    "analysis": ["core", "app/shell", "gj"],
+    "plot": ["core", "app/shell", "analysis"],
+    "export": ["core", "app/shell", "analysis"],
+    "optimize": ["core", "app/shell", "analysis", "plot"],
+    "qt": ["core", "plot"],
+    "design": ["core", "app/shell", "analysis", "qt"],
+    "cli": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "qt"],
+    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "qt"],
+}
+# Folders whose code is plain C++: no Qt header may appear in them.
+QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize"}
+# Tests, benchmarks and fuzz targets may include from any layer.
+NOT_LAYERS = {"tests", "bench", "fuzz", "docs", "scripts"}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def layer_of(relative):
+    """The longest layer that holds the path, or None."""
+    best = None
+    for layer in ALLOWED:
+        if relative == layer or relative.startswith(layer + "/"):
+            if best is None or len(layer) > len(best):
+                best = layer
+    return best
+
+
+def check(root):
+    problems = []
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in (".h", ".cpp", ".in") or not path.is_file():
+            continue
+        relative = path.relative_to(root).as_posix()
+        top = relative.split("/", 1)[0]
+        if top in NOT_LAYERS or top.startswith("build") or top.startswith("."):
+            continue
+        source_layer = layer_of(relative)
+        if source_layer is None:
+            problems.append(f"{relative}: not in any layer of scripts/check_layers.py")
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            kind, target = match.groups()
+            if kind == "<":
+                if source_layer in QT_FREE and re.match(r"Q[A-Za-z]*(/|$)", target):
+                    problems.append(f"{relative}:{number}: Qt header <{target}> in the Qt-free layer {source_layer}")
+                continue
+            target_layer = layer_of(target)
+            if target_layer is None or target_layer == source_layer:
+                continue
+            if target_layer not in ALLOWED[source_layer]:
+                problems.append(f"{relative}:{number}: {source_layer} may not include {target} (layer {target_layer})")
+    return problems
+
+
+def main(argv):
+    root = pathlib.Path(argv[1] if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    problems = check(root)
+    for problem in problems:
+        print(f"check_layers: {problem}", file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
