@@ -477,13 +477,15 @@ void ExpandOutput(int a)
         LogComponents(out, terms);
 }
 
-Extended EvalOutput(int a, Extended t)
+Extended EvalOutput(int a, Extended t) { return EvalOutput(State, a, t); }
+
+Extended EvalOutput(const TAnalysisState& state, int a, Extended t)
 {
-    const TOutputRecord& out = State.Outputs[a];
-    const Extended tau = t * State.TimeScale;
+    const TOutputRecord& out = state.Outputs[a];
+    const Extended tau = t * state.TimeScale;
     Extended sum = 0;
-    for (int j = 1; j <= State.DenDegree; ++j) {
-        const Extended x = State.RootRe[j] * tau;
+    for (int j = 1; j <= state.DenDegree; ++j) {
+        const Extended x = state.RootRe[j] * tau;
         Extended g = 1;
         for (int f = 1; f < out.Mult[j]; ++f)
             g = g * tau / f;
@@ -492,7 +494,7 @@ Extended EvalOutput(int a, Extended t)
         if (out.Kind[j] == RealPole) {
             sum = sum + g * e * out.ResRe[j];
         } else if (out.Kind[j] == PairHead) {
-            const Extended y = State.RootIm[j] * tau;
+            const Extended y = state.RootIm[j] * tau;
             TrigOf(term, y);
             sum = sum + (term.CosY * out.ResRe[j] - term.SinY * out.ResIm[j]) * (2 * g * e);
         }

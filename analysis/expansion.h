@@ -13,5 +13,10 @@ public:
 // Expands output a (1..6) of State into time-domain terms.
 void ExpandOutput(int a);
 
-// Output a at time t (seconds) from its expansion.
+struct TAnalysisState;
+
+// Output a at time t (seconds) from its expansion in State.
 Extended EvalOutput(int a, Extended t);
+// The same from the expansion in another state, such as a copy of the model
+// that the plot area shows.
+Extended EvalOutput(const TAnalysisState& state, int a, Extended t);

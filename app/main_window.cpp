@@ -289,6 +289,12 @@ void TForm1::FlushLog()
 
 TCanvas& TForm1::PlotCanvas() { return Picture.canvas(); }
 
+void TForm1::CurvesPlotted()
+{
+    *Plotted = State;
+    HasPlottedModel = true;
+}
+
 // The paint runs later from the event loop, never inside a paint event, so
 // that its error box opens once and closing it only uncovers the picture.
 void TForm1::InvalidatePlot()

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include <QStringList>
 #include <QWidget>
 
+#include "analysis/analysis_state.h"
 #include "app/shell/window_port.h"
 #include "qt/qt_canvas.h"
 
@@ -64,12 +66,18 @@ public:
     void SetStopEnabled(bool enabled) override;
     void AppendLog(std::string_view text) override;
     TCanvas& PlotCanvas() override;
+    void CurvesPlotted() override;
     void InvalidatePlot() override;
     void ProcessPendingEvents() override;
     std::string DesignText(TDesignBox box) const override;
     bool UpdateTicked() const override;
     void HideDesign() override;
     void ShowErrorBox(const std::string& message) override;
+
+    // A copy of the model that the plot area shows, taken at the end of the
+    // last PlotCurves; null before the first. Readouts evaluate it with
+    // EvalOutput(state, ...) and so never touch State.
+    const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
 private:
     void CreateControls();
@@ -82,6 +90,8 @@ private:
     void SavePicture();
 
     TPlotPicture Picture;
+    std::unique_ptr<TAnalysisState> Plotted = std::make_unique<TAnalysisState>();
+    bool HasPlottedModel = false;
     QStringList PendingLog;
     bool PaintScheduled = false;
     TForm2* Form2 = nullptr;

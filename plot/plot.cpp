@@ -141,4 +141,5 @@ void PlotCurves()
     }
 
     LocatePeak(s);
+    MainWindow().CurvesPlotted();
 }

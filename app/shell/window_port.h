@@ -48,6 +48,10 @@ public:
 
     // The picture of the plot area, which PlotCurves draws on.
     virtual TCanvas& PlotCanvas() = 0;
+    // PlotCurves has drawn the curves and located the peak: State now holds
+    // the model that the plot area shows (after a paint, Plot or accepted
+    // optimizer try), which readouts of the window may copy.
+    virtual void CurvesPlotted() {}
     // Asks for the plot area to be painted again (the paint handler runs later).
     virtual void InvalidatePlot() = 0;
     // Processes every window event pending at this moment (the optimizer's yield).

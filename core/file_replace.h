@@ -1,0 +1,15 @@
+// Writing a file whole or not at all. The contents go to a temporary file in
+// the target's folder, which is flushed to the disk and then renamed over the
+// target: a reader sees either the old file or the whole new one, a failure
+// (a full disk, a fault midway) leaves the old file as it was, concurrent
+// writers leave one of their files whole, and a symbolic link, a FIFO or a
+// device at the target's name is replaced rather than written through.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Replaces the file at path with contents. An existing regular file's
+// permission bits are kept; a new file gets 0666 less the umask. Returns 0, or
+// the errno of the first failure, after which no temporary file is left.
+int ReplaceFile(const std::string& path, std::string_view contents);
