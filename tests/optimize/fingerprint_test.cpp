@@ -1,0 +1,274 @@
+// The fingerprint of random circuits: for each of 600 circuits drawn from a
+// fixed sequence, everything that Plot and a short Optimize produce (every
+// field of the analysis state, every log line and error box, every drawing
+// call, the outputs at seven times) hashed into one line. The lines must stay
+// byte for byte those of tests/fixtures/random-circuits.fingerprint: any
+// change to the arithmetic, however small, shows here with the circuit that
+// it changes.
+//
+// ZELVAR_WRITE_FINGERPRINT=FILE writes the lines to FILE instead of comparing,
+// for a deliberate change of results.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_state.h"
+#include "analysis/expansion.h"
+#include "app/shell/headless_window.h"
+#include "optimize/optimizer.h"
+#include "plot/handlers.h"
+#include "plot/recording_canvas.h"
+
+namespace {
+
+constexpr int CircuitCount = 600;
+
+// A 64-bit hash of everything fed to it, a word at a time.
+class THash {
+public:
+    void Word(std::uint64_t w)
+    {
+        value_ = (value_ ^ w) * 0x9E3779B97F4A7C15ull;
+        value_ ^= value_ >> 29;
+    }
+    void Ext(Extended x)  // the 80 bits, not the padding
+    {
+        std::uint64_t low;
+        std::uint16_t high;
+        std::memcpy(&low, &x.v, 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(&x.v) + 8, 2);
+        Word(low);
+        Word(high);
+    }
+    void Int(std::int64_t n) { Word(static_cast<std::uint64_t>(n)); }
+    void Text(const std::string& s)
+    {
+        Int(static_cast<std::int64_t>(s.size()));
+        for (unsigned char c : s)
+            Word(c);
+    }
+    std::uint64_t Value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+void HashOutput(THash& h, const TOutputRecord& o)
+{
+    h.Int(o.NumDegree);
+    h.Int(o.TermCount);
+    h.Int(o.LastX);
+    h.Int(o.LastY);
+    h.Int(o.LargestIndex);
+    h.Ext(o.Gain);
+    h.Ext(o.LargestSample);
+    h.Ext(o.SavedPeakValue);
+    h.Ext(o.PeakValue);
+    for (const Extended& x : o.Num)
+        h.Ext(x);
+    for (int j = 0; j < 9; ++j) {
+        h.Ext(o.ResRe[j]);
+        h.Ext(o.ResIm[j]);
+        h.Int(o.Kind[j]);
+        h.Int(o.Mult[j]);
+        h.Int(o.Partner[j]);
+    }
+    h.Text(o.Name);
+    for (const Extended& x : o.Samples)
+        h.Ext(x);
+    h.Int(o.Colour.Red);
+    h.Int(o.Colour.Green);
+    h.Int(o.Colour.Blue);
+    h.Int(o.PenWidth);
+}
+
+void HashState(THash& h, const TAnalysisState& s)
+{
+    for (const Extended* x : {&s.C1, &s.L1, &s.R1, &s.C2, &s.L2, &s.R2, &s.C3, &s.L3, &s.R3, &s.k12, &s.Tmin,
+                              &s.Tmax, &s.Vmin, &s.Vmax, &s.TimeScale, &s.NormProduct, &s.RFactor, &s.InitialVC1,
+                              &s.InitialTol, &s.FinalTol, &s.Attempts, &s.PeakTime, &s.TimeStep})
+        h.Ext(*x);
+    h.Int(s.Points);
+    h.Int(s.DenDegree);
+    for (const Extended& x : s.Den)
+        h.Ext(x);
+    for (int j = 0; j < 9; ++j) {
+        h.Ext(s.RootRe[j]);
+        h.Ext(s.RootIm[j]);
+    }
+    for (const TOutputRecord& o : s.Outputs)
+        HashOutput(h, o);
+    h.Int(s.DrawFrame);
+    h.Int(s.Verbose);
+    h.Int(s.StopRequested);
+    for (const Extended& x : s.SampleTimes)
+        h.Ext(x);
+}
+
+void HashCanvas(THash& h, const TRecordingCanvas& canvas)
+{
+    for (const TCanvasOp& op : canvas.Ops()) {
+        h.Int(static_cast<int>(op.Kind) | op.Colour.Red << 8 | op.Colour.Green << 16 | op.Colour.Blue << 24
+              | static_cast<std::int64_t>(op.Style) << 32);
+        for (int i = 0; i < 8; i += 2)
+            h.Int(static_cast<std::uint32_t>(op.Ints[i]) | static_cast<std::int64_t>(op.Ints[i + 1]) << 32);
+        if (!op.Text.empty())
+            h.Text(op.Text);
+    }
+}
+
+std::string Number(long double x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12Lg", x);
+    return text;
+}
+
+// The texts of circuit `index`: elements over many decades, lossless and
+// lossy, couplings near and beyond 1, now and then a text that faults.
+std::array<std::string, EditBoxCount> RandomTexts(std::mt19937_64& random)
+{
+    std::uniform_real_distribution<long double> unit(0.0L, 1.0L);
+    auto decade = [&](long double low, long double high) { return powl(10.0L, low + (high - low) * unit(random)); };
+    auto resistance = [&]() -> std::string {
+        const long double u = unit(random);
+        if (u < 0.4L)
+            return "0";
+        if (u < 0.95L)
+            return Number(decade(-2, 3));
+        return Number(-decade(-2, 1));
+    };
+    std::array<std::string, EditBoxCount> t;
+    auto set = [&](TEditBox box, std::string text) { t[static_cast<int>(box)] = std::move(text); };
+    set(TEditBox::Ec1, Number(decade(-12, -6)));
+    set(TEditBox::El1, Number(decade(-5, 0)));
+    set(TEditBox::Er1, resistance());
+    set(TEditBox::Ec2, Number(decade(-13, -8)));
+    set(TEditBox::El2, Number(decade(-3, 1)));
+    set(TEditBox::Er2, resistance());
+    set(TEditBox::Ec3, Number(decade(-13, -8)));
+    set(TEditBox::El3, Number(decade(-3, 1)));
+    set(TEditBox::Er3, resistance());
+    set(TEditBox::Ek12, Number(-1.05L + 2.1L * unit(random)));
+    set(TEditBox::Evc1, Number(-10.0L + 20.0L * unit(random)));
+    set(TEditBox::Ert, Number(decade(0, 4)));
+    const long double tmax = decade(-7, -3);
+    set(TEditBox::Etmin, unit(random) < 0.8L ? "0" : Number(tmax * 0.3L * unit(random)));
+    set(TEditBox::Etmax, Number(tmax));
+    set(TEditBox::Eymin, Number(-decade(0, 3)));
+    set(TEditBox::Eymax, Number(decade(0, 3)));
+    set(TEditBox::Epts, std::to_string(2 + static_cast<int>(598.0L * unit(random))));
+    set(TEditBox::Etol1, "0.1");
+    set(TEditBox::Etol2, "0.01");
+    set(TEditBox::Etentativas, "5");
+    // Now and then a text beyond the range, or one that is no number at all.
+    const long double odd = unit(random);
+    if (odd < 0.02L)
+        set(static_cast<TEditBox>(static_cast<int>(unit(random) * 12.0L)), "1e5000");
+    else if (odd < 0.04L)
+        set(static_cast<TEditBox>(static_cast<int>(unit(random) * 12.0L)), "abc");
+    return t;
+}
+
+// A run that keeps finding improvements is stopped at its tenth accepted try
+// (each writes the ten element boxes), whenever the window lets events in.
+class TFingerprintWindow : public THeadlessWindow {
+public:
+    void SetEditText(TEditBox box, const std::string& text) override
+    {
+        THeadlessWindow::SetEditText(box, text);
+        if (++Writes == 100)
+            BstopClick();
+    }
+    int Writes = 0;
+};
+
+std::string FingerprintOf(int index, std::mt19937_64& random)
+{
+    TFingerprintWindow window;
+    TRecordingCanvas canvas;
+    window.Canvas = &canvas;
+    window.EditTexts = RandomTexts(random);
+    const bool optimize = index % 4 == 0;
+    if (optimize) {
+        window.Criterion = static_cast<int>(random() % 4);
+        for (int i = 0; i < 10; ++i)
+            window.Selected[i] = random() % 3 == 0;
+    }
+    State = TAnalysisState{};
+    RandomSeed = static_cast<std::uint32_t>(index);
+    InstallWindow(&window);
+
+    THash h;
+    RunHandler(BplotClick);
+    for (int a = 1; a <= 6; ++a)
+        for (long double share : {0.0L, 0.1L, 0.25L, 0.5L, 0.7L, 0.9L, 1.0L}) {
+            try {
+                h.Ext(EvalOutput(a, State.Tmin + (State.Tmax - State.Tmin) * Extended(share)));
+            } catch (const TArithmeticFault& fault) {
+                h.Int(100 + static_cast<int>(fault.Kind()));
+            }
+        }
+    if (optimize)
+        RunHandler(BoptimizeClick);
+    HashState(h, State);
+    for (const std::string& line : window.Log)
+        h.Text(line);
+    for (const std::string& box : window.ErrorBoxes)
+        h.Text("box: " + box);
+    for (const std::string& text : window.EditTexts)
+        h.Text(text);
+    HashCanvas(h, canvas);
+    InstallWindow(nullptr);
+
+    char line[96];
+    std::snprintf(line, sizeof line, "%03d %016" PRIx64 " %s", index, h.Value(),
+                  window.ErrorBoxes.empty() ? "-" : window.ErrorBoxes.front().c_str());
+    return line;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Fingerprint, RandomCircuitsGiveTheRecordedResultsBitForBit)
+{
+    std::mt19937_64 random(20261222);
+    std::vector<std::string> lines;
+    for (int i = 0; i < CircuitCount; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        lines.push_back(FingerprintOf(i, random));
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (ms > 20) printf("slow %d %.1f ms %s\n", i, ms, lines.back().c_str());
+    }
+
+    if (const char* out = std::getenv("ZELVAR_WRITE_FINGERPRINT")) {
+        std::ofstream file(out);
+        for (const std::string& line : lines)
+            file << line << '\n';
+        GTEST_SKIP() << "written to " << out;
+    }
+    const std::vector<std::string> expected = ReadLines(ZELVAR_FIXTURES "/random-circuits.fingerprint");
+    ASSERT_EQ(expected.size(), lines.size());
+    int differences = 0;
+    for (int i = 0; i < CircuitCount; ++i)
+        if (lines[i] != expected[i] && ++differences <= 10)
+            ADD_FAILURE() << "circuit " << i << ": " << lines[i] << " instead of " << expected[i];
+    EXPECT_EQ(differences, 0);
+}
+
+} // namespace
