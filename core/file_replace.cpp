@@ -1,6 +1,7 @@
 #include "core/file_replace.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -76,4 +77,39 @@ int ReplaceFile(const std::string& path, std::string_view contents)
     if (error != 0)
         ::unlink(temporary.c_str());
     return error;
+}
+
+int WriteNamedFile(const std::string& path, std::string_view contents)
+{
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        int fd;
+        do
+            fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return errno;
+        int error = WriteAll(fd, contents);
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        return error;
+    }
+    // Replace what the links lead to, so that they keep pointing at the file.
+    // A link to nothing yet gets its file created where it points.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::string resolved = path;
+        for (int hops = 0; hops < 40; ++hops) {
+            if (::lstat(resolved.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+                return ReplaceFile(resolved, contents);
+            char buffer[PATH_MAX];
+            const ssize_t n = ::readlink(resolved.c_str(), buffer, sizeof buffer - 1);
+            if (n < 0)
+                return errno;
+            std::string next(buffer, static_cast<std::size_t>(n));
+            resolved = next.front() == '/' ? next : FolderOf(resolved) + next;
+        }
+        return ELOOP;
+    }
+    return ReplaceFile(path, contents);
 }

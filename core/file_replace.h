@@ -13,3 +13,10 @@
 // permission bits are kept; a new file gets 0666 less the umask. Returns 0, or
 // the errno of the first failure, after which no temporary file is left.
 int ReplaceFile(const std::string& path, std::string_view contents);
+
+// Writes contents to a file that the user named, as Unix tools do: a regular
+// file (also one reached through symbolic links) is replaced whole by
+// ReplaceFile, so the link stays a link; a device or FIFO that the name leads
+// to (/dev/stdout, /dev/full, a pipe) is written through, never replaced.
+// Returns 0 or the errno of the first failed open, write or close.
+int WriteNamedFile(const std::string& path, std::string_view contents);

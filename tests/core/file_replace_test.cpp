@@ -195,4 +195,67 @@ TEST_F(ReplaceFileTest, ConcurrentWritersLeaveOneWholeFile)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+class WriteNamedFileTest : public ReplaceFileTest {};
+
+TEST_F(WriteNamedFileTest, ReplacesAPlainFileWhole)
+{
+    WriteWhole(Target, "old");
+    EXPECT_EQ(WriteNamedFile(Target.string(), "new"), 0);
+    EXPECT_EQ(ReadWhole(Target), "new");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(WriteNamedFileTest, ReplacesTheFileThatLinksLeadToAndKeepsTheLinks)
+{
+    const fs::path file = Folder / "sub" / "picture.png";
+    fs::create_directory(Folder / "sub");
+    WriteWhole(file, "old");
+    fs::create_symlink("sub/picture.png", Folder / "first");
+    fs::create_symlink(Folder / "first", Target);
+    EXPECT_EQ(WriteNamedFile(Target.string(), "new"), 0);
+    EXPECT_TRUE(fs::is_symlink(Target));
+    EXPECT_TRUE(fs::is_symlink(Folder / "first"));
+    EXPECT_EQ(ReadWhole(file), "new");
+}
+
+TEST_F(WriteNamedFileTest, ADanglingLinkGetsItsFileCreated)
+{
+    fs::create_symlink("made.png", Target);
+    EXPECT_EQ(WriteNamedFile(Target.string(), "new"), 0);
+    EXPECT_TRUE(fs::is_symlink(Target));
+    EXPECT_EQ(ReadWhole(Folder / "made.png"), "new");
+}
+
+TEST_F(WriteNamedFileTest, WritesThroughADeviceAndReportsItsError)
+{
+    EXPECT_EQ(WriteNamedFile("/dev/null", "bytes"), 0);
+    EXPECT_EQ(WriteNamedFile("/dev/full", "bytes"), ENOSPC);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    fs::create_symlink("/dev/full", Target);
+    EXPECT_EQ(WriteNamedFile(Target.string(), "bytes"), ENOSPC);
+    EXPECT_TRUE(fs::is_symlink(Target));
+}
+
+TEST_F(WriteNamedFileTest, WritesThroughAFifoToItsReader)
+{
+    ASSERT_EQ(::mkfifo(Target.c_str(), 0644), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadWhole(Target); });
+    EXPECT_EQ(WriteNamedFile(Target.string(), "through the pipe"), 0);
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(Target));
+}
+
+TEST_F(WriteNamedFileTest, AFolderIsRefused)
+{
+    EXPECT_EQ(WriteNamedFile(Folder.string(), "bytes"), EISDIR);
+}
+
+TEST_F(WriteNamedFileTest, ALinkLoopIsRefused)
+{
+    fs::create_symlink("kovrin.tab", Target);
+    EXPECT_EQ(WriteNamedFile(Target.string(), "bytes"), ELOOP);
+}
+
 } // namespace
