@@ -1,16 +1,28 @@
-// Rejected optimizer tries per second. A run with an initial tolerance of 0
-// repeats the best circuit at every try, which every criterion rejects, so
-// each try does exactly the work of a rejected one: the trial values, a model
-// build (roots and six expansions), six evaluations and the criterion. The
-// run's set-up and finish (two builds and plots, one report) are spread over
-// its tries.
+// The optimizer's tries as a user waits for them.
+//
+// BM_RejectedOptimizerTries: an initial tolerance of 0 repeats the best
+// circuit at every try, which every criterion rejects; its caches always hit
+// and it never solves a collocation system, so it is the floor of a try.
+//
+// BM_RealRejectedTries: real rejected tries. A lossy circuit with four
+// elements selected starts at an optimum of its criterion, and one level of
+// 2000 tries at a tolerance of 1e-3 is searched around it: nearly every try
+// is a new circuit (new roots, a new collocation system) that its criterion
+// rejects. Each timed run starts from the same generator seed, so every
+// repetition makes the same tries; the counters say how many tries the run
+// made and how many of them were accepted.
+//
+// BM_AcceptingRun: one whole run from the lossy circuit with the window's
+// settings, most of whose time goes into accepted tries (their plots).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "analysis/analysis_state.h"
 #include "app/shell/headless_window.h"
+#include "bench/optimizer_runs.h"
 #include "optimize/optimizer.h"
 
 namespace {
@@ -60,5 +72,84 @@ BENCHMARK(BM_RejectedOptimizerTries)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// L1, C2, L2 and L3 of the lossy circuit where an optimizer run under the
+// criterion ended at a final tolerance of 1e-6: of the peak voltage (where
+// criterion 1 also rejects, C3 being fixed) and of the complete energy
+// transfer (where criterion 3 rejects nearly every try as well).
+constexpr std::array<const char*, 4> PeakVoltageOptimum = {"0.010456419581892", "2.134515867094E-11",
+                                                           "0.474287666584714", "0.569886841373078"};
+constexpr std::array<const char*, 4> EnergyTransferOptimum = {"0.001869367372735", "2.13602572000214E-11",
+                                                              "0.085443114268936", "0.10217527973449"};
+
+void BM_RealRejectedTries(benchmark::State& bench)
+{
+    THeadlessWindow window;
+    MakeLossy(window);
+    window.Criterion = static_cast<int>(bench.range(0));
+    const auto& optimum = window.Criterion < 2 ? PeakVoltageOptimum : EnergyTransferOptimum;
+    const TEditBox boxes[4] = {TEditBox::El1, TEditBox::Ec2, TEditBox::El2, TEditBox::El3};
+    for (int i = 0; i < 4; ++i)
+        window.SetEditText(boxes[i], optimum[i]);
+    // One level of TriesPerRun tries at 1e-3: the reduction to 1e-4 ends it.
+    window.SetEditText(TEditBox::Etol1, "1e-3");
+    window.SetEditText(TEditBox::Etol2, "1e-3");
+    window.SetEditText(TEditBox::Etentativas, std::to_string(TriesPerRun - 1));
+    InstallWindow(&window);
+    const std::array<std::string, EditBoxCount> start = window.EditTexts;
+    int accepted = 0;
+    int tries = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        State = TAnalysisState{};
+        window.EditTexts = start;
+        window.Log.clear();
+        RandomSeed = 0;
+        bench.ResumeTiming();
+        BoptimizeClick();
+        bench.PauseTiming();
+        accepted = AcceptedOf(window);
+        tries = TriesOf(window);
+        bench.ResumeTiming();
+    }
+    bench.counters["accepted"] = accepted;
+    bench.counters["tries"] = tries;
+    bench.counters["us_per_try"] = benchmark::Counter(static_cast<double>(bench.iterations()) * tries,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    InstallWindow(nullptr);
+}
+
+BENCHMARK(BM_RealRejectedTries)
+    ->ArgName("criterion")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The whole run, on a plot area that draws nothing.
+void BM_AcceptingRun(benchmark::State& bench)
+{
+    THeadlessWindow window;
+    MakeLossy(window);
+    InstallWindow(&window);
+    const std::array<std::string, EditBoxCount> start = window.EditTexts;
+    int accepted = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        State = TAnalysisState{};
+        window.EditTexts = start;
+        window.Log.clear();
+        RandomSeed = 0;
+        bench.ResumeTiming();
+        BoptimizeClick();
+        bench.PauseTiming();
+        accepted = AcceptedOf(window);
+        bench.ResumeTiming();
+    }
+    bench.counters["accepted"] = accepted;
+    InstallWindow(nullptr);
+}
+
+BENCHMARK(BM_AcceptingRun)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

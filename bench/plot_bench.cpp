@@ -4,11 +4,14 @@
 // repeats it once per new size, so it has to stay well under a frame's time.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
+#include "optimize/optimizer.h"
 #include "app/shell/headless_window.h"
+#include "bench/optimizer_runs.h"
 #include "bench/qt_application.h"
 #include "plot/plot.h"
 #include "qt/qt_canvas.h"
@@ -36,7 +39,36 @@ void BM_Repaint(benchmark::State& state)
     InstallWindow(nullptr);
 }
 
+// A whole accepting run (as BM_AcceptingRun) drawing into the plot area's
+// picture, as the window and zelvar-cli draw it.
+void BM_AcceptingRunPicture(benchmark::State& bench)
+{
+    EnsureApplication();
+    TPlotPicture picture(761, 321);
+    THeadlessWindow window;
+    window.Canvas = &picture.canvas();
+    MakeLossy(window);
+    InstallWindow(&window);
+    const std::array<std::string, EditBoxCount> start = window.EditTexts;
+    int accepted = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        ::State = TAnalysisState{};
+        window.EditTexts = start;
+        window.Log.clear();
+        RandomSeed = 0;
+        bench.ResumeTiming();
+        BoptimizeClick();
+        bench.PauseTiming();
+        accepted = AcceptedOf(window);
+        bench.ResumeTiming();
+    }
+    bench.counters["accepted"] = accepted;
+    InstallWindow(nullptr);
+}
+
 } // namespace
 
+BENCHMARK(BM_AcceptingRunPicture)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Repaint)->Name("BM_Repaint/points")->Arg(100)->Arg(600)->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
