@@ -40,8 +40,10 @@ std::int32_t Trunc(Extended x)
 
 std::int32_t RoundEven(Extended x)
 {
-    // nearbyintl rounds in the current mode, which is to nearest, ties to even.
-    long double r = nearbyintl(x.v);
+    // rintl rounds in the current mode, which is always to nearest, ties to
+    // even: one frndint. Unlike nearbyintl it may raise the inexact flag,
+    // which nothing reads, and it need not save and restore the control word.
+    long double r = rintl(x.v);
     if (!FitsInt32(r))
         RaiseFault(TFaultKind::InvalidOperation);
     return static_cast<std::int32_t>(r);
