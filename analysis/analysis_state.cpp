@@ -9,7 +9,7 @@
 
 #include "app/shell/window_port.h"
 
-TAnalysisState State;
+thread_local TAnalysisState State;
 
 Extended& Element(TAnalysisState& state, int index)
 {

@@ -47,6 +47,11 @@ struct TOutputRecord {
 // Outputs, in the order of their records.
 enum { VC1 = 1, VC2 = 2, VC3 = 3, IL1 = 4, IL2 = 5, IL3 = 6 };
 
+// A set of outputs: bit a for output a.
+using TOutputSet = unsigned;
+constexpr TOutputSet OutputBit(int a) { return 1u << a; }
+inline constexpr TOutputSet AllOutputs = 0x7Eu;
+
 struct TAnalysisState {
     Extended C1, L1, R1, C2, L2, R2, C3, L3, R3, k12;
     Extended Tmin, Tmax, Vmin, Vmax;
@@ -69,8 +74,11 @@ struct TAnalysisState {
     Extended SampleTimes[MaxSamples + 1];
 };
 
-// The program's analysis state, zero-filled at start; every handler works on it.
-extern TAnalysisState State;
+// The program's analysis state, zero-filled at start; every handler works on
+// it. Each thread has its own: the optimizer's worker threads compute their
+// speculative tries on theirs, and everything else runs on the window's
+// thread, whose State is the program's.
+extern thread_local TAnalysisState State;
 
 // The ten element values in the element order C1, L1, R1, C2, L2, R2, C3, L3, R3, k12.
 Extended& Element(TAnalysisState& state, int index);

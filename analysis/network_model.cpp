@@ -20,7 +20,9 @@ void SetPen(TOutputRecord& output, TColour colour, int penWidth)
 
 } // namespace
 
-void BuildModel()
+void BuildModel() { BuildModel(AllOutputs); }
+
+void BuildModel(TOutputSet expanded)
 {
     TAnalysisState& s = State;
     const Extended k12 = s.k12;
@@ -133,5 +135,6 @@ void BuildModel()
         den[k] = s.Den[k];
     FindRoots(s.DenDegree, den, s.RootRe, s.RootIm);
     for (int a = VC1; a <= IL3; ++a)
-        ExpandOutput(a);
+        if ((expanded & OutputBit(a)) != 0)
+            ExpandOutput(a);
 }

@@ -308,19 +308,41 @@ void TForm1::InvalidatePlot()
 void TForm1::PaintPlot()
 {
     PaintScheduled = false;
+    if (HoldPaint) {
+        PaintHeld = true;
+        return;
+    }
     RunHandler(PaintBox1Paint);
     PaintBox1->update();
+}
+
+void TForm1::ProcessEvents(bool holdPaint)
+{
+    const bool held = HoldPaint;
+    HoldPaint = holdPaint;
+    if (!holdPaint && PaintHeld) {
+        PaintHeld = false;
+        InvalidatePlot();
+    }
+    QCoreApplication::sendPostedEvents();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents();
+    HoldPaint = held;
 }
 
 void TForm1::ProcessPendingEvents()
 {
     // The optimizer has drawn onto the picture since the last event processing.
     PaintBox1->update();
-    QCoreApplication::sendPostedEvents();
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    while (dispatcher->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
+    ProcessEvents(false);
 }
+
+// Nothing has been drawn since the last event processing; a paint of the
+// plot area, which would read the edit boxes and rebuild the model in the
+// middle of a run, waits. Every other event (Stop, a close, typing, another
+// button) is processed.
+void TForm1::ProcessPendingInput() { ProcessEvents(true); }
 
 std::string TForm1::DesignText(TDesignBox box) const { return Form2->DesignText(box); }
 bool TForm1::UpdateTicked() const { return Form2->UpdateTicked(); }
@@ -338,6 +360,10 @@ void TForm1::RunClick(void (*handler)())
 {
     RunHandler(handler);
     PaintBox1->update();
+    if (PaintHeld && !HoldPaint) {
+        PaintHeld = false;
+        InvalidatePlot();
+    }
 }
 
 void TForm1::Button1Click() { Form2->ShowAndRaise(); }

@@ -69,6 +69,7 @@ public:
     void CurvesPlotted() override;
     void InvalidatePlot() override;
     void ProcessPendingEvents() override;
+    void ProcessPendingInput() override;
     std::string DesignText(TDesignBox box) const override;
     bool UpdateTicked() const override;
     void HideDesign() override;
@@ -82,8 +83,11 @@ public:
 private:
     void CreateControls();
     void SetTabOrder();
-    // Runs a button's handler and shows what it drew.
+    // Runs a button's handler and shows what it drew, then a paint of the
+    // plot area that it held.
     void RunClick(void (*handler)());
+    // Processes the events pending now, with HoldPaint as given.
+    void ProcessEvents(bool holdPaint);
     // The scheduled paint of the plot area, outside any paint event.
     void PaintPlot();
     void Button1Click();
@@ -94,6 +98,11 @@ private:
     bool HasPlottedModel = false;
     QStringList PendingLog;
     bool PaintScheduled = false;
+    // While set (between two optimizer tries) the scheduled paint of the plot
+    // area waits (PaintHeld) until the next full event processing or the end
+    // of the handler that held it.
+    bool HoldPaint = false;
+    bool PaintHeld = false;
     TForm2* Form2 = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};

@@ -14,6 +14,9 @@
 //
 // BM_AcceptingRun: one whole run from the lossy circuit with the window's
 // settings, most of whose time goes into accepted tries (their plots).
+//
+// The tries are computed on one thread unless a benchmark's "jobs" says
+// otherwise (tries per second on several threads).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -96,6 +99,7 @@ void BM_RealRejectedTries(benchmark::State& bench)
     window.SetEditText(TEditBox::Etol2, "1e-3");
     window.SetEditText(TEditBox::Etentativas, std::to_string(TriesPerRun - 1));
     InstallWindow(&window);
+    SetOptimizerJobs(static_cast<int>(bench.range(1)));
     const std::array<std::string, EditBoxCount> start = window.EditTexts;
     int accepted = 0;
     int tries = 0;
@@ -116,12 +120,15 @@ void BM_RealRejectedTries(benchmark::State& bench)
     bench.counters["tries"] = tries;
     bench.counters["us_per_try"] = benchmark::Counter(static_cast<double>(bench.iterations()) * tries,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetOptimizerJobs(1);
     InstallWindow(nullptr);
 }
 
+// Criterion, and the threads that compute the tries.
 BENCHMARK(BM_RealRejectedTries)
-    ->ArgName("criterion")
-    ->DenseRange(0, 3)
+    ->ArgNames({"criterion", "jobs"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 4}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -8,6 +8,8 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
+#include "core/processors.h"
 #include "design/design.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
@@ -74,13 +77,24 @@ QString FromLatin1(std::string_view text)
 }
 
 // Ctrl-C during optimize is the Stop button, which the optimizer sees at its
-// next event processing; a second Ctrl-C ends the program as usual.
+// next event processing (at the latest some milliseconds later, accepted try
+// or not); a second Ctrl-C ends the program as usual. SIGTERM during optimize
+// is Stop as well, after which the program ends with status 143 (128 + 15)
+// instead of running the remaining actions.
 volatile std::sig_atomic_t StopPressed = 0;
+volatile std::sig_atomic_t TerminateRequested = 0;
+constexpr int TerminatedStatus = 128 + SIGTERM;
 
 extern "C" void PressStop(int)
 {
     StopPressed = 1;
     std::signal(SIGINT, SIG_DFL);
+}
+
+extern "C" void RequestTermination(int)
+{
+    StopPressed = 1;
+    TerminateRequested = 1;
 }
 
 // A window whose log is standard output and whose error box is one line on
@@ -91,11 +105,12 @@ public:
     TPlotPicture Picture;
     bool Painted = false;  // the plot area has been drawn at least once
 
-    TCliWindow()
-    {
-        Canvas = &Picture.canvas();
-        PaintEvent = [this] { Paint(); };
-    }
+    TCliWindow() { PaintEvent = [this] { Paint(); }; }
+
+    // Drawing changes nothing but the picture: the actions after the last
+    // png or svg draw on a plot area that keeps nothing, which makes a long
+    // optimize run much faster and prints the same.
+    void DrawInto(bool picture) { Canvas = picture ? &Picture.canvas() : nullptr; }
 
     void Paint()
     {
@@ -119,11 +134,22 @@ public:
 
     void ProcessPendingEvents() override
     {
+        QueueStop(PendingEvents);
+        THeadlessWindow::ProcessPendingEvents();
+    }
+
+    void ProcessPendingInput() override
+    {
+        QueueStop(PendingInput);
+        THeadlessWindow::ProcessPendingInput();
+    }
+
+    static void QueueStop(std::deque<std::function<void()>>& events)
+    {
         if (StopPressed != 0) {
             StopPressed = 0;
-            PendingEvents.emplace_back([] { RunHandler(BstopClick); });
+            events.emplace_back([] { RunHandler(BstopClick); });
         }
-        THeadlessWindow::ProcessPendingEvents();
     }
 
     static void ReportError(const QString& message)
@@ -139,6 +165,7 @@ struct TCommandLine {
     std::array<bool, 10> Selected{};
     int Criterion = 0;
     bool Update = true;
+    int Jobs = 0;  // 0: every processor
     std::vector<TAction> Actions;
 };
 
@@ -168,6 +195,15 @@ int ParseCriterion(const QString& text)
     if (!ok || index < 0 || index >= static_cast<int>(CriterionNames.size()))
         throw TUsageError{QStringLiteral("--criterion: '%1' is not 0, 1, 2 or 3").arg(text)};
     return index;
+}
+
+int ParseJobs(const QString& text)
+{
+    bool ok = false;
+    const int jobs = text.toInt(&ok);
+    if (!ok || jobs < 1)
+        throw TUsageError{QStringLiteral("--jobs: '%1' is not a whole number of 1 or more").arg(text)};
+    return jobs;
 }
 
 std::vector<TAction> ParseActions(const QStringList& words)
@@ -242,7 +278,12 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                       QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
-    for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate})
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Number of workers (default: every processor; 1: none). The "
+                                                 "results are the same whatever the number."),
+                                  QStringLiteral("N"));
+    for (const QCommandLineOption* option :
+         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &jobs})
         parser.addOption(*option);
     parser.addPositionalArgument(
         QStringLiteral("ACTION"),
@@ -279,6 +320,8 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         if (parser.isSet(*option))
             line.DesignTexts.emplace_back(box, ToLatin1(parser.value(*option)));
     line.Update = !parser.isSet(noUpdate);
+    if (parser.isSet(jobs))
+        line.Jobs = ParseJobs(parser.value(jobs));
     line.Actions = ParseActions(parser.positionalArguments());
     return line;
 }
@@ -300,8 +343,10 @@ bool RunAction(TCliWindow& window, const TAction& action)
     case TActionKind::Design: RunHandler(BapplyClick); break;
     case TActionKind::Optimize:
         std::signal(SIGINT, PressStop);
+        std::signal(SIGTERM, RequestTermination);
         RunHandler(BoptimizeClick);
         std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         StopPressed = 0;
         window.Painted = true;
         break;
@@ -357,10 +402,21 @@ int main(int argc, char** argv)
     window.Criterion = line.Criterion;
     window.Update = line.Update;
     InstallWindow(&window);
+    SetOptimizerJobs(line.Jobs > 0 ? line.Jobs : AvailableProcessors());
 
-    for (const TAction& action : line.Actions)
-        if (!RunAction(window, action))
+    for (std::size_t i = 0; i < line.Actions.size(); ++i) {
+        bool pictureLater = false;
+        for (std::size_t k = i; k < line.Actions.size(); ++k)
+            pictureLater = pictureLater || line.Actions[k].Kind == TActionKind::Png
+                           || line.Actions[k].Kind == TActionKind::Svg;
+        window.DrawInto(pictureLater);
+        if (!RunAction(window, line.Actions[i]))
             return 1;
+        if (TerminateRequested != 0) {
+            std::fflush(stdout);
+            return TerminatedStatus;
+        }
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -4,26 +4,26 @@
 #include <utility>
 #include <vector>
 
-Extended ImagResult;
-Extended PivotTolerance;
-Extended** ReRows = nullptr;
-Extended** ImRows = nullptr;
+thread_local constinit Extended ImagResult;
+thread_local constinit Extended PivotTolerance;
+thread_local constinit Extended** ReRows = nullptr;
+thread_local constinit Extended** ImRows = nullptr;
 
 namespace {
 
-int RowCount = 0;
-int LastColumn = 0;
-bool Allocated = false;
+thread_local int RowCount = 0;
+thread_local int LastColumn = 0;
+thread_local bool Allocated = false;
 
 // The storage of the latest system is kept after it is released and reused by
 // the next one of no larger size, so that the expansions of a model build,
 // which all have the same shape, allocate nothing once the first has run.
-std::vector<Extended> ReStorage;
-std::vector<Extended> ImStorage;
-std::vector<Extended*> ReTable;
-std::vector<Extended*> ImTable;
+thread_local std::vector<Extended> ReStorage;
+thread_local std::vector<Extended> ImStorage;
+thread_local std::vector<Extended*> ReTable;
+thread_local std::vector<Extended*> ImTable;
 // Row exchanged with row i in step i of the latest solve.
-std::vector<int> PivotRows;
+thread_local std::vector<int> PivotRows;
 
 // The checked operations of SubtractProduct and DivideByPivot, out of the
 // way of their inner loops: they run only when an unchecked result is not

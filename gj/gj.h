@@ -7,18 +7,21 @@
 
 #include "core/extended.h"
 
+// The solver's globals belong to the thread that uses them, so that the
+// optimizer's worker threads each solve their own systems.
+
 // Imaginary part of the result of the latest CMul or CDiv.
-extern Extended ImagResult;
+extern thread_local constinit Extended ImagResult;
 
 // Pivot modulus at or below which the system counts as singular.
-extern Extended PivotTolerance;
+extern thread_local constinit Extended PivotTolerance;
 
 // Rows 0..n of the system's real and imaginary parts; entry (r, c) is
 // ReRows[r][c] + i*ImRows[r][c], columns 0..n+m. The coefficient matrix
 // occupies rows and columns 1..n, right-hand side k column n+k. Rows are
 // exchanged by exchanging these references.
-extern Extended** ReRows;
-extern Extended** ImRows;
+extern thread_local constinit Extended** ReRows;
+extern thread_local constinit Extended** ImRows;
 
 // The operations of CMul and CDiv repeated with every result checked, so that
 // a fault is raised at the operation that causes it. The fast forms below

@@ -1,7 +1,11 @@
 #include "optimize/optimizer.h"
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
@@ -9,17 +13,33 @@
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
 #include "plot/peak.h"
+#include "optimize/try_workers.h"
 #include "plot/plot.h"
 
 std::uint32_t RandomSeed = 0;
 
-Extended UniformRandom()
+namespace {
+
+// The generator's step on any seed: the run's thread draws from RandomSeed,
+// a speculative try from a copy of the seed that its turn will find.
+Extended Draw(std::uint32_t& seed)
 {
     // Unsigned 32-bit arithmetic wraps, which is the "mod 2^32" of the generator.
-    RandomSeed = RandomSeed * 134775813u + 1u;
+    seed = seed * 134775813u + 1u;
     // A 32-bit integer times a power of two is exact in the 64-bit significand.
-    return Extended(static_cast<long double>(RandomSeed) * 0x1p-32L);
+    return Extended(static_cast<long double>(seed) * 0x1p-32L);
 }
+
+int Jobs = 1;
+std::chrono::microseconds InputInterval{10000};
+
+} // namespace
+
+Extended UniformRandom() { return Draw(RandomSeed); }
+
+void SetOptimizerJobs(int jobs) { Jobs = jobs < 1 ? 1 : jobs; }
+int OptimizerJobs() { return Jobs; }
+void SetInputInterval(std::chrono::microseconds interval) { InputInterval = interval; }
 
 namespace {
 
@@ -104,6 +124,199 @@ bool Accepts(int index, Extended c3, Extended c3Best)
     }
 }
 
+// The trial value of element i from its best value and a draw r, as
+// ((2r - 1) * tolerance + 1) * best, k12 kept at or below 1.
+Extended TrialValue(int i, Extended best, Extended r, Extended tolerance)
+{
+    Extended value = ((Extended(2) * r - Extended(1)) * tolerance + Extended(1)) * best;
+    if (i == K12Index && value > Extended(1))
+        value = Extended(0.999L);
+    return value;
+}
+
+// The outputs that a criterion reads: VC3 for the peak voltage and energy,
+// VC1, VC2 and VC3 for the share of VC3, all but IL3 for the energy transfer.
+// VC3 always, so that some output solves the model's collocation system.
+TOutputSet OutputsReadBy(int criterion)
+{
+    switch (criterion) {
+    case 2:
+        return AllOutputs & ~OutputBit(IL3);
+    case 3:
+        return OutputBit(VC1) | OutputBit(VC2) | OutputBit(VC3);
+    default:
+        return OutputBit(VC3);
+    }
+}
+
+using TSelection = std::array<bool, ElementCount>;
+
+// What a try reads besides its draws and tolerance, fixed between two
+// acceptances (or event processings) of a run.
+struct TTryInputs {
+    Extended Best[ElementCount];
+    TSelection Selected{};
+    int Criterion = 0;
+    Extended PeakTime;
+    Extended Saved[OutputCount + 1];
+    Extended M1, M2;
+    Extended RFactor, InitialVC1;
+};
+
+// One try of a batch: the seed and tolerance that its turn will find if
+// every try before it in the batch is rejected, and what it came to.
+struct TTrySlot {
+    std::uint32_t Seed = 0;
+    Extended Tolerance;
+    bool Rejected = false;
+    std::vector<std::string> Log;
+};
+
+// Computes a try ahead of its turn on this thread's State, with the log's
+// lines captured into the slot, and says whether it is certain to be
+// rejected without any fault: only the outputs that the criterion reads are
+// expanded and evaluated, and the others too whenever a bound cannot exclude
+// a fault in them. Everything else (an accepted try, a fault, a failed
+// expansion) is left to the try's turn, which computes it as a whole.
+bool RejectsCertainly(const TTryInputs& in, TTrySlot& slot)
+{
+    TAnalysisState& s = State;
+    std::uint32_t seed = slot.Seed;
+    for (int i = 0; i < ElementCount; ++i)
+        Element(s, i) = in.Selected[i] ? TrialValue(i, in.Best[i], Draw(seed), slot.Tolerance) : in.Best[i];
+    s.RFactor = in.RFactor;
+    s.InitialVC1 = in.InitialVC1;
+    s.Verbose = false;
+    for (int a = 1; a <= OutputCount; ++a)
+        s.Outputs[a].SavedPeakValue = in.Saved[a];
+    s.Outputs[VC1].LargestSample = in.M1;
+    s.Outputs[VC2].LargestSample = in.M2;
+    try {
+        const TOutputSet read = OutputsReadBy(in.Criterion);
+        BuildModel(read);
+        for (int a = 1; a <= OutputCount; ++a)
+            if ((read & OutputBit(a)) != 0)
+                s.Outputs[a].PeakValue = EvalOutput(a, in.PeakTime);
+        if (!OthersCertainlyFinite(read, in.PeakTime)) {
+            for (int a = 1; a <= OutputCount; ++a)
+                if ((read & OutputBit(a)) == 0) {
+                    ExpandOutput(a);
+                    s.Outputs[a].PeakValue = EvalOutput(a, in.PeakTime);
+                }
+        }
+        return !Accepts(in.Criterion, s.C3, in.Best[C3Index]);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Captures this thread's log lines while it lives.
+class TLogCapture {
+public:
+    explicit TLogCapture(std::vector<std::string>& lines) { CaptureLog(&lines); }
+    ~TLogCapture() { CaptureLog(nullptr); }
+    TLogCapture(const TLogCapture&) = delete;
+    TLogCapture& operator=(const TLogCapture&) = delete;
+};
+
+// The tries of a run computed ahead of their turn, in batches, on the run's
+// thread and the workers kept for the run. A batch assumes that each of its
+// tries is rejected: the tries after the first one that is not (or after an
+// event processing, or a selection or criterion other than the batch's) are
+// thrown away and computed again from what the run has become.
+class TSpeculation : public TTryTask {
+public:
+    explicit TSpeculation(int jobs) : workers_(jobs), slots_(static_cast<std::size_t>(MaxBatch(jobs))) {}
+
+    // The slot of try `tries` if the current batch holds it, else null.
+    TTrySlot* SlotOf(std::int32_t tries)
+    {
+        const std::int64_t k = static_cast<std::int64_t>(tries) - first_;
+        return k >= 0 && k < count_ ? &slots_[static_cast<std::size_t>(k)] : nullptr;
+    }
+    const TTryInputs& Inputs() const { return inputs_; }
+
+    // Computes the batch that starts at try `tries`, which the run's thread
+    // is about to draw, with the run's tolerance and rejection count (this
+    // try's counted) as they are before its draws. State's element values are
+    // kept.
+    void Start(const TTryInputs& inputs, std::int32_t tries, Extended tolerance, std::int32_t rejections)
+    {
+        inputs_ = inputs;
+        first_ = tries;
+        std::uint32_t seed = RandomSeed;
+        int draws = 0;
+        for (bool selected : inputs.Selected)
+            draws += selected ? 1 : 0;
+        count_ = 0;
+        const int size = workers_.Count() == 1 ? 1 : workers_.Count() * chunk_;
+        bool last = false;
+        while (count_ < size && !last) {
+            if (count_ > 0)
+                CountUp(rejections);
+            TTrySlot& slot = slots_[static_cast<std::size_t>(count_++)];
+            slot.Seed = seed;
+            slot.Tolerance = tolerance;
+            for (int d = 0; d < draws; ++d)
+                Draw(seed);
+            // The run's tolerance rule, for a rejected try.
+            if (Extended(rejections) > State.Attempts) {
+                tolerance = tolerance / Extended(10);
+                rejections = 0;
+                last = tolerance < State.FinalTol || tolerance == Extended(0);
+            }
+        }
+        Extended kept[ElementCount];
+        for (int i = 0; i < ElementCount; ++i)
+            kept[i] = Element(State, i);
+        workers_.Run(count_, *this);
+        for (int i = 0; i < ElementCount; ++i)
+            Element(State, i) = kept[i];
+        // A whole batch used: the next may be larger.
+        if (chunk_ < MaxChunk)
+            chunk_ *= 2;
+    }
+
+    // The tries after the current one are of no use any more.
+    void Discard()
+    {
+        if (count_ > 0)
+            chunk_ = 1;
+        count_ = 0;
+    }
+
+    void Do(int index) override
+    {
+        TTrySlot& slot = slots_[static_cast<std::size_t>(index)];
+        slot.Log.clear();
+        TLogCapture capture(slot.Log);
+        slot.Rejected = RejectsCertainly(inputs_, slot);
+    }
+
+private:
+    static constexpr int MaxChunk = 16;
+    static int MaxBatch(int jobs) { return jobs <= 1 ? 1 : jobs * MaxChunk; }
+
+    TTryWorkers workers_;
+    std::vector<TTrySlot> slots_;
+    TTryInputs inputs_;
+    std::int64_t first_ = 0;
+    int count_ = 0;
+    int chunk_ = 1;
+};
+
+// Brings State's model up to its element values as the try that wrote them
+// left it: a whole build and the six outputs at PeakTime. Its lines are
+// already in the log.
+void CompleteModel()
+{
+    std::vector<std::string> lines;
+    TLogCapture capture(lines);
+    BuildModel();
+    for (int a = 1; a <= OutputCount; ++a)
+        State.Outputs[a].PeakValue = EvalOutput(a, State.PeakTime);
+}
+
 } // namespace
 
 void BoptimizeClick()
@@ -116,9 +329,12 @@ void BoptimizeClick()
     State.DrawFrame = true;
     State.Verbose = false;
     std::int32_t accepted = 0;
-    for (int i = 0; i < ElementCount; ++i)
-        if (MainWindow().ElementSelected(i))
+    TSelection selection{};
+    for (int i = 0; i < ElementCount; ++i) {
+        selection[i] = MainWindow().ElementSelected(i);
+        if (selection[i])
             AddLine(std::string("Selected ") + ElementNames[i]);
+    }
     AddLine("Optimizing...");
     ReadInputs();
     Extended best[ElementCount];
@@ -134,25 +350,94 @@ void BoptimizeClick()
     State.StopRequested = false;
     MainWindow().SetStopEnabled(true);
 
+    // A try ahead of its turn leaves State's model as it was; the try's turn
+    // writes its element values and, when its criterion rejects it, leaves
+    // the model to be completed (modelBehind) only where it can be seen: before
+    // a try computed as a whole, an event processing and the finish.
+    TSpeculation speculation(Jobs);
+    int criterion = -1;  // the latest CriterionIndex, unknown before the first try
+    bool modelBehind = false;
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point lastEvents = TClock::now();
+
     do {
         CountUp(rejections);
         CountUp(tries);
+        TTrySlot* slot = speculation.SlotOf(tries);
+        if (slot == nullptr && criterion >= 0 && !State.Verbose) {
+            TTryInputs inputs;
+            for (int i = 0; i < ElementCount; ++i)
+                inputs.Best[i] = best[i];
+            inputs.Selected = selection;
+            inputs.Criterion = criterion;
+            inputs.PeakTime = State.PeakTime;
+            for (int a = 1; a <= OutputCount; ++a)
+                inputs.Saved[a] = State.Outputs[a].SavedPeakValue;
+            inputs.M1 = State.Outputs[VC1].LargestSample;
+            inputs.M2 = State.Outputs[VC2].LargestSample;
+            inputs.RFactor = State.RFactor;
+            inputs.InitialVC1 = State.InitialVC1;
+            speculation.Start(inputs, tries, tolerance, rejections);
+            modelBehind = true;
+            slot = speculation.SlotOf(tries);
+        }
+
+        Extended previous[ElementCount];
         for (int i = 0; i < ElementCount; ++i) {
             Extended& value = Element(State, i);
-            if (MainWindow().ElementSelected(i)) {
-                Extended r = UniformRandom();
-                value = ((Extended(2) * r - Extended(1)) * tolerance + Extended(1)) * best[i];
-                if (i == K12Index && value > Extended(1))
-                    value = Extended(0.999L);
-            } else {
-                value = best[i];
-            }
+            previous[i] = value;
+            selection[i] = MainWindow().ElementSelected(i);
+            value = selection[i] ? TrialValue(i, best[i], UniformRandom(), tolerance) : best[i];
         }
-        BuildModel();
-        for (int a = 1; a <= OutputCount; ++a)
-            State.Outputs[a].PeakValue = EvalOutput(a, State.PeakTime);
+        // The try as a whole, as its turn would compute it, from a model that
+        // is the previous try's (a fault in it leaves State as it would be).
+        auto computeWhole = [&](bool logged) {
+            if (modelBehind) {
+                Extended trial[ElementCount];
+                for (int i = 0; i < ElementCount; ++i) {
+                    trial[i] = Element(State, i);
+                    Element(State, i) = previous[i];
+                }
+                CompleteModel();
+                for (int i = 0; i < ElementCount; ++i)
+                    Element(State, i) = trial[i];
+                modelBehind = false;
+            }
+            std::vector<std::string> lines;
+            if (logged) {
+                BuildModel();
+            } else {
+                TLogCapture capture(lines);
+                BuildModel();
+            }
+            for (int a = 1; a <= OutputCount; ++a)
+                State.Outputs[a].PeakValue = EvalOutput(a, State.PeakTime);
+        };
 
-        if (Accepts(MainWindow().CriterionIndex(), State.C3, best[C3Index])) {
+        bool accept;
+        const bool ahead = slot != nullptr && slot->Rejected && !State.Verbose
+                           && selection == speculation.Inputs().Selected;
+        if (ahead) {
+            for (const std::string& line : slot->Log)
+                AddLine(line);
+            criterion = MainWindow().CriterionIndex();
+            if (criterion == speculation.Inputs().Criterion) {
+                accept = false;
+                modelBehind = true;
+            } else {
+                speculation.Discard();
+                computeWhole(false);
+                accept = Accepts(criterion, State.C3, best[C3Index]);
+            }
+        } else {
+            speculation.Discard();
+            computeWhole(true);
+            criterion = MainWindow().CriterionIndex();
+            accept = Accepts(criterion, State.C3, best[C3Index]);
+        }
+
+        if (accept) {
+            speculation.Discard();
             for (int i = 0; i < ElementCount; ++i)
                 best[i] = Element(State, i);
             for (int i = 0; i < ElementCount; ++i)
@@ -162,6 +447,7 @@ void BoptimizeClick()
             rejections = 0;
             CountUp(accepted);
             MainWindow().ProcessPendingEvents();
+            lastEvents = TClock::now();
             State.DrawFrame = false;
         }
 
@@ -177,8 +463,22 @@ void BoptimizeClick()
             if (tolerance < State.FinalTol || tolerance == Extended(0))
                 State.StopRequested = true;
         }
+
+        // Stop, a close and typing are heard between tries as well, however
+        // long the run goes without an acceptance.
+        if (!State.StopRequested && TClock::now() - lastEvents >= InputInterval) {
+            speculation.Discard();
+            if (modelBehind) {
+                CompleteModel();
+                modelBehind = false;
+            }
+            MainWindow().ProcessPendingInput();
+            lastEvents = TClock::now();
+        }
     } while (!State.StopRequested);
 
+    if (modelBehind)
+        CompleteModel();
     for (int i = 0; i < ElementCount; ++i)
         Element(State, i) = best[i];
     AddLine("Optimization complete. " + FormatInt(tries) + " tries, " + FormatInt(accepted) + " accepted.");

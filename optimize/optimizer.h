@@ -2,6 +2,7 @@
 // program's pseudo-random generator.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/extended.h"
@@ -11,6 +12,18 @@ extern std::uint32_t RandomSeed;
 
 // Advances RandomSeed and returns it times 2^-32, in [0, 1).
 Extended UniformRandom();
+
+// The number of threads that compute a run's tries, the run's own included
+// (1, the default, computes every try in its turn on the run's thread).
+// Tries are computed ahead of their turn, as if each were rejected, and used
+// in their turn: the tries, the log, the draws, the event processing and every
+// value are the same whatever the number.
+void SetOptimizerJobs(int jobs);
+int OptimizerJobs();
+
+// How long a run goes at most without processing pending events between two
+// tries (ProcessPendingInput); 10 ms unless set.
+void SetInputInterval(std::chrono::microseconds interval);
 
 // The Optimize button: one whole run.
 void BoptimizeClick();

@@ -67,6 +67,16 @@ void THeadlessWindow::ProcessPendingEvents()
     }
 }
 
+void THeadlessWindow::ProcessPendingInput()
+{
+    ++InputMoments;
+    while (!PendingInput.empty()) {
+        auto event = std::move(PendingInput.front());
+        PendingInput.pop_front();
+        event();
+    }
+}
+
 std::string THeadlessWindow::DesignText(TDesignBox box) const { return DesignTexts[static_cast<int>(box)]; }
 bool THeadlessWindow::UpdateTicked() const { return Update; }
 void THeadlessWindow::HideDesign() { DesignVisible = false; }

@@ -30,6 +30,10 @@ public:
     std::deque<std::function<void()>> PendingEvents;
     // Queued on every InvalidatePlot, when set (the paint that follows).
     std::function<void()> PaintEvent;
+    // Events that the next ProcessPendingInput runs, in order (a click on
+    // Stop while a run accepts nothing...), and the count of those calls.
+    std::deque<std::function<void()>> PendingInput;
+    int InputMoments = 0;
 
     std::string EditText(TEditBox box) const override;
     void SetEditText(TEditBox box, const std::string& text) override;
@@ -40,6 +44,7 @@ public:
     TCanvas& PlotCanvas() override;
     void InvalidatePlot() override;
     void ProcessPendingEvents() override;
+    void ProcessPendingInput() override;
     std::string DesignText(TDesignBox box) const override;
     bool UpdateTicked() const override;
     void HideDesign() override;

@@ -25,6 +25,7 @@ const std::array<const char*, 4> CriterionNames = {
 
 namespace {
 TWindowPort* Window = nullptr;
+thread_local constinit std::vector<std::string>* CapturedLines = nullptr;
 }
 
 void InstallWindow(TWindowPort* window) { Window = window; }
@@ -36,7 +37,15 @@ TWindowPort& MainWindow()
     return *Window;
 }
 
-void AddLine(std::string_view text) { MainWindow().AppendLog(text); }
+void AddLine(std::string_view text)
+{
+    if (CapturedLines != nullptr)
+        CapturedLines->emplace_back(text);
+    else
+        MainWindow().AppendLog(text);
+}
+
+void CaptureLog(std::vector<std::string>* lines) { CapturedLines = lines; }
 
 void RunHandler(void (*handler)())
 {

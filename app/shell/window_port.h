@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TCanvas;
 
@@ -54,8 +55,17 @@ public:
     virtual void CurvesPlotted() {}
     // Asks for the plot area to be painted again (the paint handler runs later).
     virtual void InvalidatePlot() = 0;
-    // Processes every window event pending at this moment (the optimizer's yield).
+    // Processes every window event pending at this moment (the optimizer's
+    // yield after an accepted try).
     virtual void ProcessPendingEvents() = 0;
+    // The optimizer's yield between two tries, so that Stop, a close of the
+    // window and typing are heard while a run accepts nothing: processes the
+    // events pending at this moment as ProcessPendingEvents does, except that
+    // a paint of the plot area (which would read the edit boxes and rebuild
+    // the model) is held until the next ProcessPendingEvents or the end of the
+    // handler. A run in which the user does nothing is the same with or
+    // without these moments.
+    virtual void ProcessPendingInput() = 0;
 
     virtual std::string DesignText(TDesignBox box) const = 0;
     virtual bool UpdateTicked() const = 0;
@@ -71,8 +81,14 @@ inline constexpr const char* ApplicationTitle = "Zelvar coil optimizer";
 void InstallWindow(TWindowPort* window);
 TWindowPort& MainWindow();
 
-// Appends one line to the log of the main window.
+// Appends one line to the log of the main window, or to this thread's
+// captured lines while CaptureLog has set them.
 void AddLine(std::string_view text);
+
+// From now on AddLine on this thread appends to `lines` instead of the log;
+// null gives the log back. The optimizer computes tries ahead of their turn,
+// on several threads, and writes their lines when each try's turn comes.
+void CaptureLog(std::vector<std::string>* lines);
 
 // Runs an event handler: a failure that ends it (an arithmetic fault, a
 // failed expansion, a failed file write) is shown in the error box and the
