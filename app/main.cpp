@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include "app/main_window.h"
+#include "core/processors.h"
 #include "design/design_window.h"
+#include "optimize/optimizer.h"
 
 namespace {
 
@@ -16,6 +18,20 @@ bool Set(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
+}
+
+// The optimizer's workers: ZELVAR_JOBS when it is a whole number of 1 or
+// more (1: none), otherwise every processor.
+int OptimizerJobsFromEnvironment()
+{
+    const char* value = std::getenv("ZELVAR_JOBS");
+    if (value != nullptr && *value != '\0') {
+        char* end = nullptr;
+        const long jobs = std::strtol(value, &end, 10);
+        if (*end == '\0' && jobs >= 1 && jobs <= 1024)
+            return static_cast<int>(jobs);
+    }
+    return AvailableProcessors();
 }
 
 } // namespace
@@ -39,6 +55,7 @@ int main(int argc, char** argv)
     // captions stay the windows' own.
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
 
+    SetOptimizerJobs(OptimizerJobsFromEnvironment());
     TForm1 form1;
     InstallWindow(&form1);
     TForm2 form2;

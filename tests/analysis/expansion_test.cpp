@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -209,5 +210,60 @@ TEST_F(ExpandOutputTest, SharedSystemGivesTheBitsOfASolveAlone)
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// The bound that lets a rejected optimizer try skip the outputs that its
+// criterion does not read: each output in turn is skipped while its gain is
+// raised towards the top of the extended range. Whenever the bound clears it,
+// its expansion and evaluation raise no fault; when they fault, it does not
+// clear it; and an ordinary circuit is cleared.
+class OthersCertainlyFiniteTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(OthersCertainlyFiniteTest, ClearsOnlyOutputsThatCannotFault)
+{
+    const int skipped = GetParam();
+    THeadlessWindow window;
+    window.Text(TEditBox::Er1) = "4";
+    window.Text(TEditBox::Er2) = "3";
+    window.Text(TEditBox::Er3) = "2";
+    InstallWindow(&window);
+    int cleared = 0;
+    int faulted = 0;
+    for (int exponent = 0; exponent <= 4932; exponent += exponent < 4800 ? 800 : 4) {
+        State = TAnalysisState{};
+        ReadInputs();
+        const TOutputSet expanded = AllOutputs & ~OutputBit(skipped);
+        BuildModel(expanded);
+        const Extended t = 6.28e-6L;
+        for (int a = 1; a <= 6; ++a)
+            if ((expanded & OutputBit(a)) != 0)
+                static_cast<void>(EvalOutput(a, t));
+        // The gain times 10^exponent, or the largest value where that overflows.
+        const long double raised = State.Outputs[skipped].Gain.v * powl(10.0L, exponent);
+        State.Outputs[skipped].Gain = std::isfinite(raised) ? raised : LDBL_MAX;
+        const bool clear = OthersCertainlyFinite(expanded, t);
+        bool faults = false;
+        try {
+            ExpandOutput(skipped);
+            static_cast<void>(EvalOutput(skipped, t));
+        } catch (const TArithmeticFault&) {
+            faults = true;
+        }
+        if (exponent == 0) {
+            EXPECT_TRUE(clear) << "an ordinary circuit";
+        }
+        EXPECT_FALSE(clear && faults) << "10^" << exponent;
+        cleared += clear ? 1 : 0;
+        faulted += faults ? 1 : 0;
+    }
+    InstallWindow(nullptr);
+    EXPECT_GT(cleared, 1);
+    EXPECT_GT(faulted, 0) << "the largest gains overflow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OthersCertainlyFiniteTest, ::testing::Range(1, 7));
 
 } // namespace

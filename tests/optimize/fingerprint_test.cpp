@@ -272,3 +272,28 @@ TEST(Fingerprint, RandomCircuitsGiveTheRecordedResultsBitForBit)
 }
 
 } // namespace
+
+namespace {
+
+// The same circuits with the optimizer's tries computed by four threads
+// ahead of their turn, and with input processed between every two tries:
+// the same lines.
+TEST(Fingerprint, FourWorkersAndInputBetweenTriesGiveTheSameResults)
+{
+    SetOptimizerJobs(4);
+    SetInputInterval(std::chrono::microseconds(0));
+    std::mt19937_64 random(20261222);
+    const std::vector<std::string> expected = ReadLines(ZELVAR_FIXTURES "/random-circuits.fingerprint");
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(CircuitCount));
+    int differences = 0;
+    for (int i = 0; i < CircuitCount; ++i) {
+        const std::string line = FingerprintOf(i, random);
+        if (line != expected[static_cast<std::size_t>(i)] && ++differences <= 10)
+            ADD_FAILURE() << "circuit " << i << ": " << line << " instead of " << expected[static_cast<std::size_t>(i)];
+    }
+    SetOptimizerJobs(1);
+    SetInputInterval(std::chrono::milliseconds(10));
+    EXPECT_EQ(differences, 0);
+}
+
+} // namespace
