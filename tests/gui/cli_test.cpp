@@ -2,6 +2,7 @@
 // and pictures it writes, and that it says what the window says.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,73 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
     EXPECT_TRUE(lines.back().startsWith(QStringLiteral("Etentativas=")));
 }
 
+// A run that finds nothing (nothing selected, a hundred million attempts per
+// level) still hears Ctrl-C, as Stop, and SIGTERM, as Stop that ends the
+// program with status 143 and skips the remaining actions. The bound on
+// Ctrl-C includes the pipe to this process and the scheduling of both.
+struct TSignalCase {
+    int Signal;
+    int Status;
+    bool InputsPrinted;
+};
+
+class CliSignalTest : public CliTest, public ::testing::WithParamInterface<TSignalCase> {};
+
+TEST_P(CliSignalTest, ASignalStopsARunThatAcceptsNothing)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Dir.path());
+    process.start(QStringLiteral(ZELVAR_CLI), {"--attempts", "100000000", "optimize", "inputs"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Optimizing...\n") && process.waitForReadyRead(30000))
+        out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Optimizing...\n"));
+    QThread::msleep(200);
+    QElapsedTimer answered;
+    answered.start();
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().Signal);
+    while (!out.contains("Interrupted\n") && process.waitForReadyRead(10000))
+        out += process.readAllStandardOutput();
+    const qint64 late = answered.elapsed();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "the run did not stop";
+    }
+    EXPECT_LT(late, 250);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), GetParam().Status);
+    const QStringList lines = SplitLines(QString::fromUtf8(out + process.readAllStandardOutput()));
+    const qsizetype interrupted = lines.indexOf(QStringLiteral("Interrupted"));
+    ASSERT_GE(interrupted, 0);
+    ASSERT_GT(lines.size(), interrupted + 1);
+    EXPECT_TRUE(lines[interrupted + 1].startsWith(QStringLiteral("Optimization complete. ")));
+    EXPECT_TRUE(lines[interrupted + 1].endsWith(QStringLiteral(" tries, 0 accepted.")));
+    // The summary is followed by the peak report of the best circuit.
+    EXPECT_EQ(lines.filter(QStringLiteral("Energy remaining: ")).size(), 1);
+    EXPECT_EQ(lines.back().startsWith(QStringLiteral("Etentativas=")), GetParam().InputsPrinted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest,
+                         ::testing::Values(TSignalCase{SIGINT, 0, true}, TSignalCase{SIGTERM, 143, false}));
+
+// The optimizer's workers change nothing that the tool prints.
+TEST_F(CliTest, JobsGiveTheSameOutput)
+{
+    const QStringList arguments = {"--select", "C2,L2,L3", "--R1", "5", "--criterion", "3", "optimize", "inputs"};
+    const TRun one = Run(QStringList{"--jobs", "1"} + arguments);
+    ASSERT_EQ(one.Status, 0) << one.Err.toStdString();
+    for (const char* jobs : {"2", "4", "16"}) {
+        const TRun many = Run(QStringList{"--jobs", jobs} + arguments);
+        EXPECT_EQ(many.Status, 0);
+        EXPECT_EQ(many.Out, one.Out) << jobs;
+    }
+}
+
 // Each option fills its own edit box, and the texts are kept as typed.
 TEST_F(CliTest, OptionsSetTheirEditBoxes)
 {
@@ -421,7 +490,7 @@ TEST_F(CliTest, VersionAndHelp)
     const TRun help = Run({QStringLiteral("--help")});
     EXPECT_EQ(help.Status, 0);
     const QString text = help.Out.join(QLatin1Char('\n'));
-    for (const char* word : {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "ACTION..."})
+    for (const char* word : {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "--jobs <N>", "ACTION..."})
         EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
 }
 
@@ -457,7 +526,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TUsageCase{"empty selection", {"--select", "", "table"}},
                       TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},
                       TUsageCase{"criterion not a number", {"--criterion", "max", "table"}},
-                      TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}}),
+                      TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}},
+                      TUsageCase{"no workers", {"--jobs", "0", "table"}},
+                      TUsageCase{"workers not a number", {"--jobs", "all", "table"}}),
     [](const ::testing::TestParamInfo<TUsageCase>& row) {
         std::string name = row.param.Why;
         for (char& c : name)

@@ -4,6 +4,10 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <chrono>
+
+#include "optimize/optimizer.h"
+
 #include "tests/gui/window_fixture.h"
 
 namespace {
@@ -94,4 +98,98 @@ TEST_F(TOptimizerEventsTest, NestedPlotReportsAndLeavesVerboseOn)
     EXPECT_LT(plotted, interrupted);
     EXPECT_TRUE(State.Verbose);
     EXPECT_GT(Index("Output VC1:", Index("Optimization complete. ")), 0);
+}
+
+namespace {
+
+// Runs that accept nothing: every item deselected, so that each try repeats
+// the best circuit and is rejected; the tries computed by four threads.
+class TQuietRunTest : public TOptimizerEventsTest {
+protected:
+    void SetUp() override
+    {
+        TOptimizerEventsTest::SetUp();
+        Find<QListWidget>(Form1.get(), "LBelemento")->clearSelection();
+        SetOptimizerJobs(4);
+    }
+    void TearDown() override
+    {
+        SetOptimizerJobs(1);
+        TOptimizerEventsTest::TearDown();
+    }
+    using TClock = std::chrono::steady_clock;
+};
+
+// Counts the close events that reach the window.
+class TCloseWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++Closes;
+        return false;
+    }
+    int Closes = 0;
+};
+
+} // namespace
+
+// Between tries the run lets pending input through: Stop, pressed while a run
+// of a hundred million attempts per level finds nothing, is heard within
+// 100 ms, and a close of the window reaches it.
+TEST_F(TQuietRunTest, StopAndCloseAreHeardWhileNothingIsAccepted)
+{
+    Edit("Etentativas")->setText(QStringLiteral("100000000"));
+    TCloseWatch watch;
+    Form1->installEventFilter(&watch);
+    const TClock::time_point start = TClock::now();
+    TClock::time_point heard;
+    int closesBeforeStop = -1;
+    QObject::connect(Button("Bstop"), &QPushButton::clicked, Form1.get(), [&] {
+        heard = TClock::now();
+        closesBeforeStop = watch.Closes;
+    });
+    QTimer::singleShot(100, Qt::PreciseTimer, Form1.get(), [this] { Form1->close(); });
+    QTimer::singleShot(300, Qt::PreciseTimer, Form1.get(), [this] { Button("Bstop")->click(); });
+    Button("Boptimize")->click();
+    Form1->removeEventFilter(&watch);
+    EXPECT_TRUE(Boxes.empty());
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(heard - start).count() - 300;
+    EXPECT_GE(late, 0);
+    EXPECT_LT(late, 100);
+    EXPECT_EQ(closesBeforeStop, 1);
+    const QStringList lines = LogLines();
+    const qsizetype interrupted = lines.indexOf(QStringLiteral("Interrupted"));
+    ASSERT_GE(interrupted, 0);
+    ASSERT_GT(lines.size(), interrupted + 1);
+    EXPECT_TRUE(lines[interrupted + 1].startsWith(QStringLiteral("Optimization complete. ")));
+    EXPECT_TRUE(lines[interrupted + 1].endsWith(QStringLiteral(" tries, 0 accepted.")));
+}
+
+// A paint of the plot area asked for during such a run (here with a new Tmax
+// typed first) waits for the end of the run: the run and its report are
+// those of an undisturbed run, and the paint comes after.
+TEST_F(TQuietRunTest, APaintAskedForDuringTheRunWaitsForItsEnd)
+{
+    Edit("Etentativas")->setText(QStringLiteral("5000"));
+    Button("Boptimize")->click();
+    Drain();
+    const QStringList undisturbed = LogLines();
+    const qsizetype firstRun = undisturbed.lastIndexOf(QStringLiteral("Optimizing..."));
+    ASSERT_GE(firstRun, 0);
+
+    // At the run's first event processing.
+    QTimer::singleShot(0, Form1.get(), [this] {
+        Edit("Etmax")->setText(QStringLiteral("10e-6"));
+        Form1->InvalidatePlot();
+    });
+    RandomSeed = 0;
+    Button("Boptimize")->click();
+    // The finish plotted the run's own window, 0 to 15 us.
+    EXPECT_EQ(State.Tmax.v, 15e-6L);
+    const QStringList disturbed = LogLines();
+    EXPECT_EQ(disturbed.mid(disturbed.lastIndexOf(QStringLiteral("Optimizing..."))), undisturbed.mid(firstRun));
+    Drain();
+    EXPECT_EQ(State.Tmax.v, 10e-6L) << "the held paint ran after the run";
+    EXPECT_TRUE(Boxes.empty());
 }
