@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTextCursor>
 
+#include "app/shell/formats.h"
 #include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
@@ -343,6 +344,16 @@ void TForm1::ProcessPendingEvents()
 // middle of a run, waits. Every other event (Stop, a close, typing, another
 // button) is processed.
 void TForm1::ProcessPendingInput() { ProcessEvents(true); }
+
+void TForm1::ShowProgress(const TRunProgress& progress)
+{
+    Bstop->setToolTip(QStringLiteral("Optimizing: %1 tries, %2 accepted, tolerance %3")
+                          .arg(progress.Tries)
+                          .arg(progress.Accepted)
+                          .arg(QString::fromStdString(FormatCompact(progress.Tolerance))));
+}
+
+void TForm1::ClearProgress() { Bstop->setToolTip(QString()); }
 
 std::string TForm1::DesignText(TDesignBox box) const { return Form2->DesignText(box); }
 bool TForm1::UpdateTicked() const { return Form2->UpdateTicked(); }

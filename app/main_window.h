@@ -70,6 +70,9 @@ public:
     void InvalidatePlot() override;
     void ProcessPendingEvents() override;
     void ProcessPendingInput() override;
+    // On the Stop button's tooltip, so that no control moves.
+    void ShowProgress(const TRunProgress& progress) override;
+    void ClearProgress() override;
     std::string DesignText(TDesignBox box) const override;
     bool UpdateTicked() const override;
     void HideDesign() override;

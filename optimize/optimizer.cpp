@@ -446,6 +446,7 @@ void BoptimizeClick()
             SavePeakValues();
             rejections = 0;
             CountUp(accepted);
+            MainWindow().ShowProgress({tries, accepted, tolerance});
             MainWindow().ProcessPendingEvents();
             lastEvents = TClock::now();
             State.DrawFrame = false;
@@ -472,6 +473,7 @@ void BoptimizeClick()
                 CompleteModel();
                 modelBehind = false;
             }
+            MainWindow().ShowProgress({tries, accepted, tolerance});
             MainWindow().ProcessPendingInput();
             lastEvents = TClock::now();
         }
@@ -487,6 +489,7 @@ void BoptimizeClick()
     PlotCurves();
     ReportPeak();
     MainWindow().SetStopEnabled(false);
+    MainWindow().ClearProgress();
 }
 
 void BstopClick()

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/extended.h"
 
 class TCanvas;
 
@@ -32,6 +35,14 @@ extern const std::array<const char*, DesignBoxCount> DesignBoxDefaults;
 extern const std::array<const char*, 10> ElementNames;
 // Items of RGopt.
 extern const std::array<const char*, 4> CriterionNames;
+
+// An optimizer run so far: its tries, the accepted ones and the tolerance
+// of the next try.
+struct TRunProgress {
+    std::int32_t Tries = 0;
+    std::int32_t Accepted = 0;
+    Extended Tolerance;
+};
 
 class TWindowPort {
 public:
@@ -66,6 +77,11 @@ public:
     // handler. A run in which the user does nothing is the same with or
     // without these moments.
     virtual void ProcessPendingInput() = 0;
+
+    // How far an optimizer run is, given just before each of its event
+    // processings (none of it goes to the log); cleared when the run ends.
+    virtual void ShowProgress(const TRunProgress&) {}
+    virtual void ClearProgress() {}
 
     virtual std::string DesignText(TDesignBox box) const = 0;
     virtual bool UpdateTicked() const = 0;

@@ -2,6 +2,7 @@
 // clicks queued before a run arrive while it processes the pending events
 // after an accepted try, and run nested inside it on the same state.
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <chrono>
@@ -192,4 +193,30 @@ TEST_F(TQuietRunTest, APaintAskedForDuringTheRunWaitsForItsEnd)
     Drain();
     EXPECT_EQ(State.Tmax.v, 10e-6L) << "the held paint ran after the run";
     EXPECT_TRUE(Boxes.empty());
+}
+
+// While a run goes, the Stop button's tooltip says how far it is (tries,
+// accepted tries, tolerance), renewed at each event processing and cleared
+// at the end; the log gets none of it.
+TEST_F(TQuietRunTest, StopsTooltipShowsTheProgress)
+{
+    Edit("Etentativas")->setText(QStringLiteral("100000000"));
+    QStringList tips;
+    QTimer::singleShot(50, Qt::PreciseTimer, Form1.get(), [&] { tips << Button("Bstop")->toolTip(); });
+    QTimer::singleShot(100, Qt::PreciseTimer, Form1.get(), [&] {
+        tips << Button("Bstop")->toolTip();
+        Button("Bstop")->click();
+    });
+    const qsizetype before = LogLines().size();
+    Button("Boptimize")->click();
+    ASSERT_EQ(tips.size(), 2);
+    const QRegularExpression shown(QStringLiteral("^Optimizing: ([0-9]+) tries, 0 accepted, tolerance 0.1$"));
+    const QRegularExpressionMatch first = shown.match(tips[0]);
+    const QRegularExpressionMatch second = shown.match(tips[1]);
+    ASSERT_TRUE(first.hasMatch()) << tips[0].toStdString();
+    ASSERT_TRUE(second.hasMatch()) << tips[1].toStdString();
+    EXPECT_LT(first.captured(1).toLongLong(), second.captured(1).toLongLong());
+    EXPECT_EQ(Button("Bstop")->toolTip(), QString());
+    for (const QString& line : LogLines().mid(before))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Optimizing: "))) << line.toStdString();
 }
