@@ -13,10 +13,11 @@ struct TWorkingPolynomial {
 };
 
 // (re + i im) := (ar + i ai)(br + i bi) + (cr + i ci), formed as CMul and two
-// sums and tested once; the product's imaginary part goes to productIm, for
-// ImagResult at the end of the call.
-void MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, Extended bi, Extended cr, Extended ci,
-            long double& productIm)
+// sums and tested once; returns the product's imaginary part, which only the
+// last product of the call needs (for ImagResult at its end): the loops keep
+// it only from their last step, so that it is not stored at every step.
+long double MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, Extended bi, Extended cr,
+                   Extended ci)
 {
     const long double pr = ar.v * br.v - ai.v * bi.v;
     const long double pi = ar.v * bi.v + ai.v * br.v;
@@ -30,7 +31,7 @@ void MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, E
     }
     re = sr;
     im = si;
-    productIm = pi;
+    return pi;
 }
 
 // The Newton quotient P/D, by |D|^2 when a part of D is zero, otherwise in a
@@ -146,11 +147,12 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
         Extended pIm = c.Im[m];
         Extended dRe = pRe;
         Extended dIm = pIm;
-        for (int k = m - 1; k >= 0; --k) {
-            MulAdd(pRe, pIm, pRe, pIm, xRe, xIm, c.Re[k], c.Im[k], lastImag);
-            if (k > 0)
-                MulAdd(dRe, dIm, dRe, dIm, xRe, xIm, pRe, pIm, lastImag);
+        // The last product is p's at k = 0.
+        for (int k = m - 1; k > 0; --k) {
+            MulAdd(pRe, pIm, pRe, pIm, xRe, xIm, c.Re[k], c.Im[k]);
+            MulAdd(dRe, dIm, dRe, dIm, xRe, xIm, pRe, pIm);
         }
+        lastImag = MulAdd(pRe, pIm, pRe, pIm, xRe, xIm, c.Re[0], c.Im[0]);
         formed = true;
 
         Extended deltaRe;
@@ -180,8 +182,11 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
             }
             // Divide by (s - x) once per occurrence of the root.
             for (int times = 0; times <= derivatives; ++times) {
-                for (int k = m - 1; k >= 1; --k)
-                    MulAdd(c.Re[k], c.Im[k], xRe, xIm, c.Re[k + 1], c.Im[k + 1], c.Re[k], c.Im[k], lastImag);
+                if (m - 1 >= 1) {
+                    for (int k = m - 1; k > 1; --k)
+                        MulAdd(c.Re[k], c.Im[k], xRe, xIm, c.Re[k + 1], c.Im[k + 1], c.Re[k], c.Im[k]);
+                    lastImag = MulAdd(c.Re[1], c.Im[1], xRe, xIm, c.Re[2], c.Im[2], c.Re[1], c.Im[1]);
+                }
                 --m;
                 ShiftDown(c, m);
             }
