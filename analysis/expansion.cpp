@@ -349,9 +349,9 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
     RecordSolve(Shared.Solve);
     Shared.Poles = n;
     Shared.Terms = terms;
+    CopyExtended(&Shared.RootRe[1], &rootRe[1], n);
+    CopyExtended(&Shared.RootIm[1], &rootIm[1], n);
     for (int j = 1; j <= n; ++j) {
-        Shared.RootRe[j] = rootRe[j];
-        Shared.RootIm[j] = rootIm[j];
         Shared.Kind[j] = out.Kind[j];
         Shared.Mult[j] = out.Mult[j];
         Shared.Partner[j] = out.Partner[j];
@@ -372,10 +372,8 @@ void SolveSharedCollocation(TOutputRecord& out, int terms)
     for (int w = 1; w <= terms; ++w)
         TransformAt(out, Shared.ZRe[w], Shared.ZIm[w], Shared.DRe[w], Shared.DIm[w], re[w], im[w]);
     SolveRecorded(Shared.Solve, re, im);
-    for (int j = 1; j <= terms; ++j) {
-        out.ResRe[j] = re[j];
-        out.ResIm[j] = im[j];
-    }
+    CopyExtended(&out.ResRe[1], &re[1], terms);
+    CopyExtended(&out.ResIm[1], &im[1], terms);
 }
 
 // Callers evaluate all six outputs at one time, and the outputs share their

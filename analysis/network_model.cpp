@@ -131,8 +131,7 @@ void BuildModel(TOutputSet expanded)
     SetPen(il3, Red, 1);
 
     std::array<Extended, 8> den;
-    for (int k = 0; k < 8; ++k)
-        den[k] = s.Den[k];
+    CopyExtended(den.data(), s.Den, 8);
     FindRoots(s.DenDegree, den, s.RootRe, s.RootIm);
     for (int a = VC1; a <= IL3; ++a)
         if ((expanded & OutputBit(a)) != 0)

@@ -1,5 +1,7 @@
 #include "analysis/root_finder.h"
 
+#include <cstring>
+
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
 #include "gj/gj.h"
@@ -11,6 +13,12 @@ struct TWorkingPolynomial {
     Extended Re[8];
     Extended Im[8];
 };
+
+// As bytes, not value by value through the x87 registers (CopyExtended).
+void CopyPolynomial(TWorkingPolynomial& to, const TWorkingPolynomial& from)
+{
+    std::memcpy(static_cast<void*>(&to), &from, sizeof to);
+}
 
 // (re + i im) := (ar + i ai)(br + i bi) + (cr + i ci), formed as CMul and two
 // sums and tested once; returns the product's imaginary part, which only the
@@ -105,11 +113,10 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
         return;
     }
     TWorkingPolynomial c;
-    for (int k = 0; k < 8; ++k) {
-        c.Re[k] = coefficients[k];
-        c.Im[k] = 0;
-    }
-    TWorkingPolynomial saved = c;
+    CopyExtended(c.Re, coefficients.data(), 8);
+    // c.Im is 0 as constructed. The polynomial before the first derivative,
+    // taken when one is formed.
+    TWorkingPolynomial saved;
     int m = n;
     Extended xRe = 1.1L;
     Extended xIm = 1.1L;
@@ -162,7 +169,7 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
         if (Measure(dRe, dIm) < multipleTolerance && Measure(pRe, pIm) < multipleTolerance) {
             // A multiple root: go on with p'/m, whose root it is too.
             if (derivatives == 0)
-                saved = c;
+                CopyPolynomial(saved, c);
             for (int k = 1; k <= m; ++k) {
                 c.Re[k - 1] = Extended(k) * c.Re[k] / Extended(m);
                 c.Im[k - 1] = Extended(k) * c.Im[k] / Extended(m);
@@ -177,7 +184,7 @@ void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Ex
         if (Measure(deltaRe, deltaIm) < stepTolerance) {
             StoreRoot(rootRe, rootIm, m, derivatives, xRe, xIm);
             if (derivatives > 0) {
-                c = saved;
+                CopyPolynomial(c, saved);
                 m += derivatives;
             }
             // Divide by (s - x) once per occurrence of the root.

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +53,15 @@ struct Extended {
     Extended(double) = delete;
     Extended(float) = delete;
 };
+
+// Copies `count` extended values as bytes: the same bits as assigning each,
+// without passing them through the x87 registers (an 80-bit load and store
+// apiece). Every value that arithmetic gives has one encoding, which an x87
+// copy would keep as it is.
+inline void CopyExtended(Extended* to, const Extended* from, int count)
+{
+    std::memcpy(static_cast<void*>(to), from, sizeof(Extended) * static_cast<std::size_t>(count));
+}
 
 // Whether x is finite: x - x is 0 for a finite x and not a number otherwise.
 // Cheaper on the x87 than std::isfinite, which compares |x| with the largest
