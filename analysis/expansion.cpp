@@ -81,38 +81,32 @@ TBits BitsOf(const Extended& x)
     return bits;
 }
 
-// A zero, denormal or normal number in the one encoding arithmetic gives it:
-// two such values are equal with the same sign exactly when their bits are.
-bool Canonical(TBits bits)
+// Nonzero when the two encodings differ.
+std::uint64_t BitsDiffer(const Extended& a, const Extended& b)
 {
-    const unsigned exponent = bits.SignExponent & 0x7FFFu;
-    const bool integerBit = (bits.Significand >> 63) != 0;
-    return exponent == 0 ? !integerBit : exponent != 0x7FFFu && integerBit;
+    const TBits x = BitsOf(a);
+    const TBits y = BitsOf(b);
+    return (x.Significand ^ y.Significand) | static_cast<std::uint64_t>(x.SignExponent ^ y.SignExponent);
 }
 
 // Equal and of the same sign.
 bool Same(Extended a, Extended b) { return a == b && std::signbit(a.v) == std::signbit(b.v); }
 
-// Same for two values held in memory, compared by their bits where that gives
-// the same answer: reading the sign of an 80-bit value in a register would
-// store it first.
-bool SameStored(const Extended& a, const Extended& b)
-{
-    const TBits x = BitsOf(a);
-    const TBits y = BitsOf(b);
-    if (Canonical(x) && Canonical(y))
-        return x.Significand == y.Significand && x.SignExponent == y.SignExponent;
-    return Same(a, b);
-}
-
+// Whether the roots are, bit for bit, those that Shared was solved for.
+// Arithmetic gives every zero, denormal and normal number one encoding, so
+// equal bits are the same value and sign, and different bits (which only an
+// encoding that arithmetic never gives could show for one value) at worst
+// solve the system again, to the same coefficients. A root that is not a
+// number never reaches Shared: its expansion faults. One test of all the
+// differences, with no branch per root.
 bool SharedFits(const TAnalysisState& state, int n, int terms)
 {
     if (!Shared.Valid || Shared.Poles != n || Shared.Terms != terms)
         return false;
+    std::uint64_t differ = 0;
     for (int j = 1; j <= n; ++j)
-        if (!SameStored(Shared.RootRe[j], state.RootRe[j]) || !SameStored(Shared.RootIm[j], state.RootIm[j]))
-            return false;
-    return true;
+        differ |= BitsDiffer(Shared.RootRe[j], state.RootRe[j]) | BitsDiffer(Shared.RootIm[j], state.RootIm[j]);
+    return differ == 0;
 }
 
 // Releases the solver's system however the expansion ends.
