@@ -18,6 +18,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 // Every failure that ends a handler with the error box derives from TFault;
 // what() is the box's text.
@@ -62,6 +63,22 @@ inline void CopyExtended(Extended* to, const Extended* from, int count)
 {
     std::memcpy(static_cast<void*>(to), from, sizeof(Extended) * static_cast<std::size_t>(count));
 }
+
+// Formulas that have a fast and a checked form are written once, as a
+// template on the scalar: long double computes them unchecked (the fast form,
+// which tests its result once), Extended checks every operation (the form
+// that raises the fault where it arises). ScalarOf gives a stored value as
+// the formula's scalar, and Abs works on both.
+template <class T>
+constexpr T ScalarOf(const Extended& x)
+{
+    if constexpr (std::is_same_v<T, Extended>)
+        return x;
+    else
+        return x.v;
+}
+
+inline long double Abs(long double x) { return std::fabs(x); }
 
 // Whether x is finite: x - x is 0 for a finite x and not a number otherwise.
 // Cheaper on the x87 than std::isfinite, which compares |x| with the largest

@@ -25,34 +25,49 @@ thread_local std::vector<Extended*> ImTable;
 // Row exchanged with row i in step i of the latest solve.
 thread_local std::vector<int> PivotRows;
 
-// The checked operations of SubtractProduct and DivideByPivot, out of the
-// way of their inner loops: they run only when an unchecked result is not
-// finite, and raise the fault at the operation that causes it.
+// (re, im) minus (fr + i fi)(xr + i xi), formed as CMul and two
+// subtractions; pi is the product's imaginary part.
+template <class T>
+[[gnu::always_inline]] inline void DifferenceOf(T re, T im, T fr, T fi, T xr, T xi, T& nr, T& ni, T& pi)
+{
+    T pr;
+    ProductOf(fr, fi, xr, xi, pr, pi);
+    nr = re - pr;
+    ni = im - pi;
+}
+
+// (re, im) divided by the pivot a + ib with d = a^2 + b^2 > 0.
+template <class T>
+[[gnu::always_inline]] inline void PivotQuotientOf(T re, T im, T a, T b, T d, T& nr, T& ni)
+{
+    nr = (re * a + im * b) / d;
+    ni = (im * a - re * b) / d;
+}
+
+// The checked forms, out of the way of the inner loops: they run only when an
+// unchecked result is not finite, and raise the fault at the operation that
+// causes it.
 [[gnu::cold, gnu::noinline]] void CheckSubtractProduct(const Extended& re, const Extended& im, Extended fr, Extended fi,
                                                        Extended xr, Extended xi)
 {
-    const Extended productRe = CheckedCMul(fr, fi, xr, xi);
-    const Extended productIm = ImagResult;
-    static_cast<void>(re - productRe);
-    static_cast<void>(im - productIm);
+    Extended nr, ni, pi;
+    DifferenceOf(re, im, fr, fi, xr, xi, nr, ni, pi);
 }
 
 [[gnu::cold, gnu::noinline]] void CheckDivideByPivot(const Extended& re, const Extended& im, Extended a, Extended b,
                                                      Extended d)
 {
-    static_cast<void>((re * a + im * b) / d);
-    static_cast<void>((im * a - re * b) / d);
+    Extended nr, ni;
+    PivotQuotientOf(re, im, a, b, d, nr, ni);
 }
 
-// Entry (re, im) minus (fr + i fi)(xr + i xi), formed as CMul and two
-// subtractions and tested once; returns the product's imaginary part.
+// Entry (re, im) minus (fr + i fi)(xr + i xi), tested once; returns the
+// product's imaginary part.
 [[gnu::always_inline]] inline long double SubtractProduct(Extended& re, Extended& im, Extended fr, Extended fi,
                                                           Extended xr, Extended xi)
 {
-    const long double pr = fr.v * xr.v - fi.v * xi.v;
-    const long double pi = fr.v * xi.v + fi.v * xr.v;
-    const long double nr = re.v - pr;
-    const long double ni = im.v - pi;
+    long double nr, ni, pi;
+    DifferenceOf(re.v, im.v, fr.v, fi.v, xr.v, xi.v, nr, ni, pi);
     if (!IsFinite(nr + ni)) [[unlikely]]
         CheckSubtractProduct(re, im, fr, fi, xr, xi);
     re = nr;
@@ -60,11 +75,11 @@ thread_local std::vector<int> PivotRows;
     return pi;
 }
 
-// Entry (re, im) divided by the pivot a + ib with d = a^2 + b^2 > 0.
+// Entry (re, im) divided by the pivot, tested once.
 [[gnu::always_inline]] inline void DivideByPivot(Extended& re, Extended& im, Extended a, Extended b, Extended d)
 {
-    const long double nr = (re.v * a.v + im.v * b.v) / d.v;
-    const long double ni = (im.v * a.v - re.v * b.v) / d.v;
+    long double nr, ni;
+    PivotQuotientOf(re.v, im.v, a.v, b.v, d.v, nr, ni);
     if (!IsFinite(nr + ni)) [[unlikely]]
         CheckDivideByPivot(re, im, a, b, d);
     re = nr;
@@ -85,19 +100,18 @@ void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, 
 
 Extended CheckedCMul(Extended ar, Extended ai, Extended br, Extended bi)
 {
-    const Extended re = ar * br - ai * bi;
-    ImagResult = ar * bi + ai * br;
+    Extended re, im;
+    ProductOf(ar, ai, br, bi, re, im);
+    ImagResult = im;
     return re;
 }
 
 Extended CheckedCDiv(Extended ar, Extended ai, Extended br, Extended bi)
 {
-    const Extended d = br * br + bi * bi;
-    const Extended re = CheckedCMul(ar, ai, br, -bi);
-    const Extended im = ImagResult;
-    const Extended quotientRe = re / d;
-    ImagResult = im / d;
-    return quotientRe;
+    Extended d, re, im;
+    QuotientOf(ar, ai, br, bi, d, re, im);
+    ImagResult = im;
+    return re;
 }
 
 bool AllocSystem(int n, int m)

@@ -23,11 +23,31 @@ extern thread_local constinit Extended PivotTolerance;
 extern thread_local constinit Extended** ReRows;
 extern thread_local constinit Extended** ImRows;
 
-// The operations of CMul and CDiv repeated with every result checked, so that
-// a fault is raised at the operation that causes it. The fast forms below
-// compute without checks and call these only when a result is not finite.
-// They return normally when nothing faults (a sum in the fast test can
-// overflow although no operation of the product does).
+// The formulas of CMul and CDiv, on long double unchecked or on Extended
+// with every operation checked (ScalarOf). The quotient also gives its
+// divisor d = |b|^2.
+template <class T>
+inline void ProductOf(T ar, T ai, T br, T bi, T& re, T& im)
+{
+    re = ar * br - ai * bi;
+    im = ar * bi + ai * br;
+}
+
+template <class T>
+inline void QuotientOf(T ar, T ai, T br, T bi, T& d, T& re, T& im)
+{
+    d = br * br + bi * bi;
+    const T r = ar * br - ai * -bi;
+    const T i = ar * -bi + ai * br;
+    re = r / d;
+    im = i / d;
+}
+
+// The operations of CMul and CDiv with every result checked, so that a fault
+// is raised at the operation that causes it. The fast forms below compute
+// without checks and call these only when a result is not finite. They
+// return normally when nothing faults (a sum in the fast test can overflow
+// although no operation of the product does).
 Extended CheckedCMul(Extended ar, Extended ai, Extended br, Extended bi);
 Extended CheckedCDiv(Extended ar, Extended ai, Extended br, Extended bi);
 
@@ -36,8 +56,9 @@ Extended CheckedCDiv(Extended ar, Extended ai, Extended br, Extended bi);
 // four products or two sums reaches re or im, and so their sum.
 inline void MulParts(Extended ar, Extended ai, Extended br, Extended bi, Extended& re, Extended& im)
 {
-    const long double r = ar.v * br.v - ai.v * bi.v;
-    const long double i = ar.v * bi.v + ai.v * br.v;
+    long double r;
+    long double i;
+    ProductOf(ar.v, ai.v, br.v, bi.v, r, i);
     if (!IsFinite(r + i)) [[unlikely]] {
         const Extended kept = ImagResult;
         CheckedCMul(ar, ai, br, bi);
@@ -61,11 +82,10 @@ inline Extended CMul(Extended ar, Extended ai, Extended br, Extended bi)
 inline Extended CDiv(Extended ar, Extended ai, Extended br, Extended bi)
 {
     // A quotient by an infinite d can be finite, so d takes part in the test.
-    const long double d = br.v * br.v + bi.v * bi.v;
-    const long double r = ar.v * br.v - ai.v * -bi.v;
-    const long double i = ar.v * -bi.v + ai.v * br.v;
-    const long double quotientRe = r / d;
-    const long double quotientIm = i / d;
+    long double d;
+    long double quotientRe;
+    long double quotientIm;
+    QuotientOf(ar.v, ai.v, br.v, bi.v, d, quotientRe, quotientIm);
     if (d == 0.0L || !IsFinite(d + quotientRe + quotientIm)) [[unlikely]]
         return CheckedCDiv(ar, ai, br, bi);
     ImagResult = quotientIm;
