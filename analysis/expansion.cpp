@@ -167,46 +167,43 @@ void ClassifyPoles(const TAnalysisState& state, TOutputRecord& out, int n)
     }
 }
 
-// G*N(z)/D(z), the value of the output's transform at z, with every
-// operation checked.
+// G*N(z)/D(z), the value of the output's transform at z: Horner's scheme for
+// N(z), the gain's products and the quotient by D, with its divisor |D|^2.
+template <class T>
+[[gnu::always_inline]] inline void TransformOf(const TOutputRecord& out, T zRe, T zIm, T dRe, T dIm, T& d, T& re,
+                                               T& im)
+{
+    T nr = ScalarOf<T>(out.Num[out.NumDegree]);
+    T ni = 0;
+    for (int k = out.NumDegree - 1; k >= 0; --k) {
+        T pr;
+        ProductOf(nr, ni, zRe, zIm, pr, ni);
+        nr = pr + ScalarOf<T>(out.Num[k]);
+    }
+    const T gain = ScalarOf<T>(out.Gain);
+    QuotientOf(gain * nr, gain * ni, dRe, dIm, d, re, im);
+}
+
+// The same with every operation checked.
 [[gnu::cold, gnu::noinline]] void CheckedTransformAt(const TOutputRecord& out, Extended zRe, Extended zIm,
                                                      Extended dRe, Extended dIm, Extended& re, Extended& im)
 {
-    Extended nRe = out.Num[out.NumDegree];
-    Extended nIm = 0;
-    for (int k = out.NumDegree - 1; k >= 0; --k) {
-        Extended r;
-        MulParts(nRe, nIm, zRe, zIm, r, nIm);
-        nRe = r + out.Num[k];
-    }
-    const Extended quotientRe = CDiv(out.Gain * nRe, out.Gain * nIm, dRe, dIm);
-    const Extended quotientIm = ImagResult;
-    re = quotientRe;
-    im = quotientIm;
+    Extended d;
+    TransformOf(out, zRe, zIm, dRe, dIm, d, re, im);
+    ImagResult = im;
 }
 
-// The same operations unchecked and tested once: an infinity or NaN anywhere
-// in Horner's scheme or the gain's products reaches the quotient, and a zero
-// or infinite divisor is tested itself. On failure the checked form raises
-// the fault, or gives the same value when only the test's sum overflowed.
+// Unchecked and tested once: an infinity or NaN anywhere in Horner's scheme
+// or the gain's products reaches the quotient, and a zero or infinite divisor
+// is tested itself. On failure the checked form raises the fault, or gives
+// the same value when only the test's sum overflowed.
 [[gnu::always_inline]] inline void TransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended dRe,
                                                Extended dIm, Extended& re, Extended& im)
 {
-    long double nr = out.Num[out.NumDegree].v;
-    long double ni = 0;
-    for (int k = out.NumDegree - 1; k >= 0; --k) {
-        const long double pr = nr * zRe.v - ni * zIm.v;
-        const long double pi = nr * zIm.v + ni * zRe.v;
-        nr = pr + out.Num[k].v;
-        ni = pi;
-    }
-    const long double gr = out.Gain.v * nr;
-    const long double gi = out.Gain.v * ni;
-    const long double d = dRe.v * dRe.v + dIm.v * dIm.v;
-    const long double r = gr * dRe.v - gi * -dIm.v;
-    const long double i = gr * -dIm.v + gi * dRe.v;
-    const long double quotientRe = r / d;
-    const long double quotientIm = i / d;
+    long double d;
+    long double quotientRe;
+    long double quotientIm;
+    TransformOf(out, zRe.v, zIm.v, dRe.v, dIm.v, d, quotientRe, quotientIm);
     if (d == 0.0L || !IsFinite(d + quotientRe + quotientIm)) [[unlikely]] {
         CheckedTransformAt(out, zRe, zIm, dRe, dIm, re, im);
         return;
@@ -216,38 +213,43 @@ void ClassifyPoles(const TAnalysisState& state, TOutputRecord& out, int n)
     im = quotientIm;
 }
 
-// z - p into diff, (z - p)^m into q, and the measure |Re q| + |Im q|, every
-// operation checked.
-[[gnu::cold, gnu::noinline]] Extended CheckedPolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
-                                                      Extended& diffRe, Extended& diffIm, Extended& qRe,
-                                                      Extended& qIm)
+// z - p into diff, (z - p)^m into q, and the measure |Re q| + |Im q|.
+template <class T>
+[[gnu::always_inline]] inline T PolePowerOf(T zRe, T zIm, T pRe, T pIm, int m, T& diffRe, T& diffIm, T& qRe, T& qIm)
 {
     diffRe = zRe - pRe;
     diffIm = zIm - pIm;
     qRe = 1;
     qIm = 0;
-    for (int d = 0; d < m; ++d)
-        MulParts(qRe, qIm, diffRe, diffIm, qRe, qIm);
+    for (int d = 0; d < m; ++d) {
+        T r;
+        T i;
+        ProductOf(qRe, qIm, diffRe, diffIm, r, i);
+        qRe = r;
+        qIm = i;
+    }
     return Abs(qRe) + Abs(qIm);
 }
 
-// The same unchecked and tested once: an infinity or NaN in the difference
-// or the products reaches the test's sum. On failure the checked form raises
-// the fault, or gives the same values when only the test's sum overflowed.
+// The same with every operation checked.
+[[gnu::cold, gnu::noinline]] Extended CheckedPolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
+                                                      Extended& diffRe, Extended& diffIm, Extended& qRe,
+                                                      Extended& qIm)
+{
+    return PolePowerOf(zRe, zIm, pRe, pIm, m, diffRe, diffIm, qRe, qIm);
+}
+
+// Unchecked and tested once: an infinity or NaN in the difference or the
+// products reaches the test's sum. On failure the checked form raises the
+// fault, or gives the same values when only the test's sum overflowed.
 [[gnu::always_inline]] inline Extended PolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
                                                  Extended& diffRe, Extended& diffIm, Extended& qRe, Extended& qIm)
 {
-    const long double dr = zRe.v - pRe.v;
-    const long double di = zIm.v - pIm.v;
-    long double qr = 1;
-    long double qi = 0;
-    for (int d = 0; d < m; ++d) {
-        const long double r = qr * dr - qi * di;
-        const long double i = qr * di + qi * dr;
-        qr = r;
-        qi = i;
-    }
-    const long double measure = std::fabs(qr) + std::fabs(qi);
+    long double dr;
+    long double di;
+    long double qr;
+    long double qi;
+    const long double measure = PolePowerOf(zRe.v, zIm.v, pRe.v, pIm.v, m, dr, di, qr, qi);
     if (!IsFinite(dr + di + measure)) [[unlikely]]
         return CheckedPolePower(zRe, zIm, pRe, pIm, m, diffRe, diffIm, qRe, qIm);
     diffRe = dr;
@@ -257,30 +259,37 @@ void ClassifyPoles(const TAnalysisState& state, TOutputRecord& out, int n)
     return measure;
 }
 
-// D(z), the product of the factors z - p_i in increasing i, every product
-// checked. The network's characteristic polynomial is monic.
-[[gnu::cold, gnu::noinline]] void CheckedDenominator(int n, const Extended* diffRe, const Extended* diffIm,
-                                                     Extended& dRe, Extended& dIm)
+// D(z), the product of the factors z - p_i in increasing i. The network's
+// characteristic polynomial is monic.
+template <class T>
+[[gnu::always_inline]] inline void DenominatorOf(int n, const Extended* diffRe, const Extended* diffIm, T& dRe, T& dIm)
 {
     dRe = 1;
     dIm = 0;
-    for (int i = 1; i <= n; ++i)
-        MulParts(dRe, dIm, diffRe[i], diffIm[i], dRe, dIm);
+    for (int k = 1; k <= n; ++k) {
+        T r;
+        T i;
+        ProductOf(dRe, dIm, ScalarOf<T>(diffRe[k]), ScalarOf<T>(diffIm[k]), r, i);
+        dRe = r;
+        dIm = i;
+    }
 }
 
-// The same unchecked and tested once: an infinity or NaN in any product
-// reaches the last.
+// The same with every product checked.
+[[gnu::cold, gnu::noinline]] void CheckedDenominator(int n, const Extended* diffRe, const Extended* diffIm,
+                                                     Extended& dRe, Extended& dIm)
+{
+    DenominatorOf(n, diffRe, diffIm, dRe, dIm);
+}
+
+// Unchecked and tested once: an infinity or NaN in any product reaches the
+// last.
 [[gnu::always_inline]] inline void Denominator(int n, const Extended* diffRe, const Extended* diffIm, Extended& dRe,
                                                Extended& dIm)
 {
-    long double r = 1;
-    long double i = 0;
-    for (int k = 1; k <= n; ++k) {
-        const long double pr = r * diffRe[k].v - i * diffIm[k].v;
-        const long double pi = r * diffIm[k].v + i * diffRe[k].v;
-        r = pr;
-        i = pi;
-    }
+    long double r;
+    long double i;
+    DenominatorOf(n, diffRe, diffIm, r, i);
     if (!IsFinite(r + i)) [[unlikely]] {
         CheckedDenominator(n, diffRe, diffIm, dRe, dIm);
         return;
