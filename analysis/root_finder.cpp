@@ -21,7 +21,11 @@ void CopyPolynomial(TWorkingPolynomial& to, const TWorkingPolynomial& from)
 }
 
 // (re + i im) := (ar + i ai)(br + i bi) + (cr + i ci), formed as CMul and two
-// sums and tested once; returns the product's imaginary part, which only the
+// sums and tested once (its checked form is CheckedCMul and the two checked
+// sums). Written as a template on the scalar like the solver's formulas, it
+// and NewtonQuotient cost 130 to 275 more instructions per model build
+// (callgrind: 35,992 as here, 36,122 to 36,267): the root finder keeps the
+// two forms written out; returns the product's imaginary part, which only the
 // last product of the call needs (for ImagResult at its end): the loops keep
 // it only from their last step, so that it is not stored at every step.
 long double MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, Extended bi, Extended cr,
@@ -43,7 +47,9 @@ long double MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extende
 }
 
 // The Newton quotient P/D, by |D|^2 when a part of D is zero, otherwise in a
-// form that divides by each part; checked operation by operation.
+// form that divides by each part; checked operation by operation. Its fast
+// twin below keeps the same formula written out (see MulAdd for the cost of
+// writing it once).
 void CheckedNewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe,
                            Extended& deltaIm)
 {
