@@ -235,7 +235,10 @@ void RecordSolve(TSolveRecord& record)
 namespace {
 
 // The recorded elimination applied step by step, as SolveSystem applies it to
-// a right-hand-side column, each operation tested.
+// a right-hand-side column, each operation tested. It stays beside the
+// grouped form below, which is not the same formula on another scalar but the
+// same operations in another order (the order that keeps each value in
+// registers); both use the one DifferenceOf and PivotQuotientOf.
 [[gnu::cold, gnu::noinline]] void SolveRecordedStepwise(const TSolveRecord& record, Extended* re, Extended* im)
 {
     const int n = record.Unknowns;
