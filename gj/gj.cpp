@@ -238,7 +238,7 @@ namespace {
 // a right-hand-side column, each operation tested. It stays beside the
 // grouped form below, which is not the same formula on another scalar but the
 // same operations in another order (the order that keeps each value in
-// registers); both use the one DifferenceOf and PivotQuotientOf.
+// registers).
 [[gnu::cold, gnu::noinline]] void SolveRecordedStepwise(const TSolveRecord& record, Extended* re, Extended* im)
 {
     const int n = record.Unknowns;
