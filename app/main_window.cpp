@@ -211,6 +211,17 @@ void TForm1::CreateControls()
         Criteria[item]->setGeometry(8, 16 + 17 * item, 159, 17);
     }
     Criteria[0]->setChecked(true);
+    for (QRadioButton* criterion : Criteria)
+        connect(criterion, &QRadioButton::toggled, this, [this] {
+            Criterion = -1;
+            for (int item = 0; item < static_cast<int>(Criteria.size()); ++item)
+                if (Criteria[item]->isChecked())
+                    Criterion = item;
+        });
+    connect(LBelemento, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int item = 0; item < static_cast<int>(Selection.size()); ++item)
+            Selection[static_cast<std::size_t>(item)] = LBelemento->item(item)->isSelected();
+    });
 
     edit(TEditBox::Ec3, 152);
     edit(TEditBox::El3, 176);
@@ -250,15 +261,9 @@ void TForm1::SetEditText(TEditBox box, const std::string& text)
     Edits[static_cast<int>(box)]->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-bool TForm1::ElementSelected(int item) const { return LBelemento->item(item)->isSelected(); }
+bool TForm1::ElementSelected(int item) const { return Selection[static_cast<std::size_t>(item)]; }
 
-int TForm1::CriterionIndex() const
-{
-    for (int item = 0; item < static_cast<int>(Criteria.size()); ++item)
-        if (Criteria[item]->isChecked())
-            return item;
-    return -1;
-}
+int TForm1::CriterionIndex() const { return Criterion; }
 
 void TForm1::SetStopEnabled(bool enabled) { Bstop->setEnabled(enabled); }
 

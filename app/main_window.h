@@ -106,6 +106,11 @@ private:
     // of the handler that held it.
     bool HoldPaint = false;
     bool PaintHeld = false;
+    // The list's selection and the checked criterion, kept as they change:
+    // the optimizer asks for them at every try, which Qt answers slowly
+    // next to a try computed on several threads.
+    std::array<bool, 10> Selection{};
+    int Criterion = 0;
     TForm2* Form2 = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};

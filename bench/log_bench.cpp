@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include "app/main_window.h"
 #include "bench/qt_application.h"
 #include "design/design_window.h"
+#include "optimize/optimizer.h"
 
 namespace {
 
@@ -89,5 +92,55 @@ void BM_FirstPaintedWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPaintedWindow)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// Rejected optimizer tries run by the main window, which the optimizer asks
+// for the selection and the criterion at every try: the tries around the
+// peak voltage's optimum of BM_RealRejectedTries, with 1 and 4 threads.
+void BM_WindowRejectedTries(benchmark::State& state)
+{
+    EnsureApplication();
+    ::State = TAnalysisState{};
+    TForm1 form1;
+    InstallWindow(&form1);
+    TForm2 form2;
+    form1.SetDesignWindow(&form2);
+    auto text = [&](const char* name, const char* value) {
+        form1.findChild<QLineEdit*>(QLatin1String(name))->setText(QLatin1String(value));
+    };
+    text("Er1", "4");
+    text("Er2", "3");
+    text("Er3", "2");
+    text("El1", "0.010456419581892");
+    text("Ec2", "2.134515867094E-11");
+    text("El2", "0.474287666584714");
+    text("El3", "0.569886841373078");
+    text("Etol1", "1e-3");
+    text("Etol2", "1e-3");
+    text("Etentativas", "1999");
+    auto* list = form1.findChild<QListWidget*>(QStringLiteral("LBelemento"));
+    for (int item : {1, 3, 4, 7})
+        list->item(item)->setSelected(true);
+    // No try is accepted, so every run starts from these texts.
+    SetOptimizerJobs(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        RandomSeed = 0;
+        BoptimizeClick();
+        state.PauseTiming();
+        form1.FlushLog();
+        state.ResumeTiming();
+    }
+    SetOptimizerJobs(1);
+    state.counters["us_per_try"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2000,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    InstallWindow(nullptr);
+}
+BENCHMARK(BM_WindowRejectedTries)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
