@@ -1,5 +1,6 @@
 #include "optimize/optimizer.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
+#include "core/processors.h"
 #include "plot/peak.h"
 #include "optimize/try_workers.h"
 #include "plot/plot.h"
@@ -354,7 +356,8 @@ void BoptimizeClick()
     // writes its element values and, when its criterion rejects it, leaves
     // the model to be completed (modelBehind) only where it can be seen: before
     // a try computed as a whole, an event processing and the finish.
-    TSpeculation speculation(Jobs);
+    // More threads than processors would only take turns with the run's own.
+    TSpeculation speculation(std::min(Jobs, AvailableProcessors()));
     int criterion = -1;  // the latest CriterionIndex, unknown before the first try
     bool modelBehind = false;
     using TClock = std::chrono::steady_clock;

@@ -14,7 +14,8 @@ extern std::uint32_t RandomSeed;
 Extended UniformRandom();
 
 // The number of threads that compute a run's tries, the run's own included
-// (1, the default, computes every try in its turn on the run's thread).
+// (1, the default, computes every try in its turn on the run's thread), at
+// most the processors that the process may run on.
 // Tries are computed ahead of their turn, as if each were rejected, and used
 // in their turn: the tries, the log, the draws, the event processing and every
 // value are the same whatever the number.
