@@ -324,6 +324,24 @@ TEST_P(CliSignalTest, ASignalStopsARunThatAcceptsNothing)
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest,
                          ::testing::Values(TSignalCase{SIGINT, 0, true}, TSignalCase{SIGTERM, 143, false}));
 
+// An optimize run draws its accepted tries only when a later action saves
+// the picture; drawing or not, it prints the same, and the picture saved
+// after it is the one that a run drawing everything shows.
+TEST_F(CliTest, OptimizeDrawsOnlyForALaterPicture)
+{
+    const QStringList run = {"--select", "C2,L2", "--R1", "5", "optimize", "inputs"};
+    const TRun plain = Run(run);
+    const TRun pictured = Run(run + QStringList{"png", Path("after.png")});
+    const TRun drawnFirst = Run(QStringList{"--select", "C2,L2", "--R1", "5", "png", Path("before.png"), "optimize",
+                                            "inputs", "png", Path("both.png")});
+    ASSERT_EQ(plain.Status, 0);
+    ASSERT_EQ(pictured.Status, 0);
+    ASSERT_EQ(drawnFirst.Status, 0);
+    EXPECT_EQ(pictured.Out, plain.Out);
+    EXPECT_EQ(drawnFirst.Out, plain.Out);
+    EXPECT_EQ(Pixels(Path("after.png")), Pixels(Path("both.png")));
+}
+
 // The optimizer's workers change nothing that the tool prints.
 TEST_F(CliTest, JobsGiveTheSameOutput)
 {
