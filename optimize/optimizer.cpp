@@ -40,7 +40,6 @@ std::chrono::microseconds InputInterval{10000};
 Extended UniformRandom() { return Draw(RandomSeed); }
 
 void SetOptimizerJobs(int jobs) { Jobs = jobs < 1 ? 1 : jobs; }
-int OptimizerJobs() { return Jobs; }
 void SetInputInterval(std::chrono::microseconds interval) { InputInterval = interval; }
 
 namespace {

@@ -20,7 +20,6 @@ Extended UniformRandom();
 // in their turn: the tries, the log, the draws, the event processing and every
 // value are the same whatever the number.
 void SetOptimizerJobs(int jobs);
-int OptimizerJobs();
 
 // How long a run goes at most without processing pending events between two
 // tries (ProcessPendingInput); 10 ms unless set.
