@@ -170,8 +170,7 @@ void ClassifyPoles(const TAnalysisState& state, TOutputRecord& out, int n)
 // G*N(z)/D(z), the value of the output's transform at z: Horner's scheme for
 // N(z), the gain's products and the quotient by D, with its divisor |D|^2.
 template <class T>
-[[gnu::always_inline]] inline void TransformOf(const TOutputRecord& out, T zRe, T zIm, T dRe, T dIm, T& d, T& re,
-                                               T& im)
+[[gnu::always_inline]] inline void TransformOf(const TOutputRecord& out, T zRe, T zIm, T dRe, T dIm, T& d, T& re, T& im)
 {
     T nr = ScalarOf<T>(out.Num[out.NumDegree]);
     T ni = 0;
@@ -185,8 +184,8 @@ template <class T>
 }
 
 // The same with every operation checked.
-[[gnu::cold, gnu::noinline]] void CheckedTransformAt(const TOutputRecord& out, Extended zRe, Extended zIm,
-                                                     Extended dRe, Extended dIm, Extended& re, Extended& im)
+[[gnu::cold, gnu::noinline]] void CheckedTransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended dRe,
+                                                     Extended dIm, Extended& re, Extended& im)
 {
     Extended d;
     TransformOf(out, zRe, zIm, dRe, dIm, d, re, im);
@@ -233,8 +232,7 @@ template <class T>
 
 // The same with every operation checked.
 [[gnu::cold, gnu::noinline]] Extended CheckedPolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
-                                                      Extended& diffRe, Extended& diffIm, Extended& qRe,
-                                                      Extended& qIm)
+                                                       Extended& diffRe, Extended& diffIm, Extended& qRe, Extended& qIm)
 {
     return PolePowerOf(zRe, zIm, pRe, pIm, m, diffRe, diffIm, qRe, qIm);
 }
@@ -448,13 +446,13 @@ void LogComponents(const TOutputRecord& out, int terms)
                     + "(t)");
             break;
         default:
-            break; // the head of the pair covers its tail
+            break;  // the head of the pair covers its tail
         }
     }
     AddLine("with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
 }
 
-} // namespace
+}  // namespace
 
 void ExpandOutput(int a)
 {
@@ -568,7 +566,7 @@ long double TransformBound(const TOutputRecord& out, const TCollocation& shared)
     return bound;
 }
 
-} // namespace
+}  // namespace
 
 bool OthersCertainlyFinite(TOutputSet expanded, Extended t)
 {

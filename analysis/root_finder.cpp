@@ -50,8 +50,7 @@ long double MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extende
 // form that divides by each part; checked operation by operation. Its fast
 // twin below keeps the same formula written out (see MulAdd for the cost of
 // writing it once).
-void CheckedNewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe,
-                           Extended& deltaIm)
+void CheckedNewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe, Extended& deltaIm)
 {
     if (dRe == 0 || dIm == 0) {
         const Extended den = dRe * dRe + dIm * dIm;
@@ -110,7 +109,7 @@ void StoreRoot(Extended* rootRe, Extended* rootIm, int first, int count, Extende
     }
 }
 
-} // namespace
+}  // namespace
 
 void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Extended* rootIm)
 {

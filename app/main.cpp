@@ -34,7 +34,7 @@ int OptimizerJobsFromEnvironment()
     return AvailableProcessors();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -143,4 +143,4 @@ BENCHMARK(BM_WindowRejectedTries)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

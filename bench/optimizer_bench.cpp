@@ -64,8 +64,8 @@ void BM_RejectedOptimizerTries(benchmark::State& bench)
         window.Log.clear();
         bench.ResumeTiming();
     }
-    bench.counters["tries_per_second"] =
-        benchmark::Counter(static_cast<double>(bench.iterations()) * TriesPerRun, benchmark::Counter::kIsRate);
+    bench.counters["tries_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()) * TriesPerRun,
+                                                            benchmark::Counter::kIsRate);
     InstallWindow(nullptr);
 }
 
@@ -159,4 +159,4 @@ void BM_AcceptingRun(benchmark::State& bench)
 
 BENCHMARK(BM_AcceptingRun)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace

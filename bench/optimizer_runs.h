@@ -38,4 +38,3 @@ inline int AcceptedOf(const THeadlessWindow& window)
     const std::string* line = SummaryOf(window);
     return line != nullptr ? std::stoi(line->substr(line->find(" tries, ") + 8)) : -1;
 }
-

@@ -9,10 +9,10 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
-#include "optimize/optimizer.h"
 #include "app/shell/headless_window.h"
 #include "bench/optimizer_runs.h"
 #include "bench/qt_application.h"
+#include "optimize/optimizer.h"
 #include "plot/plot.h"
 #include "qt/qt_canvas.h"
 
@@ -67,8 +67,13 @@ void BM_AcceptingRunPicture(benchmark::State& bench)
     InstallWindow(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_AcceptingRunPicture)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Repaint)->Name("BM_Repaint/points")->Arg(100)->Arg(600)->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Repaint)
+    ->Name("BM_Repaint/points")
+    ->Arg(100)
+    ->Arg(600)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);

@@ -69,8 +69,7 @@ inline void CopyExtended(Extended* to, const Extended* from, int count)
 // which tests its result once), Extended checks every operation (the form
 // that raises the fault where it arises). ScalarOf gives a stored value as
 // the formula's scalar, and Abs works on both.
-template <class T>
-constexpr T ScalarOf(const Extended& x)
+template <class T> constexpr T ScalarOf(const Extended& x)
 {
     if constexpr (std::is_same_v<T, Extended>)
         return x;
@@ -104,8 +103,7 @@ inline Extended operator-(Extended a) { return Extended(-a.v); }
 inline Extended operator/(Extended a, Extended b)
 {
     if (b.v == 0.0L) [[unlikely]]
-        RaiseFault(a.v == 0.0L || std::isnan(a.v) ? TFaultKind::InvalidOperation
-                                                  : TFaultKind::DivisionByZero);
+        RaiseFault(a.v == 0.0L || std::isnan(a.v) ? TFaultKind::InvalidOperation : TFaultKind::DivisionByZero);
     return CheckResult(a.v / b.v);
 }
 

@@ -37,8 +37,7 @@ template <class T>
 }
 
 // (re, im) divided by the pivot a + ib with d = a^2 + b^2 > 0.
-template <class T>
-[[gnu::always_inline]] inline void PivotQuotientOf(T re, T im, T a, T b, T d, T& nr, T& ni)
+template <class T> [[gnu::always_inline]] inline void PivotQuotientOf(T re, T im, T a, T b, T d, T& nr, T& ni)
 {
     nr = (re * a + im * b) / d;
     ni = (im * a - re * b) / d;
@@ -96,7 +95,7 @@ void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, 
         table[r] = storage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
 }
 
-} // namespace
+}  // namespace
 
 Extended CheckedCMul(Extended ar, Extended ai, Extended br, Extended bi)
 {
@@ -265,7 +264,7 @@ namespace {
         ImagResult = lastImag;
 }
 
-} // namespace
+}  // namespace
 
 // The same operations grouped by the value they build: each value that a step
 // normalizes takes the earlier steps' products in step order, then each

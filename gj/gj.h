@@ -26,15 +26,13 @@ extern thread_local constinit Extended** ImRows;
 // The formulas of CMul and CDiv, on long double unchecked or on Extended
 // with every operation checked (ScalarOf). The quotient also gives its
 // divisor d = |b|^2.
-template <class T>
-inline void ProductOf(T ar, T ai, T br, T bi, T& re, T& im)
+template <class T> inline void ProductOf(T ar, T ai, T br, T bi, T& re, T& im)
 {
     re = ar * br - ai * bi;
     im = ar * bi + ai * br;
 }
 
-template <class T>
-inline void QuotientOf(T ar, T ai, T br, T bi, T& d, T& re, T& im)
+template <class T> inline void QuotientOf(T ar, T ai, T br, T bi, T& d, T& re, T& im)
 {
     d = br * br + bi * bi;
     const T r = ar * br - ai * -bi;
@@ -110,10 +108,10 @@ inline constexpr int MaxRecordedUnknowns = 8;
 
 struct TSolveRecord {
     int Unknowns = 0;
-    int PivotRow[MaxRecordedUnknowns + 1] = {};            // row exchanged with row i in step i
-    Extended PivotRe[MaxRecordedUnknowns + 1];             // pivot of step i
+    int PivotRow[MaxRecordedUnknowns + 1] = {};  // row exchanged with row i in step i
+    Extended PivotRe[MaxRecordedUnknowns + 1];   // pivot of step i
     Extended PivotIm[MaxRecordedUnknowns + 1];
-    Extended PivotModulus[MaxRecordedUnknowns + 1];        // its a^2 + b^2, as the step formed it
+    Extended PivotModulus[MaxRecordedUnknowns + 1];                       // its a^2 + b^2, as the step formed it
     Extended FactorRe[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];  // entry (l, i) in step i
     Extended FactorIm[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];
     // The value that step i normalizes, followed back through the row

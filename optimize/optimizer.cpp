@@ -14,8 +14,8 @@
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
 #include "core/processors.h"
-#include "plot/peak.h"
 #include "optimize/try_workers.h"
+#include "plot/peak.h"
 #include "plot/plot.h"
 
 std::uint32_t RandomSeed = 0;
@@ -35,7 +35,7 @@ Extended Draw(std::uint32_t& seed)
 int Jobs = 1;
 std::chrono::microseconds InputInterval{10000};
 
-} // namespace
+}  // namespace
 
 Extended UniformRandom() { return Draw(RandomSeed); }
 
@@ -112,8 +112,7 @@ bool Accepts(int index, Extended c3, Extended c3Best)
         return (vc3 * vc3) * c3 > (vc3p * vc3p) * c3Best;
     case 2:
         return (Abs(vc3) > Abs(vc3p) && Abs(il1) < Abs(il1p) && Abs(il2) < Abs(il2p))
-            || (Abs(vc1) < Abs(vc1p) && Abs(il2) < Abs(il2p))
-            || (Abs(vc2) < Abs(vc2p) && Abs(il1) < Abs(il1p));
+               || (Abs(vc1) < Abs(vc1p) && Abs(il2) < Abs(il2p)) || (Abs(vc2) < Abs(vc2p) && Abs(il1) < Abs(il1p));
     case 3: {
         Extended m1 = o[VC1].LargestSample, m2 = o[VC2].LargestSample;
         Extended s = ShareOfVC3(vc1, vc2, vc3, m1, m2);
@@ -318,7 +317,7 @@ void CompleteModel()
         State.Outputs[a].PeakValue = EvalOutput(a, State.PeakTime);
 }
 
-} // namespace
+}  // namespace
 
 void BoptimizeClick()
 {

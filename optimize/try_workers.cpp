@@ -10,7 +10,7 @@ constexpr int SpinRounds = 2000;
 
 inline void Pause() { __builtin_ia32_pause(); }
 
-} // namespace
+}  // namespace
 
 TTryWorkers::TTryWorkers(int count)
 {

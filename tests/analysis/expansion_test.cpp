@@ -86,31 +86,48 @@ TEST_P(ExpansionLog, WritesEveryComponentAndEvaluatesTheInverseTransform)
 
 INSTANTIATE_TEST_SUITE_P(
     ExpandOutput, ExpansionLog,
-    ::testing::Values(
-        TExpansionCase{"RealPole", {{-0.5L, 0}}, {1}, {"#1: 1.00000*e^(-0.50000*t)"},
-                       [](long double x) { return expl(-0.5L * x); }},
-        TExpansionCase{"PoleNearTheImaginaryAxisHasNoExponential", {{-1e-7L, 0}}, {1}, {"#1: 1.00000"},
-                       [](long double x) { return expl(-1e-7L * x); }},
-        // (s + 1)/((s + 0.2)^2 + 9): residue (0.8 + 3i)/(6i) = 0.5 - 0.13333i at -0.2 + 3i
-        TExpansionCase{"ConjugatePair", {{-0.2L, 3}, {-0.2L, -3}}, {1, 1},
-                       {"#1: (1.00000*cos(3.00000*t)+\r\n     0.26667*sin(3.00000*t))*e^(-0.20000*t)"},
-                       [](long double x) { return expl(-0.2L * x) * (cosl(3 * x) + 0.8L / 3 * sinl(3 * x)); }},
-        // (s + 3)/(s + 1)^2 = 1/(s + 1) + 2/(s + 1)^2
-        TExpansionCase{"DoublePole", {{-1, 0}, {-1, 0}}, {3, 1},
-                       {"#1: 1.00000*e^(-1.00000*t)", "#2: 2.00000*t*e^(-1.00000*t)"},
-                       [](long double x) { return expl(-x) * (1 + 2 * x); }},
-        // (s^2 + s + 1)/(s + 1)^3 = 1/u - 1/u^2 + 1/u^3 with u = s + 1
-        TExpansionCase{"TriplePole", {{-1, 0}, {-1, 0}, {-1, 0}}, {1, 1, 1},
-                       {"#1: 1.00000*e^(-1.00000*t)", "#2: -1.00000*t*e^(-1.00000*t)",
-                        "#3: 0.50000*t^2*e^(-1.00000*t)"},
-                       [](long double x) { return expl(-x) * (1 - x + x * x / 2); }},
-        // (2s + 3)/(s + 0.5) = 2 + 2/(s + 0.5): the impulse is not evaluated
-        TExpansionCase{"PolynomialTerm", {{-0.5L, 0}}, {3, 2}, {"#1: 2.00000*e^(-0.50000*t)", "#2: 2.00000i(t)"},
-                       [](long double x) { return 2 * expl(-0.5L * x); }},
-        // (s^2 + 1)/(s + 0.5) = s - 0.5 + 1.25/(s + 0.5)
-        TExpansionCase{"ImpulseAndItsDerivative", {{-0.5L, 0}}, {1, 0, 1},
-                       {"#1: 1.25000*e^(-0.50000*t)", "#2: -0.50000i(t)", "#3: 1.00000i'(t)"},
-                       [](long double x) { return 1.25L * expl(-0.5L * x); }}),
+    ::testing::Values(TExpansionCase{"RealPole",
+                                     {{-0.5L, 0}},
+                                     {1},
+                                     {"#1: 1.00000*e^(-0.50000*t)"},
+                                     [](long double x) { return expl(-0.5L * x); }},
+                      TExpansionCase{"PoleNearTheImaginaryAxisHasNoExponential",
+                                     {{-1e-7L, 0}},
+                                     {1},
+                                     {"#1: 1.00000"},
+                                     [](long double x) { return expl(-1e-7L * x); }},
+                      // (s + 1)/((s + 0.2)^2 + 9): residue (0.8 + 3i)/(6i) = 0.5 - 0.13333i at -0.2 + 3i
+                      TExpansionCase{
+                          "ConjugatePair",
+                          {{-0.2L, 3}, {-0.2L, -3}},
+                          {1, 1},
+                          {"#1: (1.00000*cos(3.00000*t)+\r\n     0.26667*sin(3.00000*t))*e^(-0.20000*t)"},
+                          [](long double x) { return expl(-0.2L * x) * (cosl(3 * x) + 0.8L / 3 * sinl(3 * x)); }},
+                      // (s + 3)/(s + 1)^2 = 1/(s + 1) + 2/(s + 1)^2
+                      TExpansionCase{"DoublePole",
+                                     {{-1, 0}, {-1, 0}},
+                                     {3, 1},
+                                     {"#1: 1.00000*e^(-1.00000*t)", "#2: 2.00000*t*e^(-1.00000*t)"},
+                                     [](long double x) { return expl(-x) * (1 + 2 * x); }},
+                      // (s^2 + s + 1)/(s + 1)^3 = 1/u - 1/u^2 + 1/u^3 with u = s + 1
+                      TExpansionCase{"TriplePole",
+                                     {{-1, 0}, {-1, 0}, {-1, 0}},
+                                     {1, 1, 1},
+                                     {"#1: 1.00000*e^(-1.00000*t)", "#2: -1.00000*t*e^(-1.00000*t)",
+                                      "#3: 0.50000*t^2*e^(-1.00000*t)"},
+                                     [](long double x) { return expl(-x) * (1 - x + x * x / 2); }},
+                      // (2s + 3)/(s + 0.5) = 2 + 2/(s + 0.5): the impulse is not evaluated
+                      TExpansionCase{"PolynomialTerm",
+                                     {{-0.5L, 0}},
+                                     {3, 2},
+                                     {"#1: 2.00000*e^(-0.50000*t)", "#2: 2.00000i(t)"},
+                                     [](long double x) { return 2 * expl(-0.5L * x); }},
+                      // (s^2 + 1)/(s + 0.5) = s - 0.5 + 1.25/(s + 0.5)
+                      TExpansionCase{"ImpulseAndItsDerivative",
+                                     {{-0.5L, 0}},
+                                     {1, 0, 1},
+                                     {"#1: 1.25000*e^(-0.50000*t)", "#2: -0.50000i(t)", "#3: 1.00000i'(t)"},
+                                     [](long double x) { return 1.25L * expl(-0.5L * x); }}),
     [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(ExpandOutputTest, ClassifiesPairsAndRepeatedPoles)
@@ -172,7 +189,7 @@ TEST_F(ExpandOutputTest, NearlyEqualPolesMakeTheSystemSingular)
     SetModel({{-0.5L, 0}, {-0.5L + 1.5e-6L, 0}, {-0.5L + 3e-6L, 0}}, {1});
     RunHandler([] { ExpandOutput(1); });
     EXPECT_EQ(window_.Log, (std::vector<std::string>{"Output T:", "* Singular system of equations",
-                                                      "  Check parameters and normalization"}));
+                                                     "  Check parameters and normalization"}));
     EXPECT_EQ(window_.ErrorBoxes, std::vector<std::string>{"Singular system of equations."});
 }
 
@@ -211,7 +228,7 @@ TEST_F(ExpandOutputTest, SharedSystemGivesTheBitsOfASolveAlone)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -266,4 +283,4 @@ TEST_P(OthersCertainlyFiniteTest, ClearsOnlyOutputsThatCannotFault)
 
 INSTANTIATE_TEST_SUITE_P(Outputs, OthersCertainlyFiniteTest, ::testing::Range(1, 7));
 
-} // namespace
+}  // namespace

@@ -53,7 +53,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TOptimizerEventsTest, StopEndsTheRunAfterTheFirstAcceptance)
 {
@@ -133,7 +133,7 @@ public:
     int Closes = 0;
 };
 
-} // namespace
+}  // namespace
 
 // Between tries the run lets pending input through: Stop, pressed while a run
 // of a hundred million attempts per level finds nothing, is heard within

@@ -33,9 +33,10 @@ class TStateBytes {
 public:
     explicit TStateBytes(const TAnalysisState& s)
     {
-        for (const Extended* x : {&s.C1, &s.L1, &s.R1, &s.C2, &s.L2, &s.R2, &s.C3, &s.L3, &s.R3, &s.k12, &s.Tmin,
-                                  &s.Tmax, &s.Vmin, &s.Vmax, &s.TimeScale, &s.NormProduct, &s.RFactor,
-                                  &s.InitialVC1, &s.InitialTol, &s.FinalTol, &s.Attempts, &s.PeakTime, &s.TimeStep})
+        for (const Extended* x : {&s.C1,         &s.L1,       &s.R1,        &s.C2,          &s.L2,      &s.R2,
+                                  &s.C3,         &s.L3,       &s.R3,        &s.k12,         &s.Tmin,    &s.Tmax,
+                                  &s.Vmin,       &s.Vmax,     &s.TimeScale, &s.NormProduct, &s.RFactor, &s.InitialVC1,
+                                  &s.InitialTol, &s.FinalTol, &s.Attempts,  &s.PeakTime,    &s.TimeStep})
             Ext(*x);
         Int(s.Points);
         Int(s.DenDegree);
@@ -232,16 +233,19 @@ void ExpectSameRun(const TRunResult& expected, const TRunResult& actual)
     EXPECT_TRUE(actual.Bytes == expected.Bytes) << "the analysis state differs";
 }
 
-const TBox Lossy[] = {{TEditBox::Er1, "4"}, {TEditBox::Er2, "3"}, {TEditBox::Er3, "2"},
-                      {TEditBox::Ec2, "18e-12"}, {TEditBox::El2, "90e-3"}};
+const TBox Lossy[] = {{TEditBox::Er1, "4"},
+                      {TEditBox::Er2, "3"},
+                      {TEditBox::Er3, "2"},
+                      {TEditBox::Ec2, "18e-12"},
+                      {TEditBox::El2, "90e-3"}};
 
 // The default design with L scaled up and C down a millionfold: the same
 // frequencies with a coupling M far above 1, so that VC2's and VC3's gains
 // (V0 M / NP) are the largest and overflow first.
-const TBox LargeCoupling[] = {{TEditBox::Ec1, "1e-15"}, {TEditBox::El1, "1833.3333333333"},
-                              {TEditBox::Ec2, "21.3333333333e-18"}, {TEditBox::El2, "83333.3333333"},
-                              {TEditBox::Ec3, "10e-18"}, {TEditBox::El3, "100000"}, {TEditBox::Ert, "1e-300"},
-                              {TEditBox::Evc1, "2.5e4911"}, {TEditBox::Etol1, "0.6"}};
+const TBox LargeCoupling[] = {
+    {TEditBox::Ec1, "1e-15"},         {TEditBox::El1, "1833.3333333333"}, {TEditBox::Ec2, "21.3333333333e-18"},
+    {TEditBox::El2, "83333.3333333"}, {TEditBox::Ec3, "10e-18"},          {TEditBox::El3, "100000"},
+    {TEditBox::Ert, "1e-300"},        {TEditBox::Evc1, "2.5e4911"},       {TEditBox::Etol1, "0.6"}};
 
 std::vector<TBox> With(std::initializer_list<TBox> base, std::initializer_list<TBox> more)
 {
@@ -298,8 +302,7 @@ TEST_P(SpeculationTest, RunsAsThePlainSearchWithOneAndFourWorkers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SpeculationTest,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(Runs.size())),
-                                            ::testing::Range(0, 4)),
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(Runs.size())), ::testing::Range(0, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& row) {
                              return std::string(Runs[static_cast<std::size_t>(std::get<0>(row.param))].Name)
                                     + "_criterion" + std::to_string(std::get<1>(row.param));
@@ -423,4 +426,4 @@ TEST(SpeculationInput, APaintAskedForBetweenTriesIsHeld)
     EXPECT_EQ(paints, 1);
 }
 
-} // namespace
+}  // namespace
