@@ -27,7 +27,12 @@ namespace {
 TWindowPort* Window = nullptr;
 }
 
-void InstallWindow(TWindowPort* window) { Window = window; }
+TWindowPort* InstallWindow(TWindowPort* window)
+{
+    TWindowPort* previous = Window;
+    Window = window;
+    return previous;
+}
 
 TWindowPort& MainWindow()
 {

@@ -67,8 +67,9 @@ public:
 
 inline constexpr const char* ApplicationTitle = "Zelvar coil optimizer";
 
-// The program's main window, through which every handler works.
-void InstallWindow(TWindowPort* window);
+// The program's main window, through which every handler works. Returns the
+// window installed before, so that a caller can put it back.
+TWindowPort* InstallWindow(TWindowPort* window);
 TWindowPort& MainWindow();
 
 // Appends one line to the log of the main window.
