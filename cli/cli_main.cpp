@@ -1,12 +1,13 @@
 // zelvar-cli: the main window's buttons from the command line. It runs the
 // same handlers as the windows, on the same state, through the same window
 // port that the tests use, and prints what the log would show.
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <array>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,11 +16,14 @@
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
+#include "cli/cli_study.h"
+#include "cli/usage_error.h"
 #include "design/design.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "qt/qt_canvas.h"
+#include "study/study_options.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr std::array<const char*, EditBoxCount> EditBoxOptions = {
     "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
 };
 
-enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg };
+enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg, Study };
 
 struct TAction {
     TActionKind Kind;
@@ -54,11 +58,6 @@ constexpr std::array<TActionName, 8> ActionNames = {{
     {"png", TActionKind::Png, true},
     {"svg", TActionKind::Svg, true},
 }};
-
-// A malformed command line; the message says what is wrong.
-struct TUsageError {
-    QString Message;
-};
 
 void PrintLine(std::FILE* stream, const QString& text)
 {
@@ -139,7 +138,9 @@ struct TCommandLine {
     std::array<bool, 10> Selected{};
     int Criterion = 0;
     bool Update = true;
+    int Jobs = 0;  // 0: every core
     std::vector<TAction> Actions;
+    std::optional<TStudyCommand> Study;  // of the one sweep or tolerance action
 };
 
 std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
@@ -170,12 +171,33 @@ int ParseCriterion(const QString& text)
     return index;
 }
 
-std::vector<TAction> ParseActions(const QStringList& words)
+int ParseJobs(const QString& text)
+{
+    bool ok = false;
+    const int jobs = text.toInt(&ok);
+    if (!ok || jobs < 1 || jobs > 4096)
+        throw TUsageError{QStringLiteral("--jobs: '%1' is not a number of workers from 1 to 4096").arg(text)};
+    return jobs;
+}
+
+// studyWords receives the words of the one study action.
+std::vector<TAction> ParseActions(const QStringList& words, QStringList& studyWords)
 {
     if (words.isEmpty())
         throw TUsageError{QStringLiteral("no action given")};
     std::vector<TAction> actions;
     for (qsizetype i = 0; i < words.size(); ++i) {
+        if (const int taken = StudyActionWords(words[i].toStdString()); taken > 0) {
+            if (!studyWords.isEmpty())
+                throw TUsageError{QStringLiteral("only one sweep or tolerance per run")};
+            if (i + taken > words.size())
+                throw TUsageError{words[i] == QLatin1String("sweep") ? QStringLiteral("sweep needs NAME FROM TO COUNT")
+                                                                     : QStringLiteral("tolerance needs COUNT")};
+            studyWords = words.mid(i, taken);
+            actions.push_back({TActionKind::Study, {}});
+            i += taken - 1;
+            continue;
+        }
         const TActionName* known = nullptr;
         for (const TActionName& action : ActionNames)
             if (words[i] == QLatin1String(action.Name))
@@ -242,12 +264,17 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                       QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
-    for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate})
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Number of workers, default every core, 1 = none."),
+                                  QStringLiteral("N"));
+    for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &jobs})
         parser.addOption(*option);
+    const TStudyOptions studyOptions = AddStudyOptions(parser);
     parser.addPositionalArgument(
         QStringLiteral("ACTION"),
         QStringLiteral("paint, plot, table (writes kovrin.tab), design, optimize (Ctrl-C is Stop), inputs "
-                       "(prints the edit boxes), png FILE, svg FILE (the plot area's picture)."),
+                       "(prints the edit boxes), png FILE, svg FILE (the plot area's picture), "
+                       "sweep NAME FROM TO COUNT, tolerance COUNT (a study's CSV on standard output)."),
         QStringLiteral("ACTION..."));
 
     if (!parser.parse(arguments))
@@ -279,7 +306,11 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         if (parser.isSet(*option))
             line.DesignTexts.emplace_back(box, ToLatin1(parser.value(*option)));
     line.Update = !parser.isSet(noUpdate);
-    line.Actions = ParseActions(parser.positionalArguments());
+    if (parser.isSet(jobs))
+        line.Jobs = ParseJobs(parser.value(jobs));
+    QStringList studyWords;
+    line.Actions = ParseActions(parser.positionalArguments(), studyWords);
+    line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
     return line;
 }
 
@@ -291,7 +322,7 @@ void PrintInputs(const TCliWindow& window)
 }
 
 // Runs one action; false when it failed (the error is already reported).
-bool RunAction(TCliWindow& window, const TAction& action)
+bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& action)
 {
     switch (action.Kind) {
     case TActionKind::Paint: window.Paint(); break;
@@ -306,6 +337,7 @@ bool RunAction(TCliWindow& window, const TAction& action)
         window.Painted = true;
         break;
     case TActionKind::Inputs: PrintInputs(window); break;
+    case TActionKind::Study: return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, TCliWindow::ReportError);
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -334,14 +366,15 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QString::fromLatin1(ProgramName));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
+    // Widgets for the study figures; the tool shows no window.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ProgramName));
+    QApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
 
     QCommandLineParser parser;
     TCommandLine line;
     try {
-        line = ParseCommandLine(parser, QGuiApplication::arguments());
+        line = ParseCommandLine(parser, QApplication::arguments());
     } catch (const TUsageError& error) {
         PrintLine(stderr, QStringLiteral("%1: %2").arg(QLatin1String(ProgramName), error.Message));
         PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(ProgramName)));
@@ -359,7 +392,7 @@ int main(int argc, char** argv)
     InstallWindow(&window);
 
     for (const TAction& action : line.Actions)
-        if (!RunAction(window, action))
+        if (!RunAction(window, line, action))
             return 1;
     std::fflush(stdout);
     return 0;
