@@ -3,17 +3,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
+#include <ctime>
 
 #include "analysis/analysis_state.h"
 
@@ -207,38 +211,79 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-bool SendMessage(int fd, std::string& buffer, std::int64_t index, std::uint8_t kind, const TCaseFigures& figures,
-                 const std::string& text)
+// Appends one message to a worker's outgoing bytes.
+void AddMessage(std::string& out, std::int64_t index, std::uint8_t kind, const TCaseFigures& figures,
+                std::string_view text)
 {
     TWireHead head{};
     head.Index = index;
     head.Length = static_cast<std::uint32_t>(text.size());
     head.Kind = kind;
     head.Figures = figures;
-    buffer.assign(reinterpret_cast<const char*>(&head), sizeof head);
-    buffer += text;
-    return WriteAll(fd, buffer.data(), buffer.size());
+    out.append(reinterpret_cast<const char*>(&head), sizeof head);
+    out += text;
 }
 
-// A worker's life: the cases k = first, first + step, ... of the shard, each
-// sent as it is done. It ends with _exit, which runs none of the parent's
-// exit handlers and flushes none of its buffers.
-[[noreturn]] void RunWorker(const TStudyRequest& request, std::int64_t first, std::int64_t step, int fd)
+// Sends a worker's outgoing bytes; the parent gone, the worker ends.
+void Flush(int fd, std::string& out)
 {
+    if (!WriteAll(fd, out.data(), out.size()))
+        _exit(1);
+    out.clear();
+}
+
+// What the workers and the parent share, in memory mapped before the fork:
+// the next case of the shard to take, and how many the parent has merged.
+// A worker takes one case at a time, so a worker slowed by other load on the
+// machine simply takes fewer; it takes none more than Window cases ahead of
+// the merge, which bounds the cases waiting for their turn.
+struct TShared {
+    std::atomic<std::int64_t> Next{0};
+    std::atomic<std::int64_t> Merged{0};
+};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the counters must work across processes");
+
+constexpr std::int64_t Window = 2048;
+
+// A worker's life: cases taken from the shared counter and each sent as it
+// is done, until none is left. It ends with _exit, which runs none of the
+// parent's exit handlers and flushes none of its buffers.
+[[noreturn]] void RunWorker(const TStudyRequest& request, TShared& shared, int fd)
+{
+    // Cases go out some at a time: one write and one wake-up of the parent
+    // for many cases. A worker sends all it holds before it waits, so the
+    // case the merge waits for is never held back.
+    constexpr std::size_t FlushBytes = 16384;
     const TStudy& study = request.Study;
     const std::int64_t count = ShardCaseCount(study);
-    std::string buffer;
+    std::string out;
     std::int64_t index = -1;
     try {
-        for (std::int64_t k = first; k < count; k += step) {
+        while (true) {
+            std::int64_t next = shared.Next.load();
+            // Far ahead of the merge: the parent is busy (a slow reader of
+            // its output) or waits for a slower worker.
+            if (next < count && next >= shared.Merged.load() + Window)
+                Flush(fd, out);
+            while (next < count && next >= shared.Merged.load() + Window) {
+                const timespec pause{0, 200000};
+                nanosleep(&pause, nullptr);
+                next = shared.Next.load();
+            }
+            const std::int64_t k = shared.Next.fetch_add(1);
+            if (k >= count)
+                break;
             index = ShardCaseIndex(study, k);
             const TCaseRecord record = RunCase(study, request.Base, index);
-            const std::string row = request.Rows ? FormatStudyRow(study, record) : std::string();
-            if (!SendMessage(fd, buffer, index, CaseMessage, FiguresOf(study, record), row))
-                _exit(1);  // the parent is gone
+            AddMessage(out, index, CaseMessage, FiguresOf(study, record),
+                       request.Rows ? FormatStudyRow(study, record) : std::string());
+            if (out.size() >= FlushBytes)
+                Flush(fd, out);
         }
+        Flush(fd, out);
     } catch (const std::exception& failure) {
-        SendMessage(fd, buffer, index, WorkerFaultMessage, {}, failure.what());
+        AddMessage(out, index, WorkerFaultMessage, {}, failure.what());
+        Flush(fd, out);
         _exit(1);
     }
     _exit(0);
@@ -246,61 +291,38 @@ bool SendMessage(int fd, std::string& buffer, std::int64_t index, std::uint8_t k
 
 struct TWorker {
     pid_t Pid = -1;
-    int Fd = -1;
-    std::string Buffer;
-    std::size_t Used = 0;  // bytes of Buffer already taken
+    pid_t Started = -1;  // the process id, kept after it is reaped
+    int Fd = -1;         // -1 once its pipe has ended
+    std::string Buffer;  // read and not yet taken
 };
 
-enum class TFill { Ready, End, Interrupted };
-
-// Reads the worker's pipe until `need` bytes are unread, refreshing the bar
-// while it waits. The wait wakes every 100 ms to hear an interruption that
-// came just before it began.
-TFill Fill(TWorker& worker, std::size_t need, TMerge& merge)
-{
-    while (worker.Buffer.size() - worker.Used < need) {
-        if (Interruption != 0)
-            return TFill::Interrupted;
-        pollfd wait{worker.Fd, POLLIN, 0};
-        const int ready = poll(&wait, 1, 100);
-        merge.Bar().Show(merge.Done());
-        if (ready < 0 && errno != EINTR)
-            return TFill::End;
-        if (ready <= 0)
-            continue;
-        char chunk[1 << 16];
-        const ssize_t n = read(worker.Fd, chunk, sizeof chunk);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return TFill::End;
-        if (worker.Used == worker.Buffer.size()) {
-            worker.Buffer.clear();
-            worker.Used = 0;
-        } else if (worker.Used > sizeof chunk) {
-            worker.Buffer.erase(0, worker.Used);
-            worker.Used = 0;
-        }
-        worker.Buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-    return TFill::Ready;
-}
-
-// The workers of one study: started together, and all stopped and reaped
-// however the study ends.
+// The workers of one study, their shared counters and pipes: all stopped,
+// reaped and unmapped however the study ends.
 class TWorkers {
 public:
     explicit TWorkers(int count) : workers_(static_cast<std::size_t>(count)) {}
-    ~TWorkers() { Stop(); }
+    ~TWorkers()
+    {
+        Stop();
+        if (shared_ != nullptr) {
+            shared_->~TShared();
+            munmap(shared_, sizeof(TShared));
+        }
+    }
     TWorkers(const TWorkers&) = delete;
     TWorkers& operator=(const TWorkers&) = delete;
 
-    TWorker& operator[](std::int64_t w) { return workers_[static_cast<std::size_t>(w)]; }
+    TWorker& operator[](int w) { return workers_[static_cast<std::size_t>(w)]; }
     int Count() const { return static_cast<int>(workers_.size()); }
+    TShared& Shared() { return *shared_; }
 
-    // Forks the workers; false with errno when one cannot be started.
+    // Maps the counters and forks the workers; false with errno when one cannot be started.
     bool Start(const TStudyRequest& request)
     {
+        void* memory = mmap(nullptr, sizeof(TShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        shared_ = new (memory) TShared;
         const pid_t parent = getpid();
         for (int w = 0; w < Count(); ++w) {
             int ends[2];
@@ -325,20 +347,21 @@ public:
                     _exit(1);
                 close(ends[0]);
                 for (int earlier = 0; earlier < w; ++earlier)
-                    close(workers_[static_cast<std::size_t>(earlier)].Fd);
-                RunWorker(request, w, Count(), ends[1]);
+                    close((*this)[earlier].Fd);
+                RunWorker(request, *shared_, ends[1]);
             }
             close(ends[1]);
-            workers_[static_cast<std::size_t>(w)].Pid = pid;
-            workers_[static_cast<std::size_t>(w)].Fd = ends[0];
+            (*this)[w].Pid = (*this)[w].Started = pid;
+            (*this)[w].Fd = ends[0];
         }
         return true;
     }
 
-    // Waits for worker w to end; its status, or -1 when it was not running.
+    // Closes worker w's pipe and waits for it to end; its wait status, or -1
+    // when it was reaped before.
     int Reap(int w)
     {
-        TWorker& worker = workers_[static_cast<std::size_t>(w)];
+        TWorker& worker = (*this)[w];
         if (worker.Fd >= 0) {
             close(worker.Fd);
             worker.Fd = -1;
@@ -352,26 +375,19 @@ public:
         return status;
     }
 
-    // Why worker w ended, from its status; empty when it ended well.
-    std::string Describe(int w, int status) const
+    // Why worker w ended, from its wait status; empty when it ended well.
+    std::string Describe(int w, int status)
     {
         if (status == -1)
             return {};
         const std::string who = "Worker " + std::to_string(w + 1) + " of " + std::to_string(Count()) + " (process " +
-                                std::to_string(pids_[static_cast<std::size_t>(w)]) + ")";
+                                std::to_string((*this)[w].Started) + ")";
         if (WIFSIGNALED(status))
             return who + " was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
                    strsignal(WTERMSIG(status)) + "); the study is incomplete.";
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
             return who + " ended with status " + std::to_string(WEXITSTATUS(status)) + "; the study is incomplete.";
         return {};
-    }
-
-    void RememberPids()
-    {
-        pids_.clear();
-        for (const TWorker& worker : workers_)
-            pids_.push_back(worker.Pid);
     }
 
     void Stop()
@@ -385,7 +401,14 @@ public:
 
 private:
     std::vector<TWorker> workers_;
-    std::vector<pid_t> pids_;
+    TShared* shared_ = nullptr;
+};
+
+// A case that came before its turn, kept until the merge reaches it.
+struct TPending {
+    bool Full = false;
+    TCaseFigures Figures;
+    std::string Row;
 };
 
 TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, TMerge& merge)
@@ -396,45 +419,88 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, TMerge& merg
         const int error = errno;
         return Failed("Cannot start the study's workers: " + std::string(std::strerror(error)) + ".");
     }
-    workers.RememberPids();
 
-    // Case k of the shard comes from worker k mod count, in its turn: a
-    // worker that runs ahead waits on its full pipe, so memory stays bounded.
+    // Every case taken lies less than Window + count cases beyond the merge,
+    // so each has its own slot.
     const std::int64_t cases = ShardCaseCount(study);
-    for (std::int64_t k = 0; k < cases; ++k) {
-        const int w = static_cast<int>(k % count);
-        TWorker& worker = workers[w];
-        TFill fill = Fill(worker, sizeof(TWireHead), merge);
-        TWireHead head;
-        if (fill == TFill::Ready) {
-            std::memcpy(&head, worker.Buffer.data() + worker.Used, sizeof head);
-            fill = Fill(worker, sizeof head + head.Length, merge);
+    std::vector<TPending> pending(static_cast<std::size_t>(Window + count));
+    const auto slot = [&pending](std::int64_t k) -> TPending& {
+        return pending[static_cast<std::size_t>(k % static_cast<std::int64_t>(pending.size()))];
+    };
+    std::int64_t merged = 0;
+    std::vector<pollfd> waits;
+    std::vector<int> owners;
+    while (true) {
+        while (merged < cases && slot(merged).Full) {
+            TPending& next = slot(merged);
+            if (!merge.Take(next.Row, next.Figures))
+                return Interruption != 0 ? Interrupted() : Failed(WriteFailure(errno));
+            next.Full = false;
+            workers.Shared().Merged.store(++merged);
         }
-        if (fill == TFill::Interrupted)
+        if (merged == cases)
+            break;
+        if (Interruption != 0)
             return Interrupted();
-        if (fill == TFill::End) {
-            const std::string why = workers.Describe(w, workers.Reap(w));
-            return Failed(why.empty() ? "Worker " + std::to_string(w + 1) + " ended before its cases were done; "
-                                        "the study is incomplete."
-                                      : why);
+
+        waits.clear();
+        owners.clear();
+        for (int w = 0; w < count; ++w)
+            if (workers[w].Fd >= 0) {
+                waits.push_back({workers[w].Fd, POLLIN, 0});
+                owners.push_back(w);
+            }
+        if (waits.empty())
+            return Failed("The workers ended before the study was done; it is incomplete.");
+        // Woken every 100 ms to hear an interruption that came just before the wait.
+        const int ready = poll(waits.data(), waits.size(), 100);
+        merge.Bar().Show(merge.Done());
+        if (ready <= 0)
+            continue;
+
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            if (waits[i].revents == 0)
+                continue;
+            const int w = owners[i];
+            TWorker& worker = workers[w];
+            char chunk[1 << 16];
+            const ssize_t n = read(worker.Fd, chunk, sizeof chunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0) {
+                // Its pipe ended: a worker that ran out of cases ended well.
+                if (const std::string why = workers.Describe(w, workers.Reap(w)); !why.empty())
+                    return Failed(why);
+                continue;
+            }
+            worker.Buffer.append(chunk, static_cast<std::size_t>(n));
+            std::size_t used = 0;
+            TWireHead head;
+            while (worker.Buffer.size() - used >= sizeof head) {
+                std::memcpy(&head, worker.Buffer.data() + used, sizeof head);
+                if (worker.Buffer.size() - used < sizeof head + head.Length)
+                    break;
+                const std::string_view text(worker.Buffer.data() + used + sizeof head, head.Length);
+                used += sizeof head + head.Length;
+                if (head.Kind == WorkerFaultMessage)
+                    return Failed("Worker " + std::to_string(w + 1) + " failed: " + std::string(text) + ".");
+                const std::int64_t k = (head.Index - study.Shard) / study.Shards;
+                if (ShardCaseIndex(study, k) != head.Index || k < merged ||
+                    k >= merged + static_cast<std::int64_t>(pending.size()) || slot(k).Full)
+                    return Failed("Worker " + std::to_string(w + 1) + " sent case " + std::to_string(head.Index) +
+                                  ", which was not due.");
+                TPending& place = slot(k);
+                place.Full = true;
+                place.Figures = head.Figures;
+                place.Row.assign(text);
+            }
+            worker.Buffer.erase(0, used);
         }
-        const std::string_view text(worker.Buffer.data() + worker.Used + sizeof head, head.Length);
-        worker.Used += sizeof head + head.Length;
-        if (head.Kind == WorkerFaultMessage)
-            return Failed("Worker " + std::to_string(w + 1) + " failed: " + std::string(text) + ".");
-        const std::int64_t due = ShardCaseIndex(study, k);
-        if (head.Index != due)
-            return Failed("Worker " + std::to_string(w + 1) + " sent case " + std::to_string(head.Index) +
-                          " where case " + std::to_string(due) + " was due.");
-        if (!merge.Take(text, head.Figures))
-            return Interruption != 0 ? Interrupted() : Failed(WriteFailure(errno));
     }
     // Every case is in; a worker that then crashed still failed.
-    for (int w = 0; w < count; ++w) {
-        const std::string why = workers.Describe(w, workers.Reap(w));
-        if (!why.empty())
+    for (int w = 0; w < count; ++w)
+        if (const std::string why = workers.Describe(w, workers.Reap(w)); !why.empty())
             return Failed(why);
-    }
     return {};
 }
 

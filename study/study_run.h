@@ -1,9 +1,10 @@
 // A study's cases spread over worker processes. Each worker is a fork of the
 // program at the moment the study starts, so it holds its own copy of the
-// analysis state and of the settings that earlier actions left; it runs its
-// share of the cases and streams their rows through a pipe. The parent takes
+// analysis state and of the settings that earlier actions left; it takes
+// cases one at a time from a counter that the workers share (an atomic
+// add, no lock) and streams their rows through its pipe. The parent merges
 // them in index order, so the output is the same, byte for byte, for any
-// number of workers, and needs no lock.
+// number of workers.
 #pragma once
 
 #include <cstdint>
