@@ -14,10 +14,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <new>
-#include <ctime>
+#include <string_view>
 
 #include "analysis/analysis_state.h"
 
@@ -238,15 +239,14 @@ void Flush(int fd, std::string& out)
 // machine simply takes fewer; it takes none more than Window cases ahead of
 // the merge, which bounds the cases waiting for their turn.
 struct TShared {
-    std::atomic<std::int64_t> Next{0};
-    std::atomic<std::int64_t> Merged{0};
+    alignas(64) std::atomic<std::int64_t> Next{0};  // on lines of their own: written by different processes
+    alignas(64) std::atomic<std::int64_t> Merged{0};
 };
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the counters must work across processes");
 
 constexpr std::int64_t Window = 2048;
 
-// A worker's life: cases taken from the shared counter and each sent as it
-// is done, until none is left. It ends with _exit, which runs none of the
+// A worker's life: cases taken from the shared counter until none is left. It ends with _exit, which runs none of the
 // parent's exit handlers and flushes none of its buffers.
 [[noreturn]] void RunWorker(const TStudyRequest& request, TShared& shared, int fd)
 {

@@ -23,7 +23,7 @@ struct TPlotCase {
     const char* Why;
     TStudy Study;
     TEditTexts Base;
-    int Faults;  // how many of the cases fault, -1 for some but not all
+    int Faults;  // how many of the cases fault
 };
 
 Extended Number(const std::string& field) { return Extended(std::strtold(field.c_str(), nullptr)); }
@@ -43,6 +43,7 @@ THeadlessWindow PlotOf(const TEditTexts& texts)
 TEST(StudyCase, RowsSayWhatThePlotButtonReports)
 {
     const TPlotCase cases[] = {
+        // Two faults, three good cases, two faults.
         {"k12 through the faults at -1 and 1 and beyond", Sweep(ElK12, -1.5L, 1.5L, 7), Texts(), 4},
         {"C1 down from a failed expansion", Sweep(ElC1, 1e-3L, 1e-9L, 4, true), Texts(), 1},
         {"C2 of a lossy circuit", Sweep(ElC2, 10e-12L, 30e-12L, 5), LossyTexts(), 0},
@@ -50,7 +51,8 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
         {"uniform tolerances", Tolerance({{ElC1, 5}, {ElL1, 2}, {ElK12, 1}}, 5, 7), Texts(), 0},
         {"normal tolerances of a lossy circuit",
          Tolerance({{ElC2, 10}, {ElL2, 10}, {ElR3, 20}}, 4, 3, TDistribution::Normal), LossyTexts(), 0},
-        {"k12 so loose that some cases pass 1", Tolerance({{ElK12, 60}}, 12, 11), Texts(), -1},
+        // Cases 3 and 4 pass k12 = 1, between good cases.
+        {"k12 so loose that some cases pass 1", Tolerance({{ElK12, 60}}, 12, 11), Texts(), 2},
         {"an empty R factor faults every report", Tolerance({{ElC3, 1}}, 2), Texts({{TEditBox::Ert, ""}}), 2},
     };
     for (const TPlotCase& c : cases) {
@@ -109,10 +111,7 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             EXPECT_TRUE(SameBits(record.Values[RecordPeakTime], State.PeakTime));
             EXPECT_TRUE(SameBits(record.Values[RecordVC3], State.Outputs[VC3].PeakValue));
         }
-        if (c.Faults >= 0)
-            EXPECT_EQ(faults, c.Faults);
-        else
-            EXPECT_TRUE(faults > 0 && faults < c.Study.Count) << faults;
+        EXPECT_EQ(faults, c.Faults);
     }
 }
 
