@@ -7,8 +7,8 @@
 
 #include <array>
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +23,6 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "qt/qt_canvas.h"
-#include "study/study_options.h"
 
 namespace {
 
@@ -187,13 +186,7 @@ std::vector<TAction> ParseActions(const QStringList& words, QStringList& studyWo
         throw TUsageError{QStringLiteral("no action given")};
     std::vector<TAction> actions;
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (const int taken = StudyActionWords(words[i].toStdString()); taken > 0) {
-            if (!studyWords.isEmpty())
-                throw TUsageError{QStringLiteral("only one sweep or tolerance per run")};
-            if (i + taken > words.size())
-                throw TUsageError{words[i] == QLatin1String("sweep") ? QStringLiteral("sweep needs NAME FROM TO COUNT")
-                                                                     : QStringLiteral("tolerance needs COUNT")};
-            studyWords = words.mid(i, taken);
+        if (const qsizetype taken = TakeStudyWords(words, i, studyWords); taken > 0) {
             actions.push_back({TActionKind::Study, {}});
             i += taken - 1;
             continue;

@@ -43,6 +43,20 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
     return options;
 }
 
+qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords)
+{
+    const int taken = StudyActionWords(words[i].toStdString());
+    if (taken == 0)
+        return 0;
+    if (!studyWords.isEmpty())
+        throw TUsageError{QStringLiteral("only one sweep or tolerance per run")};
+    if (i + taken > words.size())
+        throw TUsageError{words[i] == QLatin1String("sweep") ? QStringLiteral("sweep needs NAME FROM TO COUNT")
+                                                             : QStringLiteral("tolerance needs COUNT")};
+    studyWords = words.mid(i, taken);
+    return taken;
+}
+
 namespace {
 
 std::optional<std::string> Value(const QCommandLineParser& parser, const QCommandLineOption& option)

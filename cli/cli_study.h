@@ -18,6 +18,11 @@ struct TStudyOptions {
 // Adds the study's options to the tool's parser.
 TStudyOptions AddStudyOptions(QCommandLineParser& parser);
 
+// When words[i] is a study action, copies it and its arguments into
+// studyWords and returns how many words it takes; 0 for another action. A
+// second study or missing arguments throw TUsageError.
+qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords);
+
 // What the command line asks of a study.
 struct TStudyCommand {
     TStudy Study;
