@@ -107,10 +107,12 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
     request.Base = base;
     request.Jobs = jobs > 0 ? jobs : CoreCount();
     request.Rows = !command.Summary;
-    request.KeepFigures = command.Summary || !command.Png.isEmpty();
+    // The figures of every case, for the summary and the picture only.
     std::vector<TCaseFigures> figures;
+    const bool keep = command.Summary || !command.Png.isEmpty();
     std::fflush(stdout);
-    const TStudyOutcome outcome = RunStudy(request, stdout, &figures, isatty(STDERR_FILENO) ? stderr : nullptr);
+    const TStudyOutcome outcome =
+        RunStudy(request, stdout, keep ? &figures : nullptr, isatty(STDERR_FILENO) ? stderr : nullptr);
     if (outcome.End != TStudyEnd::Done) {
         report(QString::fromStdString(outcome.Message));
         if (outcome.End == TStudyEnd::Interrupted) {

@@ -116,7 +116,7 @@ public:
     {
         if (request_.Rows && !Write(row))
             return false;
-        if (request_.KeepFigures && figures_ != nullptr)
+        if (figures_ != nullptr)
             figures_->push_back(figures);
         ++done_;
         bar_.Show(done_);

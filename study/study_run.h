@@ -36,8 +36,7 @@ struct TStudyRequest {
     TStudy Study;
     TEditTexts Base;     // the current settings, which every case starts from
     int Jobs = 1;        // workers; 1 runs the cases in this process
-    bool Rows = true;    // the CSV header and rows on Out
-    bool KeepFigures = false;
+    bool Rows = true;    // the CSV header and rows on the output
 };
 
 enum class TStudyEnd { Done, Failed, Interrupted };
@@ -48,8 +47,8 @@ struct TStudyOutcome {
     int Signal = 0;       // SIGINT or SIGTERM that interrupted it
 };
 
-// Runs the shard's cases and, with Rows, writes the CSV to `out`; with
-// KeepFigures, appends every case's figures to `figures` in index order.
+// Runs the shard's cases and, with Rows, writes the CSV to `out`; unless
+// `figures` is null, appends every case's figures to it in index order.
 // `progress`, when not null, is a terminal that shows a progress bar.
 // SIGINT and SIGTERM stop the workers and end the study as Interrupted; a
 // worker that crashes, is killed or cannot be started, and a failed write,

@@ -73,7 +73,6 @@ inline TStudyRun RunToText(const TStudy& study, const TEditTexts& base, int jobs
     request.Base = base;
     request.Jobs = jobs;
     request.Rows = rows;
-    request.KeepFigures = true;
     TStudyRun run;
     char* buffer = nullptr;
     std::size_t size = 0;
