@@ -71,8 +71,10 @@ public:
     {
         if (terminal_ == nullptr)
             return;
+        // Also after an erase for rows to the same terminal: rows go out as
+        // they come, the bar comes back at most ten times a second.
         const TClock::time_point now = TClock::now();
-        if (visible_ && now - drawn_ < std::chrono::milliseconds(100))
+        if (now - drawn_ < std::chrono::milliseconds(100))
             return;
         drawn_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
