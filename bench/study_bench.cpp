@@ -19,8 +19,10 @@ TStudyRequest LossySweep(int jobs)
     for (int i = 0; i < EditBoxCount; ++i) {
         // The losses of BM_BuildModel/lossy; Points stays at its default of 100.
         const auto box = static_cast<TEditBox>(i);
-        const char* text = box == TEditBox::Er1 ? "3" : box == TEditBox::Er2 ? "5" : box == TEditBox::Er3 ? "2"
-                                                                                                           : EditBoxDefaults[i];
+        const char* text = box == TEditBox::Er1   ? "3"
+                           : box == TEditBox::Er2 ? "5"
+                           : box == TEditBox::Er3 ? "2"
+                                                  : EditBoxDefaults[i];
         request.Base[i] = std::string(text);
     }
     request.Study.Kind = TStudyKind::Sweep;
@@ -44,8 +46,8 @@ void BM_Study(benchmark::State& state)
         }
     }
     std::fclose(out);
-    state.counters["cases_per_s"] =
-        benchmark::Counter(static_cast<double>(SweepCases), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cases_per_s"] = benchmark::Counter(static_cast<double>(SweepCases),
+                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // 1, 2, 4 and 8 workers as far as there are cores, and every core.
@@ -59,6 +61,6 @@ void WorkerCounts(benchmark::internal::Benchmark* benchmark)
         benchmark->Arg(jobs);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Study)->ArgName("jobs")->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -26,15 +26,14 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
         {QStringLiteral("seed"), QStringLiteral("Seed of the tolerance study's draws (default 1)."),
          QStringLiteral("N")},
         {QStringLiteral("spread"),
-         QStringLiteral("Tolerances of the tolerance study in percent, e.g. C1=5,L1=2,k12=1."),
-         QStringLiteral("LIST")},
+         QStringLiteral("Tolerances of the tolerance study in percent, e.g. C1=5,L1=2,k12=1."), QStringLiteral("LIST")},
         {QStringLiteral("distribution"),
          QStringLiteral("uniform (within +-spread, the default) or normal (sigma = spread/3)."),
          QStringLiteral("NAME")},
         {QStringLiteral("geometric"), QStringLiteral("Space the sweep's values in a constant ratio.")},
         {QStringLiteral("summary"), QStringLiteral("Print the study's summary table instead of its rows.")},
-        {QStringLiteral("yield"),
-         QStringLiteral("With --summary: the share of cases with energy_C3_percent >= X."), QStringLiteral("X")},
+        {QStringLiteral("yield"), QStringLiteral("With --summary: the share of cases with energy_C3_percent >= X."),
+         QStringLiteral("X")},
         {QStringLiteral("png"), QStringLiteral("Also draw the study into FILE (PNG)."), QStringLiteral("FILE")},
     };
     for (const QCommandLineOption* option : {&options.Shard, &options.Seed, &options.Spread, &options.Distribution,
@@ -66,15 +65,14 @@ std::optional<std::string> Value(const QCommandLineParser& parser, const QComman
     return parser.value(option).toStdString();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
                                               const QStringList& words)
 {
     if (words.isEmpty()) {
-        for (const QCommandLineOption* option : {&options.Shard, &options.Seed, &options.Spread,
-                                                 &options.Distribution, &options.Geometric, &options.Summary,
-                                                 &options.Yield, &options.Png})
+        for (const QCommandLineOption* option : {&options.Shard, &options.Seed, &options.Spread, &options.Distribution,
+                                                 &options.Geometric, &options.Summary, &options.Yield, &options.Png})
             if (parser.isSet(*option))
                 throw TUsageError{QStringLiteral("--%1 needs a sweep or tolerance action").arg(option->names()[0])};
         return std::nullopt;
@@ -111,8 +109,8 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
     std::vector<TCaseFigures> figures;
     const bool keep = command.Summary || !command.Png.isEmpty();
     std::fflush(stdout);
-    const TStudyOutcome outcome =
-        RunStudy(request, stdout, keep ? &figures : nullptr, isatty(STDERR_FILENO) ? stderr : nullptr);
+    const TStudyOutcome outcome = RunStudy(request, stdout, keep ? &figures : nullptr,
+                                           isatty(STDERR_FILENO) ? stderr : nullptr);
     if (outcome.End != TStudyEnd::Done) {
         report(QString::fromStdString(outcome.Message));
         if (outcome.End == TStudyEnd::Interrupted) {
@@ -137,7 +135,8 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
             return false;
         }
         if (const int error = WriteNamedFile(QFile::encodeName(command.Png).toStdString(), picture); error != 0) {
-            report(QStringLiteral("Cannot write %1: %2.").arg(command.Png, QString::fromLocal8Bit(std::strerror(error))));
+            report(
+                QStringLiteral("Cannot write %1: %2.").arg(command.Png, QString::fromLocal8Bit(std::strerror(error))));
             return false;
         }
     }

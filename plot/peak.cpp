@@ -20,7 +20,7 @@ Extended MagnitudeVC3(Extended t) { return Abs(EvalOutput(VC3, t)); }
 // The report's lines are mostly numbers in fixed fields.
 constexpr auto& FF = FormatFixed;
 
-} // namespace
+}  // namespace
 
 TPeakBracket ChoosePeakBracket()
 {

@@ -14,8 +14,8 @@ const std::array<const char*, ElementCount> StudyElementNames = {
 };
 
 const std::array<const char*, RecordValueCount> RecordNames = {
-    "t_peak_s", "vc1_V", "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A",
-    "energy_C3_percent", "energy_remaining_percent", "ratio2", "ratio3",
+    "t_peak_s", "vc1_V",  "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A", "energy_C3_percent", "energy_remaining_percent",
+    "ratio2",   "ratio3",
 };
 
 namespace {
@@ -62,7 +62,7 @@ void AppendField(std::string& row, const std::string& text)
     row += '"';
 }
 
-} // namespace
+}  // namespace
 
 Extended SweepValue(const TStudy& study, std::int64_t index)
 {
@@ -130,8 +130,10 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
         PlotCurves();
         TPeakReport report;
         FormPeakReport(report, false);
-        record.Values = {State.PeakTime, report.VC1, report.VC2, report.VC3, report.IL1, report.IL2, report.IL3,
-                         report.EnergyC3, report.EnergyRemaining, report.Ratio2, report.Ratio3};
+        record.Values = {State.PeakTime, report.VC1,      report.VC2,
+                         report.VC3,     report.IL1,      report.IL2,
+                         report.IL3,     report.EnergyC3, report.EnergyRemaining,
+                         report.Ratio2,  report.Ratio3};
         record.HasValues = true;
     } catch (const TFault& fault) {
         record.Error = fault.what();

@@ -50,17 +50,26 @@ struct TStudy {
 inline constexpr int RecordValueCount = 11;
 extern const std::array<const char*, RecordValueCount> RecordNames;
 enum {
-    RecordPeakTime, RecordVC1, RecordVC2, RecordVC3, RecordIL1, RecordIL2, RecordIL3,
-    RecordEnergyC3, RecordEnergyRemaining, RecordRatio2, RecordRatio3
+    RecordPeakTime,
+    RecordVC1,
+    RecordVC2,
+    RecordVC3,
+    RecordIL1,
+    RecordIL2,
+    RecordIL3,
+    RecordEnergyC3,
+    RecordEnergyRemaining,
+    RecordRatio2,
+    RecordRatio3
 };
 
 struct TCaseRecord {
     std::int64_t Index = 0;
-    bool HasElements = false;  // ReadInputs read the case's texts
+    bool HasElements = false;                       // ReadInputs read the case's texts
     std::array<Extended, ElementCount> Elements{};  // the element values as used
-    bool HasValues = false;    // the analysis ran to its end
+    bool HasValues = false;                         // the analysis ran to its end
     std::array<Extended, RecordValueCount> Values{};
-    std::string Error;         // the fault's message when it did not
+    std::string Error;  // the fault's message when it did not
 };
 
 // The value of the swept element in case `index` of a sweep:

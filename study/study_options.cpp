@@ -58,12 +58,13 @@ std::string ParseSweep(const TStudyTexts& texts, TStudy& study)
     if (std::string error = ParseCount("sweep", w[4], 2, study); !error.empty())
         return error;
     study.Geometric = texts.Geometric;
-    if (study.Geometric && !((study.From > Extended(0) && study.To > Extended(0)) ||
-                             (study.From < Extended(0) && study.To < Extended(0))))
+    if (study.Geometric
+        && !((study.From > Extended(0) && study.To > Extended(0))
+             || (study.From < Extended(0) && study.To < Extended(0))))
         return "--geometric: FROM and TO must both be above 0 or both below 0";
-    for (const auto& [given, name] : {std::pair{texts.Spread.has_value(), "--spread"},
-                                      std::pair{texts.Distribution.has_value(), "--distribution"},
-                                      std::pair{texts.Seed.has_value(), "--seed"}})
+    for (const auto& [given, name] :
+         {std::pair{texts.Spread.has_value(), "--spread"}, std::pair{texts.Distribution.has_value(), "--distribution"},
+          std::pair{texts.Seed.has_value(), "--seed"}})
         if (given)
             return std::string(name) + " applies to tolerance, not to sweep";
     return {};
@@ -89,8 +90,8 @@ std::string ParseSpread(const std::string& text, TStudy& study)
         const std::string percent = item.substr(equals + 1);
         const std::optional<Extended> value = ParseNumberText(percent);
         if (!value || *value < Extended(0))
-            return "--spread: the tolerance " + Quoted(percent) + " of " + StudyElementNames[element] +
-                   " is not a percentage of 0 or more";
+            return "--spread: the tolerance " + Quoted(percent) + " of " + StudyElementNames[element]
+                   + " is not a percentage of 0 or more";
         listed[element] = true;
         study.Spread[element] = *value;
         if (end == text.size())
@@ -119,8 +120,8 @@ std::string ParseTolerance(const TStudyTexts& texts, TStudy& study)
             return "--distribution: " + Quoted(*texts.Distribution) + " is not uniform or normal";
     }
     if (texts.Seed) {
-        const std::optional<std::uint64_t> seed =
-            ParseWholeNumber(*texts.Seed, std::numeric_limits<std::uint64_t>::max());
+        const std::optional<std::uint64_t> seed = ParseWholeNumber(*texts.Seed,
+                                                                   std::numeric_limits<std::uint64_t>::max());
         if (!seed)
             return "--seed: " + Quoted(*texts.Seed) + " is not a whole number from 0 to 18446744073709551615";
         study.Seed = *seed;
@@ -128,7 +129,7 @@ std::string ParseTolerance(const TStudyTexts& texts, TStudy& study)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 int StudyActionWords(std::string_view word)
 {
@@ -147,8 +148,9 @@ int FindStudyElement(std::string_view name)
             continue;
         bool same = true;
         for (std::size_t i = 0; i < name.size(); ++i)
-            same = same && std::tolower(static_cast<unsigned char>(name[i])) ==
-                               std::tolower(static_cast<unsigned char>(known[i]));
+            same = same
+                   && std::tolower(static_cast<unsigned char>(name[i]))
+                          == std::tolower(static_cast<unsigned char>(known[i]));
         if (same)
             return e;
     }
@@ -217,10 +219,12 @@ std::string ParseStudy(const TStudyTexts& texts, TStudy& study, std::optional<Ex
     if (texts.Shard) {
         const std::string& shard = *texts.Shard;
         const std::size_t slash = shard.find('/');
-        const std::optional<std::uint64_t> k =
-            slash == std::string::npos ? std::nullopt : ParseWholeNumber(shard.substr(0, slash), LargestCount);
-        const std::optional<std::uint64_t> n =
-            slash == std::string::npos ? std::nullopt : ParseWholeNumber(shard.substr(slash + 1), LargestCount);
+        const std::optional<std::uint64_t> k = slash == std::string::npos
+                                                   ? std::nullopt
+                                                   : ParseWholeNumber(shard.substr(0, slash), LargestCount);
+        const std::optional<std::uint64_t> n = slash == std::string::npos
+                                                   ? std::nullopt
+                                                   : ParseWholeNumber(shard.substr(slash + 1), LargestCount);
         if (!k || !n)
             return "--shard: " + Quoted(shard) + " is not K/N (as in 0/4)";
         if (*n == 0 || *k >= *n)

@@ -148,15 +148,9 @@ private:
     std::int64_t done_ = 0;
 };
 
-std::string WriteFailure(int error)
-{
-    return "Cannot write the study: " + std::string(std::strerror(error)) + ".";
-}
+std::string WriteFailure(int error) { return "Cannot write the study: " + std::string(std::strerror(error)) + "."; }
 
-TStudyOutcome Interrupted()
-{
-    return {TStudyEnd::Interrupted, "Interrupted; the study is incomplete.", Interruption};
-}
+TStudyOutcome Interrupted() { return {TStudyEnd::Interrupted, "Interrupted; the study is incomplete.", Interruption}; }
 
 TStudyOutcome Failed(std::string message) { return {TStudyEnd::Failed, std::move(message), 0}; }
 
@@ -382,11 +376,11 @@ public:
     {
         if (status == -1)
             return {};
-        const std::string who = "Worker " + std::to_string(w + 1) + " of " + std::to_string(Count()) + " (process " +
-                                std::to_string((*this)[w].Started) + ")";
+        const std::string who = "Worker " + std::to_string(w + 1) + " of " + std::to_string(Count()) + " (process "
+                                + std::to_string((*this)[w].Started) + ")";
         if (WIFSIGNALED(status))
-            return who + " was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-                   strsignal(WTERMSIG(status)) + "); the study is incomplete.";
+            return who + " was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
+                   + strsignal(WTERMSIG(status)) + "); the study is incomplete.";
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
             return who + " ended with status " + std::to_string(WEXITSTATUS(status)) + "; the study is incomplete.";
         return {};
@@ -487,10 +481,10 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, TMerge& merg
                 if (head.Kind == WorkerFaultMessage)
                     return Failed("Worker " + std::to_string(w + 1) + " failed: " + std::string(text) + ".");
                 const std::int64_t k = (head.Index - study.Shard) / study.Shards;
-                if (ShardCaseIndex(study, k) != head.Index || k < merged ||
-                    k >= merged + static_cast<std::int64_t>(pending.size()) || slot(k).Full)
-                    return Failed("Worker " + std::to_string(w + 1) + " sent case " + std::to_string(head.Index) +
-                                  ", which was not due.");
+                if (ShardCaseIndex(study, k) != head.Index || k < merged
+                    || k >= merged + static_cast<std::int64_t>(pending.size()) || slot(k).Full)
+                    return Failed("Worker " + std::to_string(w + 1) + " sent case " + std::to_string(head.Index)
+                                  + ", which was not due.");
                 TPending& place = slot(k);
                 place.Full = true;
                 place.Figures = head.Figures;
@@ -506,7 +500,7 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, TMerge& merg
     return {};
 }
 
-} // namespace
+}  // namespace
 
 TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record)
 {

@@ -34,9 +34,9 @@ int CoreCount();
 
 struct TStudyRequest {
     TStudy Study;
-    TEditTexts Base;     // the current settings, which every case starts from
-    int Jobs = 1;        // workers; 1 runs the cases in this process
-    bool Rows = true;    // the CSV header and rows on the output
+    TEditTexts Base;   // the current settings, which every case starts from
+    int Jobs = 1;      // workers; 1 runs the cases in this process
+    bool Rows = true;  // the CSV header and rows on the output
 };
 
 enum class TStudyEnd { Done, Failed, Interrupted };

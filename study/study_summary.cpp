@@ -47,7 +47,7 @@ std::string SpreadLine(const char* quantity, const TValueSpread& spread)
     return line + '\n';
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatSummary(const std::vector<TCaseFigures>& cases, const Extended* yieldBound)
 {

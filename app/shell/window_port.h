@@ -13,8 +13,26 @@ class TCanvas;
 
 // The main window's twenty edit boxes, in the order ReadInputs reads them.
 enum class TEditBox {
-    Ec1, El1, Er1, Ec2, El2, Er2, Ec3, El3, Er3, Ek12,
-    Evc1, Ert, Etmin, Etmax, Eymin, Eymax, Epts, Etol1, Etol2, Etentativas,
+    Ec1,
+    El1,
+    Er1,
+    Ec2,
+    El2,
+    Er2,
+    Ec3,
+    El3,
+    Er3,
+    Ek12,
+    Evc1,
+    Ert,
+    Etmin,
+    Etmax,
+    Eymin,
+    Eymax,
+    Epts,
+    Etol1,
+    Etol2,
+    Etentativas,
 };
 inline constexpr int EditBoxCount = 20;
 

@@ -150,8 +150,7 @@ void DrawSweep(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFi
 }
 
 // The histogram of values on one axis rect: about sqrt(n) bins, 5 to 40.
-void DrawHistogram(QCPAxisRect* rect, const std::vector<double>& values, const QString& label,
-                   const QColor& colour)
+void DrawHistogram(QCPAxisRect* rect, const std::vector<double>& values, const QString& label, const QColor& colour)
 {
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
@@ -201,17 +200,17 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
     QString spreads;
     for (int e = 0; e < ElementCount; ++e)
         if (study.Spread[e] != Extended(0))
-            spreads += (spreads.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(StudyElementNames[e]) +
-                       QStringLiteral(" \u00b1") + QString::fromStdString(FormatSignificant(study.Spread[e])) +
-                       QLatin1Char('%');
+            spreads += (spreads.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(StudyElementNames[e])
+                       + QStringLiteral(" \u00b1") + QString::fromStdString(FormatSignificant(study.Spread[e]))
+                       + QLatin1Char('%');
     const QString distribution = study.Distribution == TDistribution::Normal
-                                   ? QStringLiteral("normal (\u03c3 = tolerance/3)")
-                                   : QStringLiteral("uniform");
+                                     ? QStringLiteral("normal (\u03c3 = tolerance/3)")
+                                     : QStringLiteral("uniform");
     AddTitle(plot, QStringLiteral("Tolerances %1, %2, seed %3 (%4)")
                        .arg(spreads, distribution, QString::number(study.Seed), CaseCount(cases)));
 }
 
-} // namespace
+}  // namespace
 
 std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>& cases)
 {

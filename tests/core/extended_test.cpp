@@ -59,10 +59,22 @@ struct TPixelCase {
 TEST(RoundEven, NearestWithTiesToEven)
 {
     const TPixelCase cases[] = {
-        {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {0.5L, 0}, {155.5L, 156},
-        {0.49999999999L, 0}, {-2.5000000001L, -3}, {2147483647.0L, 2147483647},
-        {2147483646.5L, 2147483646}, {-2147483648.0L, -2147483647 - 1}, {-2147483648.5L, -2147483647 - 1},
-        {0.5L + 0x1p-63L, 1}, {0x1p-16445L, 0}, {-0.0L, 0}, {1e-4000L, 0},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-0.5L, 0},
+        {-1.5L, -2},
+        {0.5L, 0},
+        {155.5L, 156},
+        {0.49999999999L, 0},
+        {-2.5000000001L, -3},
+        {2147483647.0L, 2147483647},
+        {2147483646.5L, 2147483646},
+        {-2147483648.0L, -2147483647 - 1},
+        {-2147483648.5L, -2147483647 - 1},
+        {0.5L + 0x1p-63L, 1},
+        {0x1p-16445L, 0},
+        {-0.0L, 0},
+        {1e-4000L, 0},
     };
     for (const TPixelCase& c : cases)
         EXPECT_EQ(RoundEven(c.Value), c.Expected) << static_cast<double>(c.Value);
@@ -71,9 +83,21 @@ TEST(RoundEven, NearestWithTiesToEven)
 TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
 {
     const long double outside[] = {
-        2147483648.0L, 2147483647.5L, -2147483649.0L, -2147483648.5000001L, 0x1p62L, -0x1p62L, 0x1.8p63L,
-        -0x1.8p63L, -0x1.8p63L + 3, 0x1p64L, -0x1p64L, 1e4000L, -1e4000L,
-        std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
+        2147483648.0L,
+        2147483647.5L,
+        -2147483649.0L,
+        -2147483648.5000001L,
+        0x1p62L,
+        -0x1p62L,
+        0x1.8p63L,
+        -0x1.8p63L,
+        -0x1.8p63L + 3,
+        0x1p64L,
+        -0x1p64L,
+        1e4000L,
+        -1e4000L,
+        std::numeric_limits<long double>::infinity(),
+        -std::numeric_limits<long double>::infinity(),
         std::numeric_limits<long double>::quiet_NaN(),
     };
     for (long double x : outside) {
@@ -88,7 +112,8 @@ TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
 
 TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
 {
-    const TPixelCase cases[] = {{2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
+    const TPixelCase cases[] = {
+        {2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
     for (const TPixelCase& c : cases)
         EXPECT_EQ(Trunc(c.Value), c.Expected) << static_cast<double>(c.Value);
     for (long double outside : {2147483648.0L, -2147483649.0L, std::numeric_limits<long double>::quiet_NaN()}) {
@@ -101,4 +126,4 @@ TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
     }
 }
 
-} // namespace
+}  // namespace

@@ -103,7 +103,7 @@ TEST_F(CliStudyTest, StudyRunsOnTheCircuitOfTheEarlierActions)
     const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
     const QStringList designLog = designed.Out.mid(0, designed.Out.size() - EditBoxCount);
     const char* const options[EditBoxCount] = {
-        "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+        "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
     QStringList given;
@@ -139,8 +139,8 @@ TEST_F(CliStudyTest, WorkersAndOptimizerLeaveTheOutputAsItIs)
 
     const QStringList optimize = {"--select", "C2,L2", "--R1", "5", "optimize"};
     const TRun alone = Run(optimize);
-    const TRun afterStudy = Run(QStringList{"--jobs", "1", "--select", "C2,L2", "--R1", "5", "--spread", "C1=5",
-                                            "tolerance", "3", "optimize"});
+    const TRun afterStudy = Run(
+        QStringList{"--jobs", "1", "--select", "C2,L2", "--R1", "5", "--spread", "C1=5", "tolerance", "3", "optimize"});
     ASSERT_EQ(alone.Status, 0);
     ASSERT_EQ(afterStudy.Status, 0) << afterStudy.Err.toStdString();
     ASSERT_GT(afterStudy.Out.size(), 4);
@@ -203,9 +203,9 @@ int CountNear(const QImage& image, QColor colour)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                         std::abs(c.blue() - colour.blue()) <
-                     30;
+            count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                         + std::abs(c.blue() - colour.blue())
+                     < 30;
         }
     return count;
 }
@@ -217,7 +217,8 @@ TEST_F(CliStudyTest, PngDrawsTheStudy)
     const TRun sweep = Run({"--png", Path("sweep.png"), "--geometric", "sweep", "C2", "1e-11", "4e-11", "25"});
     ASSERT_EQ(sweep.Status, 0) << sweep.Err.toStdString();
     EXPECT_EQ(sweep.Out.size(), 26);
-    const TRun tolerance = Run({"--png", Path("tolerance.png"), "--summary", "--spread", "C1=5,L1=5", "tolerance", "300"});
+    const TRun tolerance = Run(
+        {"--png", Path("tolerance.png"), "--summary", "--spread", "C1=5,L1=5", "tolerance", "300"});
     ASSERT_EQ(tolerance.Status, 0) << tolerance.Err.toStdString();
     for (const char* name : {"sweep.png", "tolerance.png"}) {
         SCOPED_TRACE(name);
@@ -225,8 +226,8 @@ TEST_F(CliStudyTest, PngDrawsTheStudy)
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(1200, 640));
         EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
-        EXPECT_GT(CountNear(image, QColor(0, 90, 180)), 500);   // |VC3|
-        EXPECT_GT(CountNear(image, QColor(200, 70, 0)), 500);   // energy in C3
+        EXPECT_GT(CountNear(image, QColor(0, 90, 180)), 500);  // |VC3|
+        EXPECT_GT(CountNear(image, QColor(200, 70, 0)), 500);  // energy in C3
     }
 
     const QString nowhere = Path("missing/sweep.png");
@@ -352,20 +353,26 @@ TEST_P(CliStudyUsageTest, ExitsWithStatusTwo)
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliStudyUsageTest,
     ::testing::Values(
-        TStudyUsage{"unknown element", {"plot", "sweep", "X9", "1", "2", "3"},
+        TStudyUsage{"unknown element",
+                    {"plot", "sweep", "X9", "1", "2", "3"},
                     "sweep: unknown element 'X9' (the elements are C1, L1, R1, C2, L2, R2, C3, L3, R3, k12)"},
-        TStudyUsage{"count below two", {"sweep", "C2", "1e-11", "2e-11", "1"},
+        TStudyUsage{"count below two",
+                    {"sweep", "C2", "1e-11", "2e-11", "1"},
                     "sweep: COUNT '1' is not a whole number of at least 2"},
         TStudyUsage{"sweep missing its count", {"sweep", "C2", "1e-11", "2e-11"}, "sweep needs NAME FROM TO COUNT"},
-        TStudyUsage{"malformed spread", {"--spread", "C1:5", "tolerance", "10"},
+        TStudyUsage{"malformed spread",
+                    {"--spread", "C1:5", "tolerance", "10"},
                     "--spread: 'C1:5' is not NAME=PERCENT (as in C1=5,L1=2,k12=1)"},
-        TStudyUsage{"shard out of range", {"--shard", "4/4", "tolerance", "10", "--spread", "C1=5"},
+        TStudyUsage{"shard out of range",
+                    {"--shard", "4/4", "tolerance", "10", "--spread", "C1=5"},
                     "--shard: '4/4' is out of range: K/N needs 0 <= K < N"},
-        TStudyUsage{"no workers", {"--jobs", "0", "sweep", "C2", "1e-11", "2e-11", "3"},
+        TStudyUsage{"no workers",
+                    {"--jobs", "0", "sweep", "C2", "1e-11", "2e-11", "3"},
                     "--jobs: '0' is not a number of workers from 1 to 4096"},
-        TStudyUsage{"a study option without a study", {"--png", "x.png", "plot"},
-                    "--png needs a sweep or tolerance action"},
-        TStudyUsage{"two studies", {"sweep", "C2", "1e-11", "2e-11", "3", "sweep", "L2", "1", "2", "3"},
+        TStudyUsage{
+            "a study option without a study", {"--png", "x.png", "plot"}, "--png needs a sweep or tolerance action"},
+        TStudyUsage{"two studies",
+                    {"sweep", "C2", "1e-11", "2e-11", "3", "sweep", "L2", "1", "2", "3"},
                     "only one sweep or tolerance per run"}),
     [](const ::testing::TestParamInfo<TStudyUsage>& row) {
         std::string name = row.param.Why;
@@ -375,4 +382,4 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-} // namespace
+}  // namespace

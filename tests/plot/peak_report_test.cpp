@@ -163,9 +163,10 @@ struct TQuietReportCase {
 // Every field of a report, in declared order, for comparing two of them.
 std::vector<Extended> Fields(const TPeakReport& r)
 {
-    return {r.PeakTimeUs, r.VC3, r.VC2, r.VC2Max, r.VC1, r.VC1Max, r.IL3mA, r.IL3MaxmA, r.IL2mA, r.IL2MaxmA,
-            r.IL1mA, r.IL1MaxmA, r.SecondaryRatio, r.ThirdRatio, r.IL1, r.IL2, r.IL3, r.EnergyL1, r.EnergyL2,
-            r.EnergyL3, r.EnergyM12, r.EnergyC1, r.EnergyC2, r.EnergyC3, r.EnergyRemaining, r.Ratio2, r.Ratio3};
+    return {r.PeakTimeUs, r.VC3,      r.VC2,      r.VC2Max,          r.VC1,      r.VC1Max,         r.IL3mA,
+            r.IL3MaxmA,   r.IL2mA,    r.IL2MaxmA, r.IL1mA,           r.IL1MaxmA, r.SecondaryRatio, r.ThirdRatio,
+            r.IL1,        r.IL2,      r.IL3,      r.EnergyL1,        r.EnergyL2, r.EnergyL3,       r.EnergyM12,
+            r.EnergyC1,   r.EnergyC2, r.EnergyC3, r.EnergyRemaining, r.Ratio2,   r.Ratio3};
 }
 
 // The report's values formed without the log are those of the logged report,
@@ -180,13 +181,15 @@ TEST_F(PeakReportTest, QuietReportFormsTheLoggedValuesAndFaults)
         {"no initial charge", {{TEditBox::Evc1, "0"}}, nullptr, "Invalid floating point operation.", 9},
         // Of the two ratios of the last line the later is formed first:
         // 0/0 before 1/0.
-        {"ratios over a zero frequency", {},
+        {"ratios over a zero frequency",
+         {},
          [] {
              State.RootIm[1] = 0;
              State.RootIm[3] = 1;
              State.RootIm[5] = 0;
          },
-         "Invalid floating point operation.", 17},
+         "Invalid floating point operation.",
+         17},
     };
     for (const TQuietReportCase& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -225,4 +228,4 @@ TEST_F(PeakReportTest, QuietReportFormsTheLoggedValuesAndFaults)
     }
 }
 
-} // namespace
+}  // namespace

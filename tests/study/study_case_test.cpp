@@ -102,8 +102,8 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             EXPECT_EQ(head(report[6], 17), "IL1: " + FormatFixed(12, 8, value(RecordIL1) * milli));
             EXPECT_EQ(report[15], "Energy in C3: " + FormatFixed(8, 4, value(RecordEnergyC3)) + " %");
             EXPECT_EQ(report[16], "Energy remaining: " + FormatFixed(8, 4, value(RecordEnergyRemaining)) + " %");
-            EXPECT_EQ(report[17], "Ratio of resonances: 1:" + FormatFixed(8, 4, value(RecordRatio2)) + ":" +
-                                      FormatFixed(8, 4, value(RecordRatio3)));
+            EXPECT_EQ(report[17], "Ratio of resonances: 1:" + FormatFixed(8, 4, value(RecordRatio2)) + ":"
+                                      + FormatFixed(8, 4, value(RecordRatio3)));
             // The row holds the record's values to 17 digits, and the record
             // holds what the Plot left in the state.
             for (int f = 0; f < RecordValueCount; ++f)
@@ -174,4 +174,4 @@ TEST(StudyCase, SweepValuesRunFromFromToTo)
     }
 }
 
-} // namespace
+}  // namespace

@@ -80,8 +80,7 @@ TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
     const TMalformed cases[] = {
         {"unknown element", Line({"sweep", "C4", "1", "2", "5"}),
          "sweep: unknown element 'C4' (the elements are C1, L1, R1, C2, L2, R2, C3, L3, R3, k12)"},
-        {"COUNT below 2", Line({"sweep", "C2", "1", "2", "1"}),
-         "sweep: COUNT '1' is not a whole number of at least 2"},
+        {"COUNT below 2", Line({"sweep", "C2", "1", "2", "1"}), "sweep: COUNT '1' is not a whole number of at least 2"},
         {"COUNT not a number", Line({"sweep", "C2", "1", "2", "5x"}),
          "sweep: COUNT '5x' is not a whole number of at least 2"},
         {"COUNT beyond 64 bits", Line({"sweep", "C2", "1", "2", "99999999999999999999"}),
@@ -115,14 +114,18 @@ TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
          "--shard: '3/3' is out of range: K/N needs 0 <= K < N"},
         {"shard of none", With(sweep, [](TStudyTexts& t) { t.Shard = "0/0"; }),
          "--shard: '0/0' is out of range: K/N needs 0 <= K < N"},
-        {"shard negative", With(sweep, [](TStudyTexts& t) { t.Shard = "-1/3"; }), "--shard: '-1/3' is not K/N (as in 0/4)"},
-        {"shard without a slash", With(sweep, [](TStudyTexts& t) { t.Shard = "2"; }), "--shard: '2' is not K/N (as in 0/4)"},
+        {"shard negative", With(sweep, [](TStudyTexts& t) { t.Shard = "-1/3"; }),
+         "--shard: '-1/3' is not K/N (as in 0/4)"},
+        {"shard without a slash", With(sweep, [](TStudyTexts& t) { t.Shard = "2"; }),
+         "--shard: '2' is not K/N (as in 0/4)"},
         {"yield without summary", With(tolerance, [](TStudyTexts& t) { t.Yield = "90"; }),
          "--yield adds to --summary, which is not given"},
-        {"yield not a number", With(tolerance, [](TStudyTexts& t) {
-             t.Summary = true;
-             t.Yield = "most";
-         }),
+        {"yield not a number",
+         With(tolerance,
+              [](TStudyTexts& t) {
+                  t.Summary = true;
+                  t.Yield = "most";
+              }),
          "--yield: 'most' is not a number"},
     };
     for (const TMalformed& c : cases) {
@@ -144,4 +147,4 @@ TEST(StudyOptions, NumberTexts)
         EXPECT_FALSE(ParseNumberText(text)) << text;
 }
 
-} // namespace
+}  // namespace

@@ -35,8 +35,7 @@ std::vector<TStudyCase> Studies()
     return {
         {"sweep through faults", Sweep(ElK12, -1.5L, 1.5L, 13), Texts()},
         {"lossy geometric sweep", Sweep(ElC2, 5e-12L, 50e-12L, 11, true), LossyTexts()},
-        {"normal tolerances", Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 40}}, 17, 9, TDistribution::Normal),
-         Texts()},
+        {"normal tolerances", Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 40}}, 17, 9, TDistribution::Normal), Texts()},
     };
 }
 
@@ -45,9 +44,9 @@ bool SameFigures(const std::vector<TCaseFigures>& a, const std::vector<TCaseFigu
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].Failed != b[i].Failed || a[i].HasSwept != b[i].HasSwept || !SameBits(a[i].Swept, b[i].Swept) ||
-            !SameBits(a[i].Vc3, b[i].Vc3) || !SameBits(a[i].EnergyC3, b[i].EnergyC3) ||
-            !SameBits(a[i].PeakTime, b[i].PeakTime))
+        if (a[i].Failed != b[i].Failed || a[i].HasSwept != b[i].HasSwept || !SameBits(a[i].Swept, b[i].Swept)
+            || !SameBits(a[i].Vc3, b[i].Vc3) || !SameBits(a[i].EnergyC3, b[i].EnergyC3)
+            || !SameBits(a[i].PeakTime, b[i].PeakTime))
             return false;
     return true;
 }
@@ -191,10 +190,7 @@ TEST(StudyRun, StudyInThisProcessLeavesTheStateAsItWas)
 }
 
 // No child process of this one is left: every worker was reaped.
-bool NoChildLeft()
-{
-    return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
-}
+bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
 
 // A full disk ends the study as failed, with the system's reason, whether the
 // rows come from this process or from workers.
@@ -252,4 +248,4 @@ TEST(StudyRun, ProgressTextShowsCasesRateAndTimeLeft)
     EXPECT_EQ(ProgressText(1, 100000, 1.0), "[........................] 1/100000 cases, 1 cases/s, 27:46:39 left");
 }
 
-} // namespace
+}  // namespace

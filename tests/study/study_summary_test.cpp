@@ -76,7 +76,7 @@ TEST(StudySummary, FiguresOfASmallStudy)
             const auto i = static_cast<std::size_t>(h);
             return i + 1 < values.size() ? values[i] + (h - i) * (values[i + 1] - values[i]) : values[i];
         };
-        const long double expected[] = {values.front(), quantile(0.05L),  quantile(0.5L),
+        const long double expected[] = {values.front(),      quantile(0.05L), quantile(0.5L),
                                         sum / values.size(), quantile(0.95L), values.back()};
         for (int k = 0; k < 6; ++k) {
             const long double shown = std::strtold(f[1 + k].c_str(), nullptr);
@@ -117,4 +117,4 @@ TEST(StudySummary, AllFailedLeavesTheFiguresEmpty)
                                                   "yield(energy_C3_percent>=50),0\n");
 }
 
-} // namespace
+}  // namespace

@@ -26,10 +26,7 @@ inline TEditTexts Texts(std::initializer_list<std::pair<TEditBox, const char*>> 
 }
 
 // The default circuit with losses in all three loops.
-inline TEditTexts LossyTexts()
-{
-    return Texts({{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}});
-}
+inline TEditTexts LossyTexts() { return Texts({{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}}); }
 
 inline TStudy Sweep(int element, long double from, long double to, std::int64_t count, bool geometric = false)
 {
