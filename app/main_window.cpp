@@ -82,8 +82,12 @@ TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(par
 
 void TPaintBox::paintEvent(QPaintEvent*)
 {
+    // A screen of another density (the window moved, the scale changed)
+    // needs the picture drawn again at that density.
+    if (devicePixelRatioF() != Picture.devicePixelRatio() && Resized)
+        Resized();
     QPainter painter(this);
-    painter.drawImage(0, 0, Picture.image());
+    painter.drawImage(0, 0, Picture.screenImage());
 }
 
 void TPaintBox::resizeEvent(QResizeEvent*)
@@ -109,10 +113,12 @@ TForm1::TForm1() : Picture(761, 321)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { RunClick(Button2Click); });
 
-    // A new size of the plot area, which Qt also reports just before the
-    // first show, needs a picture of that size and the analysis run again.
+    // A new size or density of the plot area, which Qt also reports just
+    // before the first show, needs a picture of that size and the analysis
+    // run again.
     PaintBox1->Resized = [this] {
         Picture.resize(PaintBox1->width(), PaintBox1->height());
+        Picture.setDevicePixelRatio(PaintBox1->devicePixelRatioF());
         InvalidatePlot();
     };
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -34,7 +34,8 @@ class TPaintBox : public QWidget {
 public:
     TPaintBox(QWidget* parent, const TPlotPicture& picture);
 
-    // Called when the area gets a new size (also at its first show).
+    // Called when the area gets a new size (also at its first show) or is
+    // shown at another device pixel ratio.
     std::function<void()> Resized;
 
 protected:
