@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/main_window.h"
+#include "app/termination.h"
 #include "design/design_window.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     InstallWindow(&form1);
     TForm2 form2;
     form1.SetDesignWindow(&form2);
+    const TTerminationWatch termination(form1);
     form1.show();
 
     // zelvar --screenshot FILE: press Plot on the default circuit, save the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QAbstractEventDispatcher>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -108,7 +109,11 @@ TForm1::TForm1() : Picture(761, 321)
     SetTabOrder();
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
-    connect(Boptimize, &QPushButton::clicked, this, [this] { RunClick(BoptimizeClick); });
+    connect(Boptimize, &QPushButton::clicked, this, [this] {
+        ++RunsInProgress;
+        RunClick(BoptimizeClick);
+        --RunsInProgress;
+    });
     connect(Bstop, &QPushButton::clicked, this, [this] { RunClick(BstopClick); });
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { RunClick(Button2Click); });
@@ -347,6 +352,19 @@ void TForm1::RunClick(void (*handler)())
 }
 
 void TForm1::Button1Click() { Form2->ShowAndRaise(); }
+
+// The close is heard at a run's event processing, inside the run's handler:
+// Stop ends the run after its current try, and an outer run after the nested
+// one returns, so that the event loop, which the toolkit asks to end with the
+// last window, is reached at once. The design dialog goes with the window.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (RunsInProgress > 0)
+        RunClick(BstopClick);
+    if (Form2 != nullptr)
+        Form2->hide();
+    QWidget::closeEvent(event);
+}
 
 void TForm1::SavePicture()
 {

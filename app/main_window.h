@@ -80,6 +80,10 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
+protected:
+    // Closing the main window ends the program, also during a run.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateControls();
     void SetTabOrder();
@@ -95,6 +99,9 @@ private:
     bool HasPlottedModel = false;
     QStringList PendingLog;
     bool PaintScheduled = false;
+    // Optimize runs in progress: one, or more when a run was started inside
+    // another's event processing.
+    int RunsInProgress = 0;
     TForm2* Form2 = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};
