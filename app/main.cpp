@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QIcon>
 #include <QPushButton>
 #include <QTimer>
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
     // Also the display name, so error boxes and the task bar show it; window
     // captions stay the windows' own.
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    // Docks and task bars find the menu entry and its icon by these.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelvar"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelvar.svg")));
 
     TForm1 form1;
     InstallWindow(&form1);

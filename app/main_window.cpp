@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
@@ -11,20 +13,25 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextCursor>
+#include <QToolTip>
+#include <qdrawutil.h>
 
 #include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
+#include "plot/readout.h"
 #include "qt/controls.h"
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
@@ -77,9 +84,64 @@ QFont LogFont()
     return font;
 }
 
+// The frame of a radio group as the window toolkit draws it: an etched
+// line whose top runs through the middle of the caption, well above the
+// first item, with the caption on the window's colour over it.
+class TRadioGroup : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const int middle = metrics.height() / 2;
+        qDrawShadeRect(&painter, QRect(0, middle, width(), height() - middle), palette(), true, 1);
+        const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().window());
+        style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                              QPalette::WindowText);
+    }
+};
+
+// The log: a focus frame in the highlight colour when it holds the focus,
+// as the edit boxes show one.
+class TLogView : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPlainTextEdit::event(event);
+        // The view's own paint is its frame; the text and the scroll bar
+        // lie inside it.
+        if (event->type() == QEvent::Paint && hasFocus()) {
+            QPainter painter(this);
+            painter.setPen(palette().color(QPalette::Highlight));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+        return handled;
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        update();
+    }
+};
+
 } // namespace
 
-TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
+TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture)
+{
+    setMouseTracking(true);
+}
 
 void TPaintBox::paintEvent(QPaintEvent*)
 {
@@ -96,6 +158,19 @@ void TPaintBox::resizeEvent(QResizeEvent*)
     if (Resized)
         Resized();
 }
+
+// Computed for the column under the pointer, shown over the picture: no
+// repaint, no handler.
+void TPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const QString text = ReadoutAt ? ReadoutAt(static_cast<int>(std::floor(event->position().x()))) : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+}
+
+void TPaintBox::leaveEvent(QEvent*) { QToolTip::hideText(); }
 
 TForm1::TForm1() : Picture(761, 321)
 {
@@ -126,6 +201,15 @@ TForm1::TForm1() : Picture(761, 321)
         Picture.setDevicePixelRatio(PaintBox1->devicePixelRatioF());
         InvalidatePlot();
     };
+    // The readout evaluates the copy of the model that the area shows.
+    PaintBox1->ReadoutAt = [this](int x) {
+        const TAnalysisState* model = PlottedModel();
+        const std::optional<Extended> t = model ? TimeAtColumn(*model, Picture.width(), x) : std::nullopt;
+        if (!t)
+            return QString();
+        const std::string text = CursorReadout(*model, *t);
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    };
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -133,6 +217,27 @@ TForm1::TForm1() : Picture(761, 321)
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
+    CreateKeys();
+}
+
+// Keys of a desktop tool; Ctrl+S and Ctrl+O are left for circuit files.
+void TForm1::CreateKeys()
+{
+    auto key = [this](const QKeySequence& sequence, auto action) {
+        connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_F5), [this] { Bplot->click(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SavePicture(); });
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (RunsInProgress > 0)
+            RunClick(BstopClick);
+    });
+    // Enter in an edit box repaints the plot from the boxes, as a paint does.
+    for (QLineEdit* box : Edits)
+        connect(box, &QLineEdit::returnPressed, this, &TForm1::InvalidatePlot);
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {Bplot, Boptimize, Bstop, Button1, Button2})
+        button->setAutoDefault(true);
 }
 
 // In the order of the window's design, which is also the stacking order.
@@ -141,7 +246,7 @@ void TForm1::CreateControls()
     auto edit = [this](TEditBox box, int top) {
         const int index = static_cast<int>(box);
         Edits[index] = PlaceControl<QLineEdit>(this, EditBoxNames[index], 56, top, 121, 21);
-        Edits[index]->setText(QLatin1String(EditBoxDefaults[index]));
+        SetBoxText(Edits[index], QLatin1String(EditBoxDefaults[index]));
     };
 
     PlaceLabel(this, "Label8", "Tmin", 8, 304, 23);
@@ -179,7 +284,7 @@ void TForm1::CreateControls()
     edit(TEditBox::Epts, 392);
     Bplot = PlaceButton(this, "Bplot", "Plot", 296, 336, 105);
 
-    Memo1 = PlaceControl<QPlainTextEdit>(this, "Memo1", 408, 336, 537, 313);
+    Memo1 = PlaceControl<TLogView>(this, "Memo1", 408, 336, 537, 313);
     Memo1->setFont(LogFont());
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -214,7 +319,7 @@ void TForm1::CreateControls()
     Bstop = PlaceButton(this, "Bstop", "Stop", 232, 368, 57);
     Bstop->setEnabled(false);
 
-    RGopt = PlaceControl<QGroupBox>(this, "RGopt", 232, 400, 169, 89);
+    RGopt = PlaceControl<TRadioGroup>(this, "RGopt", 232, 400, 169, 89);
     RGopt->setTitle(QStringLiteral("Optimize for:"));
     for (int item = 0; item < static_cast<int>(Criteria.size()); ++item) {
         Criteria[item] = new QRadioButton(QLatin1String(CriterionNames[item]), RGopt);
@@ -257,7 +362,7 @@ std::string TForm1::EditText(TEditBox box) const
 
 void TForm1::SetEditText(TEditBox box, const std::string& text)
 {
-    Edits[static_cast<int>(box)]->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    SetBoxText(Edits[static_cast<int>(box)], QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool TForm1::ElementSelected(int item) const { return LBelemento->item(item)->isSelected(); }
@@ -288,12 +393,22 @@ void TForm1::FlushLog()
     if (PendingLog.isEmpty())
         return;
     // A cursor of our own at the end, whatever the user's caret; inserting
-    // turns a carriage return and line feed into a line break.
+    // turns a carriage return and line feed into a line break. A selection
+    // that reaches the end (Ctrl+A) would grow with the new lines: it is
+    // kept as the user made it.
+    QTextCursor user = Memo1->textCursor();
+    const int anchor = user.anchor();
+    const int position = user.position();
     const QChar lineBreak(QChar::ParagraphSeparator);
     QTextCursor end(Memo1->document());
     end.movePosition(QTextCursor::End);
     end.insertText(lineBreak + PendingLog.join(lineBreak));
     PendingLog.clear();
+    if (anchor != position) {
+        user.setPosition(anchor);
+        user.setPosition(position, QTextCursor::KeepAnchor);
+        Memo1->setTextCursor(user);
+    }
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

@@ -29,7 +29,8 @@ class TForm2;
 using TErrorReporter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 extern TErrorReporter ErrorReporter;
 
-// The plot area: it only shows the picture that the handlers drew.
+// The plot area: it only shows the picture that the handlers drew, and the
+// readout of the column under the pointer in a tooltip.
 class TPaintBox : public QWidget {
 public:
     TPaintBox(QWidget* parent, const TPlotPicture& picture);
@@ -37,10 +38,14 @@ public:
     // Called when the area gets a new size (also at its first show) or is
     // shown at another device pixel ratio.
     std::function<void()> Resized;
+    // The readout's text for pixel column x; empty where there is none.
+    std::function<QString(int x)> ReadoutAt;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     const TPlotPicture& Picture;
@@ -87,6 +92,7 @@ protected:
 private:
     void CreateControls();
     void SetTabOrder();
+    void CreateKeys();
     // Runs a button's handler and shows what it drew.
     void RunClick(void (*handler)());
     // The scheduled paint of the plot area, outside any paint event.

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 #include "design/design.h"
@@ -57,10 +58,12 @@ TForm2::TForm2()
         Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left,
                                              EditPlaces[box].Top, 121, 21);
     for (int box = 0; box < DesignBoxCount; ++box)
-        Edits[box]->setText(QLatin1String(DesignBoxDefaults[box]));
+        SetBoxText(Edits[box], QLatin1String(DesignBoxDefaults[box]));
 
     Bapply = PlaceControl<QPushButton>(this, "Bapply", 16, 112, 75, 25);
     Bapply->setText(QStringLiteral("Apply"));
+    // Enter presses the focused button, as Space does.
+    Bapply->setAutoDefault(true);
     CBupdate = PlaceControl<QCheckBox>(this, "CBupdate", 112, 120, 97, 17);
     CBupdate->setText(QStringLiteral("Update"));
     CBupdate->setChecked(true);
@@ -75,6 +78,8 @@ TForm2::TForm2()
     setTabOrder(Bapply, CBupdate);
 
     connect(Bapply, &QPushButton::clicked, this, [] { RunHandler(BapplyClick); });
+    // Escape closes the dialog, as its close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::hide);
 }
 
 void TForm2::ShowAndRaise()

@@ -1,6 +1,7 @@
 #include "qt/controls.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 QFont WindowFont()
 {
@@ -21,4 +22,10 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int l
     label->setFont(font);
     label->setText(QLatin1String(caption));
     return label;
+}
+
+void SetBoxText(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
 }

@@ -24,7 +24,7 @@ fail() { echo "window_e2e: $*" >&2; exit 1; }
 if [[ "${1:-}" != --inner ]]; then
     zelvar=${1:?usage: window_e2e.sh ZELVAR ZELVAR_CLI}
     cli=${2:?usage: window_e2e.sh ZELVAR ZELVAR_CLI}
-    for tool in xvfb-run xauth xdotool import convert compare python3 timeout; do
+    for tool in xvfb-run xauth xdotool xprop import convert compare python3 timeout; do
         command -v "$tool" >/dev/null || { echo "window_e2e: $tool is missing, skipped"; exit 77; }
     done
     work=$(mktemp -d)
@@ -49,6 +49,10 @@ trap cleanup EXIT
 wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier optimizer$' | head -n 1) ||
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # sets X, Y, WIDTH, HEIGHT
+# Docks and task bars show Zelvar's icon and find its menu entry zelvar.desktop.
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+[[ $(xprop -id "$wid" WM_CLASS) == 'WM_CLASS(STRING) = "zelvar", '* ]] ||
+    fail "the window's class is not zelvar's: $(xprop -id "$wid" WM_CLASS)"
 [[ $WIDTH -ge $((PLOT_X + PLOT_W)) && $HEIGHT -ge $((MEMO_Y + MEMO_H)) ]] ||
     fail "the window is ${WIDTH}x${HEIGHT}, too small for its controls"
 

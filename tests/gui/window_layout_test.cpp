@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 
 #include "app/shell/version.h"
 #include "tests/gui/window_fixture.h"
@@ -283,6 +284,31 @@ TEST_F(TWindowTest, CriterionGroupStartsAtMaximumVoltage)
     buttons[2]->setChecked(true);
     EXPECT_EQ(Form1->CriterionIndex(), 2);
     EXPECT_FALSE(buttons[0]->isChecked());
+}
+
+// The frame's top line runs through the middle of the caption, clear of the
+// first item's circle, as the window toolkit draws a radio group.
+TEST_F(TWindowTest, CriterionFrameRunsAboveTheFirstItem)
+{
+    Form1->show();
+    Drain();
+    auto* group = Find<QGroupBox>(Form1.get(), "RGopt");
+    QRadioButton* first = group->findChildren<QRadioButton*>().at(0);
+    QStyleOptionButton option;
+    option.initFrom(first);
+    const QRect circle = first->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, first)
+                             .translated(first->geometry().topLeft());
+    const QImage image = group->grab().toImage();
+    const QRgb face = group->palette().color(QPalette::Window).rgb();
+    // Right of the caption, the first row off the window's colour is the line.
+    int line = -1;
+    for (int y = 0; y < circle.bottom() && line < 0; ++y)
+        if (image.pixel(150, y) != face)
+            line = y;
+    ASSERT_GE(line, 0);
+    EXPECT_LE(line + 3, circle.top());
+    EXPECT_LT(line, QFontMetrics(group->font()).height()) << "beside the caption";
+    EXPECT_EQ(group->title(), QStringLiteral("Optimize for:"));
 }
 
 TEST_F(TWindowTest, LogShowsTheInitialText)
