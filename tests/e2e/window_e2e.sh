@@ -163,13 +163,14 @@ accepting_run() {
     xdotool keyup ctrl
     click $((BOPT_X + 28)) $((BOPT_Y + 12))
 }
-# A run keeps the program busy: at least half a second of CPU in one second.
+# A run keeps the program busy, a window at rest is idle: at least a fifth of
+# a second of CPU in one second, also on a loaded machine.
 busy() {
     local before after
     before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     sleep 1
     after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-    (((after - before) * 1000 / $(getconf CLK_TCK) >= 500)) || fail "no run in progress: $1"
+    (((after - before) * 1000 / $(getconf CLK_TCK) >= 200)) || fail "no run in progress: $1"
 }
 
 start

@@ -98,8 +98,7 @@ TEST_F(TWindowKeysTest, EnterAndSpacePressTheFocusedButton)
     apply->setFocus();
     QTest::keyClick(apply, Qt::Key_Return);
     Drain();
-    EXPECT_GE(CountLines(QStringLiteral("Ratio of resonances: 1:  2.0000:  3.0000")), reports);
-    EXPECT_GT(LogLines().size(), 25 + reports * 18);
+    EXPECT_EQ(CountLines(QStringLiteral("Ideal Zelvar magnifier:")), 1);
     EXPECT_TRUE(Boxes.empty());
 }
 
