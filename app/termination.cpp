@@ -24,7 +24,7 @@ extern "C" void NoteTermination(int)
     errno = saved;
 }
 
-} // namespace
+}  // namespace
 
 TTerminationWatch::TTerminationWatch(QWidget& window)
 {

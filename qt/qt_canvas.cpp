@@ -22,12 +22,9 @@ QString ToQString(const std::string& text)
 
 // The angle of the ray from the centre (cx, cy) to (x, y), in degrees
 // counter-clockwise from the positive x axis, with y growing downwards.
-double RayAngle(double cx, double cy, int x, int y)
-{
-    return std::atan2(cy - y, x - cx) * 180.0 / std::numbers::pi;
-}
+double RayAngle(double cx, double cy, int x, int y) { return std::atan2(cy - y, x - cx) * 180.0 / std::numbers::pi; }
 
-} // namespace
+}  // namespace
 
 QFont PlotFont()
 {
@@ -249,8 +246,7 @@ private:
     // The call on the recording, the image and the scaled image, which a new
     // size replaces; the image holds every call recorded before, so a fold
     // sees the picture that the recording drew.
-    template <class TCall>
-    void Draw(const TCall& call)
+    template <class TCall> void Draw(const TCall& call)
     {
         picture_.KeepBounded();
         call(*picture_.recording_);

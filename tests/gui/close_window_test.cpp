@@ -86,7 +86,7 @@ protected:
     qint64 Elapsed = -1;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TCloseWindowTest, ClosingDuringARunEndsTheProgramWithStatusZero)
 {

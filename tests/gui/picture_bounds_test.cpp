@@ -217,4 +217,4 @@ TEST_F(PictureBoundsTest, ThousandsOfAcceptedTriesKeepABoundedRecording)
     EXPECT_EQ(Replayed(picture), picture.image());
 }
 
-} // namespace
+}  // namespace

@@ -86,10 +86,10 @@ TEST_F(ScaledWindowTest, AtScaleTwoThePlotAreaIsDrawnAtTheScreensDensity)
         }
     EXPECT_GT(mixed, 1000);
     // And yet the same picture: the frame's strokes cover the same pixels.
-    for (const QPoint& at : {QPoint(0, 0), QPoint(760, 320), QPoint(80, 20), QPoint(80, 250), QPoint(600, 301),
-                             QPoint(40, 200)})
+    for (const QPoint& at :
+         {QPoint(0, 0), QPoint(760, 320), QPoint(80, 20), QPoint(80, 250), QPoint(600, 301), QPoint(40, 200)})
         for (const QPoint& corner : {QPoint(0, 0), QPoint(1, 1)})
             EXPECT_EQ(area.pixel(at * 2 + corner), plain.pixel(at)) << at.x() << "," << at.y();
 }
 
-} // namespace
+}  // namespace

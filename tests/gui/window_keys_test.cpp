@@ -49,7 +49,7 @@ private:
     QLineEdit* Box;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TWindowKeysTest, EnterInAnEditBoxRepaintsThePlotWithoutLogging)
 {
@@ -82,7 +82,8 @@ TEST_F(TWindowKeysTest, EnterAndSpacePressTheFocusedButton)
     const struct {
         Qt::Key Key;
         Qt::KeyboardModifiers Modifiers;
-    } presses[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    } presses[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
     QPushButton* plot = Button("Bplot");
     plot->setFocus();
     qsizetype reports = 0;

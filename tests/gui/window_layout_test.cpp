@@ -26,7 +26,7 @@ struct TControlRow {
     TKind Kind;
     const char* Text;  // caption or initial text; null where the control shows no single text
     int Left, Top, Width, Height;
-    int TabOrder;      // -1: not a tab stop
+    int TabOrder;  // -1: not a tab stop
 };
 
 // Form1, in creation order.
@@ -105,14 +105,22 @@ const TControlRow DesignControls[] = {
 bool IsKind(const QWidget* control, TKind kind)
 {
     switch (kind) {
-    case TKind::Label: return qobject_cast<const QLabel*>(control) != nullptr;
-    case TKind::PaintBox: return dynamic_cast<const TPaintBox*>(control) != nullptr;
-    case TKind::Edit: return qobject_cast<const QLineEdit*>(control) != nullptr;
-    case TKind::Button: return qobject_cast<const QPushButton*>(control) != nullptr;
-    case TKind::Memo: return qobject_cast<const QPlainTextEdit*>(control) != nullptr;
-    case TKind::ListBox: return qobject_cast<const QListWidget*>(control) != nullptr;
-    case TKind::RadioGroup: return qobject_cast<const QGroupBox*>(control) != nullptr;
-    case TKind::CheckBox: return qobject_cast<const QCheckBox*>(control) != nullptr;
+    case TKind::Label:
+        return qobject_cast<const QLabel*>(control) != nullptr;
+    case TKind::PaintBox:
+        return dynamic_cast<const TPaintBox*>(control) != nullptr;
+    case TKind::Edit:
+        return qobject_cast<const QLineEdit*>(control) != nullptr;
+    case TKind::Button:
+        return qobject_cast<const QPushButton*>(control) != nullptr;
+    case TKind::Memo:
+        return qobject_cast<const QPlainTextEdit*>(control) != nullptr;
+    case TKind::ListBox:
+        return qobject_cast<const QListWidget*>(control) != nullptr;
+    case TKind::RadioGroup:
+        return qobject_cast<const QGroupBox*>(control) != nullptr;
+    case TKind::CheckBox:
+        return qobject_cast<const QCheckBox*>(control) != nullptr;
     }
     return false;
 }
@@ -177,8 +185,7 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
         // Only Stop waits for a run of the optimizer.
         EXPECT_EQ(control->isEnabled(), QLatin1String(row->Name) != QLatin1String("Bstop"));
         if (row->Kind == TKind::Label) {
-            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width)
-                << "caption cut off";
+            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width) << "caption cut off";
         }
         if (row->TabOrder >= 0)
             tabStops.emplace_back(row->TabOrder, QLatin1String(row->Name));
@@ -193,7 +200,7 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
     EXPECT_EQ(TabOrder(first), expectedTabs);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TWindowTest, MainWindowControlsAreThoseOfTheDesign)
 {
@@ -296,7 +303,8 @@ TEST_F(TWindowTest, CriterionFrameRunsAboveTheFirstItem)
     QRadioButton* first = group->findChildren<QRadioButton*>().at(0);
     QStyleOptionButton option;
     option.initFrom(first);
-    const QRect circle = first->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, first)
+    const QRect circle = first->style()
+                             ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, first)
                              .translated(first->geometry().topLeft());
     const QImage image = group->grab().toImage();
     const QRgb face = group->palette().color(QPalette::Window).rgb();

@@ -33,7 +33,7 @@ bool TooltipGoneWithin(int milliseconds)
     return !QToolTip::isVisible();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TWindowTest, HoveringThePlotShowsTheReadoutOfThePlottedModel)
 {

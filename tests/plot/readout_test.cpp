@@ -60,8 +60,8 @@ TEST_F(ReadoutTest, ColumnsOfTheTimeAxisMapToTheirTimes)
         long double Time;
     };
     const TCase cases[] = {
-        {79, false, 0}, {80, true, 2e-6L}, {415, true, 2e-6L + 335 * 13e-6L / 671}, {751, true, 15e-6L},
-        {752, false, 0},
+        {79, false, 0},      {80, true, 2e-6L}, {415, true, 2e-6L + 335 * 13e-6L / 671},
+        {751, true, 15e-6L}, {752, false, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.X);
@@ -134,4 +134,4 @@ TEST_F(ReadoutTest, CurrentsAreDividedBackByTheRFactor)
         EXPECT_EQ(lines[i].Text, "Floating point division by zero.") << lines[i].Name;
 }
 
-} // namespace
+}  // namespace
