@@ -3,8 +3,8 @@
 
 #include "core/extended.h"
 
-// A failure to open, write or close the table file; what() is the error
-// box's text for the operating system's error.
+// A failure to write the table file; what() is the error box's text for the
+// operating system's error.
 class TFileFault : public TFault {
 public:
     using TFault::TFault;
@@ -12,5 +12,6 @@ public:
 
 // The Save table button.
 void Button2Click();
-// Writes the sampled outputs to "kovrin.tab" in the current directory.
+// Writes the sampled outputs to "kovrin.tab" in the current directory: the
+// whole table replaces the file at once (ReplaceFile), or nothing changes.
 void WriteTable();

@@ -87,6 +87,21 @@ TEST_F(ReplaceFileTest, KeepsTheBitsOfTheFileItReplaces)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A read-only file is refused as opening it for writing would refuse it: for
+// every user but root, who may write it and so replaces it, keeping its bits.
+TEST_F(ReplaceFileTest, AReadOnlyFileIsRefusedAsOpeningItWouldBe)
+{
+    WriteWhole(Target, "old");
+    ASSERT_EQ(::chmod(Target.c_str(), 0444), 0);
+    const bool writable = ::access(Target.c_str(), W_OK) == 0;
+    EXPECT_EQ(ReplaceFile(Target.string(), "new"), writable ? 0 : EACCES);
+    EXPECT_EQ(ReadWhole(Target), writable ? "new" : "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(Target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(ReplaceFileTest, ReplacesASymbolicLinkAndLeavesItsTargetAlone)
 {
     const fs::path victim = Folder / "victim";
