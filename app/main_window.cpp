@@ -5,7 +5,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -28,6 +30,46 @@
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
+};
+
+namespace {
+
+struct TPictureFilter {
+    const char* Filter;
+    const char* Format;  // also the extension
+};
+
+constexpr TPictureFilter PictureFilters[] = {
+    {"PNG image (*.png)", "png"},
+    {"SVG drawing (*.svg)", "svg"},
+};
+
+} // namespace
+
+// The dialog itself adds the selected filter's extension to a name without
+// one (its default suffix follows the filter), so that it asks before
+// replacing the file that will really be written.
+TPictureFileAsker PictureFileAsker = [](QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, QStringLiteral("Save picture as"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const TPictureFilter& filter : PictureFilters)
+        filters << QLatin1String(filter.Filter);
+    dialog.setNameFilters(filters);
+    auto formatOf = [](const QString& filter) {
+        for (const TPictureFilter& known : PictureFilters)
+            if (filter == QLatin1String(known.Filter))
+                return QByteArray(known.Format);
+        return QByteArray(PictureFilters[0].Format);
+    };
+    dialog.setDefaultSuffix(QLatin1String(PictureFilters[0].Format));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, formatOf](const QString& filter) {
+                         dialog.setDefaultSuffix(QString::fromLatin1(formatOf(filter)));
+                     });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return TPictureChoice{};
+    return TPictureChoice{dialog.selectedFiles().constFirst(), formatOf(dialog.selectedNameFilter())};
 };
 
 namespace {
@@ -344,12 +386,22 @@ void TForm1::Button1Click() { Form2->ShowAndRaise(); }
 
 void TForm1::SavePicture()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save picture as"), QString(),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (fileName.isEmpty())
+    const TPictureChoice choice = PictureFileAsker(this, PictureFolder);
+    if (choice.FileName.isEmpty())
         return;
-    if (!Picture.save(fileName))
+    QString fileName = choice.FileName;
+    PictureFolder = QFileInfo(fileName).absolutePath();
+
+    QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty()) {
+        if (!fileName.endsWith(QLatin1Char('.')))
+            fileName += QLatin1Char('.');
+        fileName += QLatin1String(choice.FilterFormat);
+        format = choice.FilterFormat;
+    } else if (format != "svg" && !QImageWriter::supportedImageFormats().contains(format)) {
+        format = choice.FilterFormat;
+    }
+    if (const int error = Picture.write(fileName, format); error != 0)
         ErrorReporter(this, QLatin1String(ApplicationTitle),
-                      QStringLiteral("The picture could not be written to %1.").arg(fileName));
+                      QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
 }

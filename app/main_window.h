@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -28,6 +30,19 @@ class TForm2;
 // message box (stop icon); tests replace it to read the title and the text.
 using TErrorReporter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 extern TErrorReporter ErrorReporter;
+
+// What the user chose in the "Save picture as" dialog: the file name as the
+// dialog gives it (empty when cancelled) and the format of the selected
+// filter, "png" or "svg".
+struct TPictureChoice {
+    QString FileName;
+    QByteArray FilterFormat;
+};
+// Asks for the picture's file, opening in folder (the current directory
+// when empty). The default is the toolkit's save dialog with a PNG and an SVG
+// filter; tests replace it to answer at once and read the folder.
+using TPictureFileAsker = std::function<TPictureChoice(QWidget* parent, const QString& folder)>;
+extern TPictureFileAsker PictureFileAsker;
 
 // The plot area: it only shows the picture that the handlers drew.
 class TPaintBox : public QWidget {
@@ -79,6 +94,13 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
+    // "Save picture as…": asks for a file and writes the plot area's picture
+    // to it. A name without an extension gets the selected filter's; an
+    // extension of SVG or of an image format chooses the format, any other
+    // keeps the filter's. A failure's box says why. The dialog opens in the
+    // folder of the last picture saved in this session.
+    void SavePicture();
+
 private:
     void CreateControls();
     void SetTabOrder();
@@ -87,9 +109,9 @@ private:
     // The scheduled paint of the plot area, outside any paint event.
     void PaintPlot();
     void Button1Click();
-    void SavePicture();
 
     TPlotPicture Picture;
+    QString PictureFolder;  // where the last "Save picture as…" went
     std::unique_ptr<TAnalysisState> Plotted = std::make_unique<TAnalysisState>();
     bool HasPlottedModel = false;
     QStringList PendingLog;

@@ -1,11 +1,18 @@
 // zelvar-cli: the main window's buttons from the command line. It runs the
 // same handlers as the windows, on the same state, through the same window
 // port that the tests use, and prints what the log would show.
+//
+// As a Unix tool it needs no display (always Qt's offscreen platform), every
+// argument is its own (Qt sees only the program's name), standard error holds
+// only its own lines, and a failed write, to a file or to standard output, is
+// an error line and status 1. A closed pipe ends it quietly through SIGPIPE.
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -42,22 +49,30 @@ struct TActionName {
     const char* Name;
     TActionKind Kind;
     bool TakesFile;
+    const char* Help;  // the line of --help's "Actions:"
 };
 
 constexpr std::array<TActionName, 8> ActionNames = {{
-    {"paint", TActionKind::Paint, false},
-    {"plot", TActionKind::Plot, false},
-    {"table", TActionKind::Table, false},
-    {"design", TActionKind::Design, false},
-    {"optimize", TActionKind::Optimize, false},
-    {"inputs", TActionKind::Inputs, false},
-    {"png", TActionKind::Png, true},
-    {"svg", TActionKind::Svg, true},
+    {"paint", TActionKind::Paint, false, "a repaint of the plot area (logs nothing)"},
+    {"plot", TActionKind::Plot, false, "the Plot button"},
+    {"table", TActionKind::Table, false, "Save table: writes kovrin.tab in the current directory"},
+    {"design", TActionKind::Design, false, "Apply in the design dialog (with Update: writes the boxes, repaints)"},
+    {"optimize", TActionKind::Optimize, false, "the Optimize button; Ctrl-C during the run is Stop"},
+    {"inputs", TActionKind::Inputs, false, "prints the twenty edit boxes as Name=text lines"},
+    {"png", TActionKind::Png, true, "writes the plot area's picture (761 x 321) as PNG; - is standard output"},
+    {"svg", TActionKind::Svg, true, "writes the plot area's picture as SVG; - is standard output"},
 }};
 
 // A malformed command line; the message says what is wrong.
 struct TUsageError {
     QString Message;
+};
+
+// Standard output could not take what was written (a full disk, an I/O
+// error): Error is the errno. It ends the program with status 1 from
+// wherever it happens, a handler included.
+struct TOutputFailure {
+    int Error;
 };
 
 void PrintLine(std::FILE* stream, const QString& text)
@@ -66,6 +81,17 @@ void PrintLine(std::FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fputc('\n', stream);
 }
+
+// Writes to standard output at once, as the window's log shows a line at
+// once, also into a pipe; every write is checked.
+void WriteOutput(const QByteArray& bytes)
+{
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0)
+        throw TOutputFailure{errno};
+}
+
+void PrintOutputLine(const QString& text) { WriteOutput(text.toUtf8() + '\n'); }
 
 // The log and the edit boxes hold Latin-1 text; the terminal wants UTF-8.
 QString FromLatin1(std::string_view text)
@@ -106,9 +132,7 @@ public:
     void AppendLog(std::string_view text) override
     {
         // An entry holding "\r\n" shows as two lines in the window.
-        PrintLine(stdout, FromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        // At once, as the window's log shows it, also into a pipe.
-        std::fflush(stdout);
+        PrintOutputLine(FromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 
     void ShowErrorBox(const std::string& message) override
@@ -134,6 +158,7 @@ public:
 };
 
 struct TCommandLine {
+    QString Answer;  // what --help or --version asks for; then no action runs
     std::vector<std::pair<TEditBox, std::string>> EditTexts;
     std::vector<std::pair<TDesignBox, std::string>> DesignTexts;
     std::array<bool, 10> Selected{};
@@ -187,23 +212,40 @@ std::vector<TAction> ParseActions(const QStringList& words)
             if (i + 1 >= words.size())
                 throw TUsageError{QStringLiteral("%1 needs a FILE").arg(words[i])};
             action.File = words[++i];
-            if (action.Kind == TActionKind::Svg && !action.File.endsWith(QStringLiteral(".svg")))
-                throw TUsageError{QStringLiteral("svg: the file name '%1' does not end in .svg").arg(action.File)};
         }
         actions.push_back(action);
     }
     return actions;
 }
 
+// The "Actions:" part of --help, one line per action of ActionNames.
+QString ActionsHelp()
+{
+    QString text = QStringLiteral("Actions:");
+    for (const TActionName& action : ActionNames) {
+        const QString usage = QLatin1String(action.Name) + (action.TakesFile ? QStringLiteral(" FILE") : QString());
+        text += QStringLiteral("\n  %1  %2").arg(usage, -10).arg(QLatin1String(action.Help));
+    }
+    return text;
+}
+
 // Options apply before the first action, wherever they stand on the line.
+// A word with one dash is a long option (-help, -platform), so that a Qt
+// option is refused by its name rather than taken as a row of letters.
 TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments)
 {
     parser.setApplicationDescription(QStringLiteral(
-        "Runs the buttons of the Zelvar magnifier optimizer without a display and prints what "
-        "the window's log would show. Options set the edit boxes (texts read as the window "
-        "reads them) before the first action; the actions run in order."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+        "Runs the buttons of the Zelvar magnifier optimizer without a display and prints\n"
+        "what the window's log would show. Options set the edit boxes (texts read as the\n"
+        "window reads them) before the first action; the actions run in order.\n\n") + ActionsHelp());
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Qt's own --help-all would list options of Qt, which takes none here.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(help);
+    parser.addOption(version);
 
     std::vector<QCommandLineOption> editOptions;
     for (int i = 0; i < EditBoxCount; ++i)
@@ -244,20 +286,20 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
     for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate})
         parser.addOption(*option);
-    parser.addPositionalArgument(
-        QStringLiteral("ACTION"),
-        QStringLiteral("paint, plot, table (writes kovrin.tab), design, optimize (Ctrl-C is Stop), inputs "
-                       "(prints the edit boxes), png FILE, svg FILE (the plot area's picture)."),
-        QStringLiteral("ACTION..."));
+    parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
+                                 QStringLiteral("ACTION..."));
 
     if (!parser.parse(arguments))
         throw TUsageError{parser.errorText()};
-    if (parser.isSet(help))
-        parser.showHelp(0);
-    if (parser.isSet(version))
-        parser.showVersion();
-
     TCommandLine line;
+    if (parser.isSet(help)) {
+        line.Answer = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.Answer = QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QStringLiteral(ZELVAR_VERSION));
+        return line;
+    }
     for (int i = 0; i < EditBoxCount; ++i)
         if (parser.isSet(editOptions[i]))
             line.EditTexts.emplace_back(static_cast<TEditBox>(i), ToLatin1(parser.value(editOptions[i])));
@@ -286,8 +328,25 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
 void PrintInputs(const TCliWindow& window)
 {
     for (int i = 0; i < EditBoxCount; ++i)
-        PrintLine(stdout, QLatin1String(EditBoxNames[i]) + QLatin1Char('=') +
-                              FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+        PrintOutputLine(QLatin1String(EditBoxNames[i]) + QLatin1Char('=') +
+                        FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+}
+
+// The picture in format, to the file named or, for "-", to standard output.
+bool WritePicture(const TCliWindow& window, const QString& file, const QByteArray& format)
+{
+    if (file == QLatin1String("-")) {
+        const QByteArray bytes = window.Picture.encode(format);
+        if (bytes.isEmpty())
+            throw TOutputFailure{EINVAL};
+        WriteOutput(bytes);
+        return true;
+    }
+    if (const int error = window.Picture.write(file, format); error != 0) {
+        TCliWindow::ReportError(QStringLiteral("Cannot write %1: %2.").arg(file, qt_error_string(error)));
+        return false;
+    }
+    return true;
 }
 
 // Runs one action; false when it failed (the error is already reported).
@@ -313,13 +372,9 @@ bool RunAction(TCliWindow& window, const TAction& action)
             window.Paint();
         if (!window.ErrorBoxes.empty())
             return false;
-        // The picture writes SVG by the name's extension, which ParseActions has checked.
-        const bool written = action.Kind == TActionKind::Png ? window.Picture.image().save(action.File, "PNG")
-                                                             : window.Picture.save(action.File);
-        if (!written) {
-            TCliWindow::ReportError(QStringLiteral("Cannot write %1.").arg(action.File));
+        // The action names the format, whatever the file's name says.
+        if (!WritePicture(window, action.File, action.Kind == TActionKind::Png ? "png" : "svg"))
             return false;
-        }
         break;
     }
     }
@@ -328,39 +383,92 @@ bool RunAction(TCliWindow& window, const TAction& action)
     return window.ErrorBoxes.empty();
 }
 
+// Qt's own messages are about its setting (no runtime folder or one that
+// cannot be made, fonts, the platform), never about what the user asked for:
+// the tool checks every write itself and says what failed. Only a fatal one,
+// after which Qt ends the program, reaches standard error, as a line of
+// zelvar-cli's.
+void FilterQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        PrintLine(stderr, QString::fromLatin1(ProgramName) + QStringLiteral(": ") + message);
+}
+
+// SIGPIPE as the default, even when the caller ignores or blocks it: a reader
+// that goes away (zelvar-cli optimize | head) ends the program at its next
+// write, quietly, as it ends other Unix tools. Files are replaced whole, so
+// none is left half-written.
+void EndQuietlyOnAClosedPipe()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+}
+
+void ReportOutputFailure(int error)
+{
+    TCliWindow::ReportError(QStringLiteral("Cannot write standard output: %1.").arg(qt_error_string(error)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(FilterQtMessage);
+    EndQuietlyOnAClosedPipe();
+    // No display is needed: the offscreen platform, whatever the environment names.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt sees the program's name alone, so that it takes none of the
+    // arguments for itself (-platform, -reverse...); the usage line names
+    // the program, not its path.
+    char qtName[] = "zelvar-cli";
+    char* qtArgv[] = {qtName, nullptr};
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, qtArgv);
     QGuiApplication::setApplicationName(QString::fromLatin1(ProgramName));
     QGuiApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
 
+    QStringList arguments(QString::fromLatin1(ProgramName));
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     TCommandLine line;
     try {
-        line = ParseCommandLine(parser, QGuiApplication::arguments());
+        line = ParseCommandLine(parser, arguments);
     } catch (const TUsageError& error) {
         PrintLine(stderr, QStringLiteral("%1: %2").arg(QLatin1String(ProgramName), error.Message));
         PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(ProgramName)));
         return 2;
     }
 
-    TCliWindow window;
-    for (const auto& [box, text] : line.EditTexts)
-        window.Text(box) = text;
-    for (const auto& [box, text] : line.DesignTexts)
-        window.DesignTexts[static_cast<int>(box)] = text;
-    window.Selected = line.Selected;
-    window.Criterion = line.Criterion;
-    window.Update = line.Update;
-    InstallWindow(&window);
+    try {
+        if (!line.Answer.isEmpty()) {
+            WriteOutput(line.Answer.toUtf8());
+        } else {
+            TCliWindow window;
+            for (const auto& [box, text] : line.EditTexts)
+                window.Text(box) = text;
+            for (const auto& [box, text] : line.DesignTexts)
+                window.DesignTexts[static_cast<int>(box)] = text;
+            window.Selected = line.Selected;
+            window.Criterion = line.Criterion;
+            window.Update = line.Update;
+            InstallWindow(&window);
 
-    for (const TAction& action : line.Actions)
-        if (!RunAction(window, action))
-            return 1;
-    std::fflush(stdout);
+            for (const TAction& action : line.Actions)
+                if (!RunAction(window, action))
+                    return 1;
+        }
+    } catch (const TOutputFailure& failure) {
+        ReportOutputFailure(failure.Error);
+        return 1;
+    }
+    // A delayed write error (on NFS, for one) shows only at the close.
+    if (std::fclose(stdout) != 0) {
+        ReportOutputFailure(errno);
+        return 1;
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "qt/qt_canvas.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
@@ -7,9 +9,13 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 #include <utility>
+
+#include "core/file_replace.h"
 
 namespace {
 
@@ -268,22 +274,35 @@ void TPlotPicture::resize(int width, int height)
     Start(width, height, painted_->Settings());
 }
 
-bool TPlotPicture::save(const QString& path) const
+QByteArray TPlotPicture::encode(const QByteArray& format) const
 {
-    if (!path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-        return image_.save(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    if (format != "svg")
+        return image_.save(&buffer, format.constData()) ? bytes : QByteArray();
 
     QSvgGenerator generator;
-    generator.setFileName(path);
+    generator.setOutputDevice(&buffer);
     generator.setSize(image_.size());
     // The CSS pixel, so that viewers show the picture at the image's size.
     generator.setResolution(96);
     generator.setViewBox(QRect(QPoint(0, 0), image_.size()));
     QPainter painter;
     if (!painter.begin(&generator))
-        return false;
+        return {};
     painter.fillRect(QRect(QPoint(0, 0), image_.size()), BlankColour);
     TQtCanvas canvas(painter);
     ReplayCanvas(*recording_, canvas);
-    return painter.end();
+    return painter.end() ? bytes : QByteArray();
+}
+
+int TPlotPicture::write(const QString& path, const QByteArray& format) const
+{
+    const QByteArray bytes = encode(format);
+    if (bytes.isEmpty())
+        return EINVAL;
+    return WriteNamedFile(QFile::encodeName(path).toStdString(),
+                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

@@ -4,6 +4,7 @@
 // saves as PNG or SVG.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -88,9 +89,17 @@ public:
     // keeps the picture.
     void resize(int width, int height);
 
-    // Writes the picture: SVG when the path ends in ".svg", otherwise the
-    // image in the format its extension names (PNG for ".png").
-    bool save(const QString& path) const;
+    // The picture as the bytes of a file in the given format: "svg" for the
+    // drawing replayed from the recording, otherwise an image format that Qt
+    // writes ("png", "jpg"...). Made in memory, every step checked: empty
+    // when the picture could not be encoded so.
+    QByteArray encode(const QByteArray& format) const;
+
+    // Writes encode(format) to the file that the user named, whole or not at
+    // all (WriteNamedFile: a regular file is replaced, a device or FIFO is
+    // written through). Returns 0, or the errno of the failure (EINVAL when
+    // the picture could not be encoded in the format).
+    int write(const QString& path, const QByteArray& format) const;
 
 private:
     class TPictureCanvas;
