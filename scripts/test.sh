@@ -5,12 +5,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" build test
 
 # The includes keep the layers (scripts/check_layers.py names the edges).
 python3 "$root/scripts/check_layers.py" "$root"
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON -DZELVAR_TESTS=ON -DZELVAR_BENCH=ON \
+    >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
