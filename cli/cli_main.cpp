@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
@@ -407,6 +410,23 @@ void EndQuietlyOnAClosedPipe()
     sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
 }
 
+// A standard descriptor that the caller closed (>&-) would be the number of
+// the next file that Qt opens, and the log would go into that file. Each
+// closed one is held by /dev/null opened the other way, so that a write to
+// standard output or error still fails (EBADF) as on a closed descriptor.
+void HoldClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 void ReportOutputFailure(int error)
 {
     TCliWindow::ReportError(QStringLiteral("Cannot write standard output: %1.").arg(qt_error_string(error)));
@@ -416,6 +436,7 @@ void ReportOutputFailure(int error)
 
 int main(int argc, char** argv)
 {
+    HoldClosedStandardDescriptors();
     qInstallMessageHandler(FilterQtMessage);
     EndQuietlyOnAClosedPipe();
     // No display is needed: the offscreen platform, whatever the environment names.

@@ -129,6 +129,61 @@ protected:
         return run;
     }
 
+    enum class TSignalState { Default, Ignored, Blocked };
+
+    struct TSpawnedRun {
+        int WaitStatus = -1;  // as waitpid gives it
+        QByteArray Err;
+    };
+
+    // Runs zelvar-cli in the temporary directory with its standard output on
+    // the descriptor output (none when negative) and SIGPIPE as a caller
+    // may leave it to the program.
+    TSpawnedRun Spawn(std::vector<std::string> words, int output, TSignalState pipe) const
+    {
+        const QByteArray errors = QFile::encodeName(Path("errors"));
+        const QByteArray folder = QFile::encodeName(Dir.path());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output >= 0)
+            posix_spawn_file_actions_adddup2(&actions, output, 1);
+        else
+            posix_spawn_file_actions_addclose(&actions, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t mask;
+        sigemptyset(&mask);
+        if (pipe == TSignalState::Blocked)
+            sigaddset(&mask, SIGPIPE);
+        posix_spawnattr_setsigmask(&attributes, &mask);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+        std::string program = ZELVAR_CLI;
+        std::vector<char*> arguments{program.data()};
+        for (std::string& word : words)
+            arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        std::string runtime = "XDG_RUNTIME_DIR=" + folder.toStdString();
+        std::string locale = "LC_ALL=C";
+        char* environment[] = {runtime.data(), locale.data(), nullptr};
+        // An ignored signal stays ignored in the program that the child runs.
+        const auto previous = std::signal(SIGPIPE, pipe == TSignalState::Ignored ? SIG_IGN : SIG_DFL);
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(), environment);
+        std::signal(SIGPIPE, previous);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        TSpawnedRun run;
+        EXPECT_EQ(spawned, 0);
+        if (spawned == 0) {
+            EXPECT_EQ(::waitpid(child, &run.WaitStatus, 0), child);
+        }
+        run.Err = ReadWhole(Path("errors"));
+        return run;
+    }
+
     QByteArray ReadWhole(const QString& path) const
     {
         QFile file(path);
@@ -602,51 +657,37 @@ TEST_F(CliTest, AClosedPipeEndsTheToolQuietly)
 {
     struct TPipeCase {
         const char* Why;
-        bool Ignored;
-        bool Blocked;
+        TSignalState Pipe;
     };
-    for (const TPipeCase& row : {TPipeCase{"default", false, false}, TPipeCase{"ignored", true, false},
-                                 TPipeCase{"blocked", false, true}}) {
+    for (const TPipeCase& row : {TPipeCase{"default", TSignalState::Default}, TPipeCase{"ignored", TSignalState::Ignored},
+                                 TPipeCase{"blocked", TSignalState::Blocked}}) {
         SCOPED_TRACE(row.Why);
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         ::close(ends[0]);
-        const QByteArray errors = QFile::encodeName(Path("errors"));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const QByteArray folder = QFile::encodeName(Dir.path());
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t mask;
-        sigemptyset(&mask);
-        if (row.Blocked)
-            sigaddset(&mask, SIGPIPE);
-        posix_spawnattr_setsigmask(&attributes, &mask);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-        const auto previous = std::signal(SIGPIPE, row.Ignored ? SIG_IGN : SIG_DFL);
-        QByteArray program = ZELVAR_CLI;
-        char table[] = "table";
-        char plot[] = "plot";
-        char* arguments[] = {program.data(), plot, table, nullptr};
-        const QByteArray runtime = "XDG_RUNTIME_DIR=" + QFile::encodeName(Dir.path());
-        char* environment[] = {const_cast<char*>(runtime.constData()), nullptr};
-        pid_t child = 0;
-        const int spawned = ::posix_spawn(&child, program.constData(), &actions, &attributes, arguments, environment);
-        std::signal(SIGPIPE, previous);
+        const TSpawnedRun run = Spawn({"plot", "table"}, ends[1], row.Pipe);
         ::close(ends[1]);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ASSERT_EQ(spawned, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
-        EXPECT_EQ(ReadWhole(Path("errors")), QByteArray());
+        EXPECT_TRUE(WIFSIGNALED(run.WaitStatus) && WTERMSIG(run.WaitStatus) == SIGPIPE) << "status " << run.WaitStatus;
+        EXPECT_EQ(run.Err, QByteArray());
         // The first line already failed: the table was never written.
         EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
     }
+}
+
+// A standard output that is not open at all fails at the first write to it;
+// a run that writes nothing there is no failure.
+TEST_F(CliTest, AClosedStandardOutputFailsOnlyWhenWrittenTo)
+{
+    const TSpawnedRun quiet = Spawn({"png", "plot.png"}, -1, TSignalState::Default);
+    EXPECT_TRUE(WIFEXITED(quiet.WaitStatus) && WEXITSTATUS(quiet.WaitStatus) == 0) << "status " << quiet.WaitStatus;
+    EXPECT_EQ(quiet.Err, QByteArray());
+    EXPECT_TRUE(QFile::exists(Path("plot.png")));
+
+    const TSpawnedRun printing = Spawn({"inputs", "table"}, -1, TSignalState::Default);
+    EXPECT_TRUE(WIFEXITED(printing.WaitStatus) && WEXITSTATUS(printing.WaitStatus) == 1)
+        << "status " << printing.WaitStatus;
+    EXPECT_EQ(printing.Err, QByteArray("zelvar-cli: Cannot write standard output: Bad file descriptor.\n"));
+    EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
 }
 
 // A link planted at kovrin.tab does not redirect the table: the link is
