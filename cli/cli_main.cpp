@@ -432,6 +432,27 @@ void ReportOutputFailure(int error)
     TCliWindow::ReportError(QStringLiteral("Cannot write standard output: %1.").arg(qt_error_string(error)));
 }
 
+// Runs body, which writes to standard output and is false when it failed
+// (and said so). The exit status: 0, or 1 when body failed or standard
+// output could not take what it wrote.
+template <class TBody>
+int RunWithCheckedOutput(TBody body)
+{
+    try {
+        if (!body())
+            return 1;
+    } catch (const TOutputFailure& failure) {
+        ReportOutputFailure(failure.Error);
+        return 1;
+    }
+    // A delayed write error (on NFS, for one) shows only at the close.
+    if (std::fclose(stdout) != 0) {
+        ReportOutputFailure(errno);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -464,32 +485,26 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    try {
-        if (!line.Answer.isEmpty()) {
+    if (!line.Answer.isEmpty())
+        return RunWithCheckedOutput([&line] {
             WriteOutput(line.Answer.toUtf8());
-        } else {
-            TCliWindow window;
-            for (const auto& [box, text] : line.EditTexts)
-                window.Text(box) = text;
-            for (const auto& [box, text] : line.DesignTexts)
-                window.DesignTexts[static_cast<int>(box)] = text;
-            window.Selected = line.Selected;
-            window.Criterion = line.Criterion;
-            window.Update = line.Update;
-            InstallWindow(&window);
+            return true;
+        });
 
-            for (const TAction& action : line.Actions)
-                if (!RunAction(window, action))
-                    return 1;
-        }
-    } catch (const TOutputFailure& failure) {
-        ReportOutputFailure(failure.Error);
-        return 1;
-    }
-    // A delayed write error (on NFS, for one) shows only at the close.
-    if (std::fclose(stdout) != 0) {
-        ReportOutputFailure(errno);
-        return 1;
-    }
-    return 0;
+    TCliWindow window;
+    for (const auto& [box, text] : line.EditTexts)
+        window.Text(box) = text;
+    for (const auto& [box, text] : line.DesignTexts)
+        window.DesignTexts[static_cast<int>(box)] = text;
+    window.Selected = line.Selected;
+    window.Criterion = line.Criterion;
+    window.Update = line.Update;
+    InstallWindow(&window);
+
+    return RunWithCheckedOutput([&line, &window] {
+        for (const TAction& action : line.Actions)
+            if (!RunAction(window, action))
+                return false;
+        return true;
+    });
 }

@@ -188,6 +188,26 @@ TEST_F(ReplaceFileTest, AFailedWriteKeepsTheOldFileWhole)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// No descriptor left for the temporary file: the old file stays.
+TEST_F(ReplaceFileTest, TooManyOpenFilesKeepsTheOldFile)
+{
+    WriteWhole(Target, "old table");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int free = ::dup(0);
+    ASSERT_GE(free, 0);
+    ::close(free);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int error = ReplaceFile(Target.string(), "new table");
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(error, EMFILE);
+    EXPECT_EQ(ReadWhole(Target), "old table");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(ReplaceFileTest, ConcurrentWritersLeaveOneWholeFile)
 {
     std::vector<std::string> contents;

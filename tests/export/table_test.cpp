@@ -251,6 +251,10 @@ struct TFailureCase {
     bool stopsRoot;  // false: root may write anyway, so the case is skipped for root
     void (*prepare)(const fs::path& folder);
     const char* message;
+    // The case takes every free descriptor away, with which the undefined
+    // behaviour sanitizer probes memory when it checks an object's type: it
+    // would report every first check that follows.
+    bool takesDescriptors = false;
 };
 
 void LowerLimit(int resource, rlim_t value)
@@ -269,6 +273,10 @@ TEST_P(TableFailsTest, StopsWithTheErrorBoxAndKeepsTheOldTable)
 {
     if (!GetParam().stopsRoot && ::geteuid() == 0)
         GTEST_SKIP() << "root writes anyway";
+#ifdef ZELVAR_UBSAN
+    if (GetParam().takesDescriptors)
+        GTEST_SKIP() << "the sanitizer's type checks need descriptors (ReplaceFile's own test covers EMFILE)";
+#endif
     std::ofstream(Directory / "kovrin.tab", std::ios::binary) << OldTable;
     GetParam().prepare(Directory);
 
@@ -297,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ::close(free);
                          LowerLimit(RLIMIT_NOFILE, static_cast<rlim_t>(free));
                      },
-                     "Too many open files."},
+                     "Too many open files.", true},
         TFailureCase{"UnwritableFolder", false,
                      [](const fs::path& folder) {
                          fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
