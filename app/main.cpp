@@ -21,25 +21,23 @@
 
 namespace {
 
-constexpr const char* Help =
-    "Usage: zelvar [OPTION]...\n"
-    "Opens the main window of the Zelvar magnifier optimizer on its default circuit,\n"
-    "the lossless design for the mode 1:2:3, with its six waveforms plotted.\n"
-    "\n"
-    "Options:\n"
-    "  --screenshot FILE  presses Plot on the default circuit, saves the window as a\n"
-    "                     PNG picture in FILE and quits; also without a display\n"
-    "                     (QT_QPA_PLATFORM=offscreen)\n"
-    "  -h, --help         displays this help\n"
-    "  -v, --version      displays version information\n"
-    "\n"
-    "The window needs a display (DISPLAY or WAYLAND_DISPLAY). Without one, zelvar-cli\n"
-    "runs the same buttons and prints what the window's log would show. Qt's own\n"
-    "options (-platform, -style, -reverse...) are taken as well.\n";
+constexpr const char* Help = "Usage: zelvar [OPTION]...\n"
+                             "Opens the main window of the Zelvar magnifier optimizer on its default circuit,\n"
+                             "the lossless design for the mode 1:2:3, with its six waveforms plotted.\n"
+                             "\n"
+                             "Options:\n"
+                             "  --screenshot FILE  presses Plot on the default circuit, saves the window as a\n"
+                             "                     PNG picture in FILE and quits; also without a display\n"
+                             "                     (QT_QPA_PLATFORM=offscreen)\n"
+                             "  -h, --help         displays this help\n"
+                             "  -v, --version      displays version information\n"
+                             "\n"
+                             "The window needs a display (DISPLAY or WAYLAND_DISPLAY). Without one, zelvar-cli\n"
+                             "runs the same buttons and prints what the window's log would show. Qt's own\n"
+                             "options (-platform, -style, -reverse...) are taken as well.\n";
 
-const char* const NoWindowAdvice =
-    "Run zelvar-cli to press the buttons without a display (zelvar-cli --help),\n"
-    "or zelvar --screenshot FILE to save the window's picture.\n";
+const char* const NoWindowAdvice = "Run zelvar-cli to press the buttons without a display (zelvar-cli --help),\n"
+                                   "or zelvar --screenshot FILE to save the window's picture.\n";
 
 bool Set(const char* variable)
 {
@@ -90,7 +88,7 @@ bool SaveScreenshot(TForm1& form1, const QString& file)
     return error == 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

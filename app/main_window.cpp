@@ -44,7 +44,7 @@ constexpr TPictureFilter PictureFilters[] = {
     {"SVG drawing (*.svg)", "svg"},
 };
 
-} // namespace
+}  // namespace
 
 // The dialog itself adds the selected filter's extension to a name without
 // one (its default suffix follows the filter), so that it asks before
@@ -63,10 +63,9 @@ TPictureFileAsker PictureFileAsker = [](QWidget* parent, const QString& folder) 
         return QByteArray(PictureFilters[0].Format);
     };
     dialog.setDefaultSuffix(QLatin1String(PictureFilters[0].Format));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, formatOf](const QString& filter) {
-                         dialog.setDefaultSuffix(QString::fromLatin1(formatOf(filter)));
-                     });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, formatOf](const QString& filter) {
+        dialog.setDefaultSuffix(QString::fromLatin1(formatOf(filter)));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return TPictureChoice{};
     return TPictureChoice{dialog.selectedFiles().constFirst(), formatOf(dialog.selectedNameFilter())};
@@ -118,7 +117,7 @@ QFont LogFont()
     return font;
 }
 
-} // namespace
+}  // namespace
 
 TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
 
@@ -266,14 +265,37 @@ void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
     const std::vector<QWidget*> order = {
-        box(TEditBox::Ec1), box(TEditBox::El1), box(TEditBox::Er1), box(TEditBox::Ec2),
-        box(TEditBox::El2), box(TEditBox::Er2), box(TEditBox::Ek12), box(TEditBox::Etmin),
-        box(TEditBox::Etmax), box(TEditBox::Epts), Bplot, Memo1,
-        box(TEditBox::Eymin), box(TEditBox::Eymax), box(TEditBox::Ert), box(TEditBox::Evc1),
-        Boptimize, LBelemento, box(TEditBox::Etol1), box(TEditBox::Etol2),
-        box(TEditBox::Etentativas), Bstop, Criteria[0], Criteria[1],
-        Criteria[2], Criteria[3], box(TEditBox::Ec3), box(TEditBox::El3),
-        box(TEditBox::Er3), Button1, Button2,
+        box(TEditBox::Ec1),
+        box(TEditBox::El1),
+        box(TEditBox::Er1),
+        box(TEditBox::Ec2),
+        box(TEditBox::El2),
+        box(TEditBox::Er2),
+        box(TEditBox::Ek12),
+        box(TEditBox::Etmin),
+        box(TEditBox::Etmax),
+        box(TEditBox::Epts),
+        Bplot,
+        Memo1,
+        box(TEditBox::Eymin),
+        box(TEditBox::Eymax),
+        box(TEditBox::Ert),
+        box(TEditBox::Evc1),
+        Boptimize,
+        LBelemento,
+        box(TEditBox::Etol1),
+        box(TEditBox::Etol2),
+        box(TEditBox::Etentativas),
+        Bstop,
+        Criteria[0],
+        Criteria[1],
+        Criteria[2],
+        Criteria[3],
+        box(TEditBox::Ec3),
+        box(TEditBox::El3),
+        box(TEditBox::Er3),
+        Button1,
+        Button2,
     };
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -402,6 +424,7 @@ void TForm1::SavePicture()
         format = choice.FilterFormat;
     }
     if (const int error = Picture.write(fileName, format); error != 0)
-        ErrorReporter(this, QLatin1String(ApplicationTitle),
-                      QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
+        ErrorReporter(
+            this, QLatin1String(ApplicationTitle),
+            QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
 }

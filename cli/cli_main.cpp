@@ -37,7 +37,7 @@ constexpr const char* ProgramName = "zelvar-cli";
 
 // The options that set the main window's edit boxes, in TEditBox order.
 constexpr std::array<const char*, EditBoxCount> EditBoxOptions = {
-    "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+    "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
     "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
 };
 
@@ -237,10 +237,11 @@ QString ActionsHelp()
 // option is refused by its name rather than taken as a row of letters.
 TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs the buttons of the Zelvar magnifier optimizer without a display and prints\n"
-        "what the window's log would show. Options set the edit boxes (texts read as the\n"
-        "window reads them) before the first action; the actions run in order.\n\n") + ActionsHelp());
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the buttons of the Zelvar magnifier optimizer without a display and prints\n"
+                       "what the window's log would show. Options set the edit boxes (texts read as the\n"
+                       "window reads them) before the first action; the actions run in order.\n\n")
+        + ActionsHelp());
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Qt's own --help-all would list options of Qt, which takes none here.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -253,9 +254,9 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
     std::vector<QCommandLineOption> editOptions;
     for (int i = 0; i < EditBoxCount; ++i)
         editOptions.emplace_back(QString::fromLatin1(EditBoxOptions[i]),
-                               QStringLiteral("Text of %1 (default \"%2\").")
-                                   .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
-                               QStringLiteral("TEXT"));
+                                 QStringLiteral("Text of %1 (default \"%2\").")
+                                     .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
+                                 QStringLiteral("TEXT"));
     for (const QCommandLineOption& option : editOptions)
         parser.addOption(option);
     const QCommandLineOption select(QStringLiteral("select"),
@@ -268,23 +269,23 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                       "Vc1 and Vc2."),
                                        QStringLiteral("N"));
     auto designDefault = [](TDesignBox box) { return QLatin1String(DesignBoxDefaults[static_cast<int>(box)]); };
-    const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
-                                      .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El),
-                                           designDefault(TDesignBox::Em)),
-                                  QStringLiteral("K:L:M"));
-    const QCommandLineOption designC1(QStringLiteral("design-c1"),
-                                      QStringLiteral("C1 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::Ec1)),
-                                      QStringLiteral("TEXT"));
-    const QCommandLineOption designL3(QStringLiteral("design-l3"),
-                                      QStringLiteral("L3 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::El3)),
-                                      QStringLiteral("TEXT"));
-    const QCommandLineOption designC3(QStringLiteral("design-c3"),
-                                      QStringLiteral("C3 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::Ec3)),
-                                      QStringLiteral("TEXT"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
+            .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El), designDefault(TDesignBox::Em)),
+        QStringLiteral("K:L:M"));
+    const QCommandLineOption designC1(
+        QStringLiteral("design-c1"),
+        QStringLiteral("C1 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec1)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designL3(
+        QStringLiteral("design-l3"),
+        QStringLiteral("L3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::El3)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designC3(
+        QStringLiteral("design-c3"),
+        QStringLiteral("C3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec3)),
+        QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
     for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate})
@@ -318,8 +319,8 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         line.DesignTexts.emplace_back(TDesignBox::El, ToLatin1(numbers[1]));
         line.DesignTexts.emplace_back(TDesignBox::Em, ToLatin1(numbers[2]));
     }
-    const std::array<std::pair<const QCommandLineOption*, TDesignBox>, 3> designOptions = {{
-        {&designC1, TDesignBox::Ec1}, {&designL3, TDesignBox::El3}, {&designC3, TDesignBox::Ec3}}};
+    const std::array<std::pair<const QCommandLineOption*, TDesignBox>, 3> designOptions = {
+        {{&designC1, TDesignBox::Ec1}, {&designL3, TDesignBox::El3}, {&designC3, TDesignBox::Ec3}}};
     for (const auto& [option, box] : designOptions)
         if (parser.isSet(*option))
             line.DesignTexts.emplace_back(box, ToLatin1(parser.value(*option)));
@@ -331,8 +332,8 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
 void PrintInputs(const TCliWindow& window)
 {
     for (int i = 0; i < EditBoxCount; ++i)
-        PrintOutputLine(QLatin1String(EditBoxNames[i]) + QLatin1Char('=') +
-                        FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+        PrintOutputLine(QLatin1String(EditBoxNames[i]) + QLatin1Char('=')
+                        + FromLatin1(window.EditText(static_cast<TEditBox>(i))));
 }
 
 // The picture in format, to the file named or, for "-", to standard output.
@@ -356,10 +357,19 @@ bool WritePicture(const TCliWindow& window, const QString& file, const QByteArra
 bool RunAction(TCliWindow& window, const TAction& action)
 {
     switch (action.Kind) {
-    case TActionKind::Paint: window.Paint(); break;
-    case TActionKind::Plot: RunHandler(BplotClick); window.Painted = true; break;
-    case TActionKind::Table: RunHandler(Button2Click); break;
-    case TActionKind::Design: RunHandler(BapplyClick); break;
+    case TActionKind::Paint:
+        window.Paint();
+        break;
+    case TActionKind::Plot:
+        RunHandler(BplotClick);
+        window.Painted = true;
+        break;
+    case TActionKind::Table:
+        RunHandler(Button2Click);
+        break;
+    case TActionKind::Design:
+        RunHandler(BapplyClick);
+        break;
     case TActionKind::Optimize:
         std::signal(SIGINT, PressStop);
         RunHandler(BoptimizeClick);
@@ -367,7 +377,9 @@ bool RunAction(TCliWindow& window, const TAction& action)
         StopPressed = 0;
         window.Painted = true;
         break;
-    case TActionKind::Inputs: PrintInputs(window); break;
+    case TActionKind::Inputs:
+        PrintInputs(window);
+        break;
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -435,8 +447,7 @@ void ReportOutputFailure(int error)
 // Runs body, which writes to standard output and is false when it failed
 // (and said so). The exit status: 0, or 1 when body failed or standard
 // output could not take what it wrote.
-template <class TBody>
-int RunWithCheckedOutput(TBody body)
+template <class TBody> int RunWithCheckedOutput(TBody body)
 {
     try {
         if (!body())
@@ -453,7 +464,7 @@ int RunWithCheckedOutput(TBody body)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

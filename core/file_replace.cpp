@@ -45,7 +45,7 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int ReplaceFile(const std::string& path, std::string_view contents)
 {

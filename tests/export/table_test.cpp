@@ -296,8 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, TableFailsTest,
     ::testing::Values(
         // The file size limit is met midway through the table, as a full disk would be.
-        TFailureCase{"FileSizeLimit", true, [](const fs::path&) { LowerLimit(RLIMIT_FSIZE, 4096); },
-                     "I/O error 27."},
+        TFailureCase{"FileSizeLimit", true, [](const fs::path&) { LowerLimit(RLIMIT_FSIZE, 4096); }, "I/O error 27."},
         // The lowest free descriptor is beyond the limit.
         TFailureCase{"TooManyOpenFiles", true,
                      [](const fs::path&) {
@@ -306,11 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                          LowerLimit(RLIMIT_NOFILE, static_cast<rlim_t>(free));
                      },
                      "Too many open files.", true},
-        TFailureCase{"UnwritableFolder", false,
-                     [](const fs::path& folder) {
-                         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-                     },
-                     "File access denied."},
+        TFailureCase{
+            "UnwritableFolder", false,
+            [](const fs::path& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+            "File access denied."},
         TFailureCase{"ReadOnlyTable", false,
                      [](const fs::path& folder) { fs::permissions(folder / "kovrin.tab", fs::perms::owner_read); },
                      "File access denied."}),
@@ -350,4 +348,4 @@ TEST_F(TableTest, AnArithmeticFaultMidwayKeepsTheOldTable)
     EXPECT_EQ(Leftovers(Directory), std::vector<std::string>{});
 }
 
-} // namespace
+}  // namespace

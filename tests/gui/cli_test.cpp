@@ -65,15 +65,11 @@ QStringList ToLines(const std::vector<std::string>& log)
 {
     QStringList lines;
     for (const std::string& entry : log)
-        lines += QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size()))
-                     .split(QStringLiteral("\r\n"));
+        lines += QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())).split(QStringLiteral("\r\n"));
     return lines;
 }
 
-QImage Pixels(const QString& path)
-{
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
+QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
 
@@ -171,7 +167,8 @@ protected:
         // An ignored signal stays ignored in the program that the child runs.
         const auto previous = std::signal(SIGPIPE, pipe == TSignalState::Ignored ? SIG_IGN : SIG_DFL);
         pid_t child = 0;
-        const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(), environment);
+        const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(),
+                                          environment);
         std::signal(SIGPIPE, previous);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
@@ -331,7 +328,8 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(Dir.path());
     // Attempts so many that only Stop ends the run.
-    process.start(QStringLiteral(ZELVAR_CLI), {"--select", "C2,L2", "--R1", "5", "--attempts", "1e9", "optimize", "inputs"});
+    process.start(QStringLiteral(ZELVAR_CLI),
+                  {"--select", "C2,L2", "--R1", "5", "--attempts", "1e9", "optimize", "inputs"});
     ASSERT_TRUE(process.waitForStarted());
     QByteArray out;
     while (!out.contains("Optimizing...\n") && process.waitForReadyRead(30000))
@@ -357,7 +355,7 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
 TEST_F(CliTest, OptionsSetTheirEditBoxes)
 {
     const char* const options[EditBoxCount] = {
-        "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+        "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
     QStringList arguments;
@@ -405,8 +403,8 @@ TEST_F(CliTest, UnwritableFilesEndTheRunWithStatusOne)
     const TRun table = Run({"table", "inputs"});
     EXPECT_EQ(table.Status, 1);
     // One line: the export's text for the system's error, with its full stop.
-    EXPECT_TRUE(table.Err.startsWith(QStringLiteral("zelvar-cli: ")) && table.Err.endsWith(QStringLiteral(".\n")) &&
-                table.Err.count(QLatin1Char('\n')) == 1)
+    EXPECT_TRUE(table.Err.startsWith(QStringLiteral("zelvar-cli: ")) && table.Err.endsWith(QStringLiteral(".\n"))
+                && table.Err.count(QLatin1Char('\n')) == 1)
         << table.Err.toStdString();
     EXPECT_FALSE(table.Out.filter(QStringLiteral("Output VC1:")).isEmpty());
     EXPECT_TRUE(table.Out.filter(QStringLiteral("Ec1=")).isEmpty());
@@ -429,7 +427,7 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
     ASSERT_GE(designed.Out.size(), EditBoxCount);
     const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
     const char* const options[EditBoxCount] = {
-        "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+        "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
     QStringList paintDesigned;
@@ -445,10 +443,10 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
 
     const QImage picture = Pixels(Path("d.png"));
     ASSERT_EQ(picture.size(), QSize(761, 321));
-    EXPECT_EQ(picture.pixel(0, 0), White);         // border
-    EXPECT_EQ(picture.pixel(40, 200), Black);      // background
-    EXPECT_EQ(picture.pixel(80, 20), Yellow);      // vertical axis
-    EXPECT_EQ(picture.pixel(600, 301), Yellow);    // time axis
+    EXPECT_EQ(picture.pixel(0, 0), White);       // border
+    EXPECT_EQ(picture.pixel(40, 200), Black);    // background
+    EXPECT_EQ(picture.pixel(80, 20), Yellow);    // vertical axis
+    EXPECT_EQ(picture.pixel(600, 301), Yellow);  // time axis
     EXPECT_EQ(picture, Pixels(Path("reference.png")));
     EXPECT_NE(picture, Pixels(Path("default.png")));
     EXPECT_EQ(Pixels(Path("kept.png")), Pixels(Path("default.png")));
@@ -492,8 +490,8 @@ TEST_F(CliTest, SvgWritesAValidDrawingOfThePicture)
     for (int y = 0; y < 321; ++y)
         for (int x = 0; x < 761; ++x) {
             const QColor a = drawn.pixelColor(x, y), b = image.pixelColor(x, y);
-            alike += std::abs(a.red() - b.red()) < 96 && std::abs(a.green() - b.green()) < 96 &&
-                     std::abs(a.blue() - b.blue()) < 96;
+            alike += std::abs(a.red() - b.red()) < 96 && std::abs(a.green() - b.green()) < 96
+                     && std::abs(a.blue() - b.blue()) < 96;
         }
     EXPECT_GT(alike, 761 * 321 * 95 / 100);
 }
@@ -510,7 +508,8 @@ TEST_F(CliTest, VersionAndHelp)
     // The program's name, not the path it was started by.
     EXPECT_EQ(help.Out.value(0), QStringLiteral("Usage: zelvar-cli [options] ACTION..."));
     const QString text = help.Out.join(QLatin1Char('\n'));
-    for (const char* word : {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "\n  png FILE ", "\n  table "})
+    for (const char* word :
+         {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "\n  png FILE ", "\n  table "})
         EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
     // Qt takes no options here, so it offers no help on them.
     EXPECT_FALSE(text.contains(QStringLiteral("help-all")));
@@ -527,7 +526,8 @@ TEST_F(CliTest, RunsOffscreenWhateverPlatformIsNamed)
         QProcessEnvironment environment = Environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
-        const TRun run = Run({"--tol1", "-reverse", "--tol2", "-platform", "inputs", "png", Path("x.png")}, environment);
+        const TRun run = Run({"--tol1", "-reverse", "--tol2", "-platform", "inputs", "png", Path("x.png")},
+                             environment);
         ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
         EXPECT_EQ(run.Err.toStdString(), "");
         EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol1=-reverse")));
@@ -543,8 +543,8 @@ TEST_F(CliTest, StandardErrorIsCleanWithoutARuntimeFolder)
 {
     QTemporaryDir open;
     ASSERT_TRUE(open.isValid());
-    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                           QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const char* const folders[] = {nullptr, "/nonexistent/zelvar-runtime", ""};
     for (const char* folder : folders) {
         QProcessEnvironment environment = Environment();
@@ -618,19 +618,31 @@ TEST_P(CliFullDiskTest, ExitsWithStatusOneAndTheReason)
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliFullDiskTest,
     ::testing::Values(
-        TFullOutputCase{"png", {"png", "/dev/full"}, nullptr, "zelvar-cli: Cannot write /dev/full: No space left on device."},
-        TFullOutputCase{"svg", {"plot", "svg", "/dev/full"}, "/dev/null",
+        TFullOutputCase{
+            "png", {"png", "/dev/full"}, nullptr, "zelvar-cli: Cannot write /dev/full: No space left on device."},
+        TFullOutputCase{"svg",
+                        {"plot", "svg", "/dev/full"},
+                        "/dev/null",
                         "zelvar-cli: Cannot write /dev/full: No space left on device."},
-        TFullOutputCase{"png through a link", {"png", "old.png"}, nullptr,
+        TFullOutputCase{"png through a link",
+                        {"png", "old.png"},
+                        nullptr,
                         "zelvar-cli: Cannot write old.png: No space left on device."},
-        TFullOutputCase{"log", {"plot"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"inputs", {"inputs"}, "/dev/full",
+        TFullOutputCase{
+            "log", {"plot"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
+        TFullOutputCase{
+            "inputs", {"inputs"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
+        TFullOutputCase{"optimize",
+                        {"--select", "C2", "--R1", "5", "optimize"},
+                        "/dev/full",
                         "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"optimize", {"--select", "C2", "--R1", "5", "optimize"}, "/dev/full",
+        TFullOutputCase{"png to standard output",
+                        {"png", "-"},
+                        "/dev/full",
                         "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"png to standard output", {"png", "-"}, "/dev/full",
-                        "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"svg to standard output", {"svg", "-"}, "/dev/full",
+        TFullOutputCase{"svg to standard output",
+                        {"svg", "-"},
+                        "/dev/full",
                         "zelvar-cli: Cannot write standard output: No space left on device."}),
     [](const ::testing::TestParamInfo<TFullOutputCase>& row) {
         std::string name = row.param.Why;
@@ -659,8 +671,9 @@ TEST_F(CliTest, AClosedPipeEndsTheToolQuietly)
         const char* Why;
         TSignalState Pipe;
     };
-    for (const TPipeCase& row : {TPipeCase{"default", TSignalState::Default}, TPipeCase{"ignored", TSignalState::Ignored},
-                                 TPipeCase{"blocked", TSignalState::Blocked}}) {
+    for (const TPipeCase& row :
+         {TPipeCase{"default", TSignalState::Default}, TPipeCase{"ignored", TSignalState::Ignored},
+          TPipeCase{"blocked", TSignalState::Blocked}}) {
         SCOPED_TRACE(row.Why);
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
@@ -760,28 +773,27 @@ TEST_P(CliUsageTest, ExitsWithStatusTwo)
     EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, CliUsageTest,
-    ::testing::Values(TUsageCase{"no action", {}},
-                      TUsageCase{"unknown option", {"--C4", "1", "table"}},
-                      TUsageCase{"option without its value", {"table", "--C1"}},
-                      TUsageCase{"unknown action", {"table", "draw"}},
-                      TUsageCase{"png without a file", {"table", "png"}},
-                      TUsageCase{"svg without a file", {"svg"}},
-                      TUsageCase{"Qt's platform option", {"-platform", "xcb", "table"}},
-                      TUsageCase{"Qt's style option", {"table", "-style", "fusion"}},
-                      TUsageCase{"Qt's help of its own options", {"--help-all"}},
-                      TUsageCase{"unknown element", {"--select", "C2,X9", "table"}},
-                      TUsageCase{"empty selection", {"--select", "", "table"}},
-                      TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},
-                      TUsageCase{"criterion not a number", {"--criterion", "max", "table"}},
-                      TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}}),
-    [](const ::testing::TestParamInfo<TUsageCase>& row) {
-        std::string name = row.param.Why;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cli, CliUsageTest,
+                         ::testing::Values(TUsageCase{"no action", {}},
+                                           TUsageCase{"unknown option", {"--C4", "1", "table"}},
+                                           TUsageCase{"option without its value", {"table", "--C1"}},
+                                           TUsageCase{"unknown action", {"table", "draw"}},
+                                           TUsageCase{"png without a file", {"table", "png"}},
+                                           TUsageCase{"svg without a file", {"svg"}},
+                                           TUsageCase{"Qt's platform option", {"-platform", "xcb", "table"}},
+                                           TUsageCase{"Qt's style option", {"table", "-style", "fusion"}},
+                                           TUsageCase{"Qt's help of its own options", {"--help-all"}},
+                                           TUsageCase{"unknown element", {"--select", "C2,X9", "table"}},
+                                           TUsageCase{"empty selection", {"--select", "", "table"}},
+                                           TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},
+                                           TUsageCase{"criterion not a number", {"--criterion", "max", "table"}},
+                                           TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}}),
+                         [](const ::testing::TestParamInfo<TUsageCase>& row) {
+                             std::string name = row.param.Why;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
-} // namespace
+}  // namespace

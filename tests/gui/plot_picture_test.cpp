@@ -430,4 +430,4 @@ TEST_F(PlotPictureTest, WritesTheFormatAskedForOrTheError)
               QStringList(QStringLiteral("drawing.png")));
 }
 
-} // namespace
+}  // namespace

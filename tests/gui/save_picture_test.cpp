@@ -100,14 +100,12 @@ TEST_P(SavePictureNameTest, WritesTheFileInItsFormat)
     EXPECT_EQ(FormatOf(Read(Path(QLatin1String(row.Written)))), row.Format);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SavePictureNameTest,
-                         ::testing::Values(TNameCase{"plot", "png", "plot.png", "png"},
-                                           TNameCase{"plot", "svg", "plot.svg", "svg"},
-                                           TNameCase{"plot.", "png", "plot.png", "png"},
-                                           TNameCase{"plot.svg", "png", "plot.svg", "svg"},
-                                           TNameCase{"Plot.PNG", "svg", "Plot.PNG", "png"},
-                                           TNameCase{"plot.jpg", "png", "plot.jpg", "jpg"},
-                                           TNameCase{"mode 1.2.3", "svg", "mode 1.2.3", "svg"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, SavePictureNameTest,
+    ::testing::Values(TNameCase{"plot", "png", "plot.png", "png"}, TNameCase{"plot", "svg", "plot.svg", "svg"},
+                      TNameCase{"plot.", "png", "plot.png", "png"}, TNameCase{"plot.svg", "png", "plot.svg", "svg"},
+                      TNameCase{"Plot.PNG", "svg", "Plot.PNG", "png"}, TNameCase{"plot.jpg", "png", "plot.jpg", "jpg"},
+                      TNameCase{"mode 1.2.3", "svg", "mode 1.2.3", "svg"}));
 
 // The picture that reaches the file is the one the window shows.
 TEST_F(SavePictureTest, ThePngIsThePictureShown)
@@ -145,8 +143,9 @@ TEST_P(SavePictureFailureTest, TheBoxSaysWhy)
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Title.toStdString(), "Zelvar coil optimizer");
-    EXPECT_EQ(Boxes[0].Text.toStdString(),
-              QStringLiteral("The picture could not be written to %1: %2.").arg(name, QLatin1String(row.Reason)).toStdString());
+    EXPECT_EQ(Boxes[0].Text.toStdString(), QStringLiteral("The picture could not be written to %1: %2.")
+                                               .arg(name, QLatin1String(row.Reason))
+                                               .toStdString());
     QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (QFile::exists(QDir(Dir.path()).filePath(QStringLiteral("old.png")))) {
         EXPECT_EQ(Read(QDir(Dir.path()).filePath(QStringLiteral("old.png"))), QByteArray("old picture"));
@@ -163,31 +162,32 @@ QString WriteOldPicture(const QString& folder)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, SavePictureFailureTest,
-    ::testing::Values(
-        TFailureCase{"no folder", true,
-                     [](const QString& folder) { return QDir(folder).filePath(QStringLiteral("missing/plot.png")); },
-                     "No such file or directory"},
-        TFailureCase{"disk full", true,
-                     [](const QString& folder) {
-                         const QString name = QDir(folder).filePath(QStringLiteral("full.png"));
-                         EXPECT_TRUE(QFile::link(QStringLiteral("/dev/full"), name));
-                         return name;
-                     },
-                     "No space left on device"},
-        TFailureCase{"no permission", false,
-                     [](const QString& folder) {
-                         const QString name = WriteOldPicture(folder);
-                         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-                         return name;
-                     },
-                     "Permission denied"},
-        TFailureCase{"read-only file", false,
-                     [](const QString& folder) {
-                         const QString name = WriteOldPicture(folder);
-                         QFile::setPermissions(name, QFileDevice::ReadOwner);
-                         return name;
-                     },
-                     "Permission denied"}),
+    ::testing::Values(TFailureCase{"no folder", true,
+                                   [](const QString& folder) {
+                                       return QDir(folder).filePath(QStringLiteral("missing/plot.png"));
+                                   },
+                                   "No such file or directory"},
+                      TFailureCase{"disk full", true,
+                                   [](const QString& folder) {
+                                       const QString name = QDir(folder).filePath(QStringLiteral("full.png"));
+                                       EXPECT_TRUE(QFile::link(QStringLiteral("/dev/full"), name));
+                                       return name;
+                                   },
+                                   "No space left on device"},
+                      TFailureCase{"no permission", false,
+                                   [](const QString& folder) {
+                                       const QString name = WriteOldPicture(folder);
+                                       QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                                       return name;
+                                   },
+                                   "Permission denied"},
+                      TFailureCase{"read-only file", false,
+                                   [](const QString& folder) {
+                                       const QString name = WriteOldPicture(folder);
+                                       QFile::setPermissions(name, QFileDevice::ReadOwner);
+                                       return name;
+                                   },
+                                   "Permission denied"}),
     [](const ::testing::TestParamInfo<TFailureCase>& row) {
         std::string name = row.param.Why;
         for (char& c : name)
@@ -244,8 +244,9 @@ TEST_F(SavePictureTest, TheDialogAddsTheExtensionOfTheFilterPicked)
     });
     const TPictureChoice choice = SavedAsker(Form1.get(), folder.path());
     EXPECT_EQ(opened.toStdString(), QDir(folder.path()).absolutePath().toStdString());
-    EXPECT_EQ(choice.FileName.toStdString(), QDir(folder.path()).filePath(QStringLiteral("waveforms.svg")).toStdString());
+    EXPECT_EQ(choice.FileName.toStdString(),
+              QDir(folder.path()).filePath(QStringLiteral("waveforms.svg")).toStdString());
     EXPECT_EQ(choice.FilterFormat.toStdString(), "svg");
 }
 
-} // namespace
+}  // namespace

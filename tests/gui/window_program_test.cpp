@@ -68,11 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         TProgramCase{"help", nullptr, {"--help"}, 0, "Usage: zelvar [OPTION]...\n", ""},
         TProgramCase{"short help", nullptr, {"-h"}, 0, "Usage: zelvar [OPTION]...\n", ""},
         // Answered before Qt would look for the display that it names.
-        TProgramCase{"version with a platform of no display", "xcb", {"--version"}, 0, "zelvar " ZELVAR_VERSION "\n", ""},
+        TProgramCase{
+            "version with a platform of no display", "xcb", {"--version"}, 0, "zelvar " ZELVAR_VERSION "\n", ""},
         TProgramCase{"no display", nullptr, {}, 1, "", "zelvar-cli"},
         TProgramCase{"offscreen", "offscreen", {}, 2, "", "Run zelvar-cli"},
         TProgramCase{"offscreen by Qt's option", "offscreen", {"-platform", "offscreen"}, 2, "", "Run zelvar-cli"},
-        TProgramCase{"screenshot without a file", "offscreen", {"--screenshot"}, 2, "", "--screenshot needs a file name"}),
+        TProgramCase{
+            "screenshot without a file", "offscreen", {"--screenshot"}, 2, "", "--screenshot needs a file name"}),
     [](const ::testing::TestParamInfo<TProgramCase>& row) {
         std::string name = row.param.Why;
         for (char& c : name)
@@ -81,4 +83,4 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-} // namespace
+}  // namespace
