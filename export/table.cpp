@@ -121,18 +121,15 @@ void WriteTable()
 {
     TTableFile file;
     file.Write("t vc1 vc2 vc3 il1 il2 il3\r\n");
-    Extended step = (State.Tmax - State.Tmin) / Extended(State.Points - 1);
-    Extended t = State.Tmin;
     char row[RowLength];
-    for (std::int32_t k = 1; k <= State.Points; ++k) {
+    ForEachTableTime([&](Extended t) {
         char* at = PutField(row, t);
         for (int a = 1; a <= 6; ++a)
             at = PutField(at, EvalOutput(a, t));
         at[0] = '\r';
         at[1] = '\n';
         file.Write(std::string_view(row, RowLength));
-        t = t + step;
-    }
+    });
     file.Close();
     AddLine("Table written in file kovrin.tab");
 }
