@@ -31,22 +31,9 @@
 #include "design/design.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"
+#include "tests/gui/cli_fixture.h"
 
 namespace {
-
-struct TRun {
-    int Status = -1;  // -1: crashed or timed out
-    QStringList Out;  // standard output, one element per line
-    QString Err;
-};
-
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.pop_back();
-    return lines;
-}
 
 QStringList ReadFixtureLines(const char* name)
 {
@@ -70,42 +57,6 @@ QImage Pixels(const QString& path)
 }
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
-
-class CliTest : public ::testing::Test {
-protected:
-    QTemporaryDir Dir;
-
-    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
-
-    QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
-
-    // Runs zelvar-cli in the temporary directory, with neither a display nor
-    // a platform chosen: it must pick the offscreen platform itself.
-    TRun Run(const QStringList& arguments) const
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // As in a desktop session; without it Qt warns on standard error.
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(Dir.path());
-        process.start(QStringLiteral(ZELVAR_CLI), arguments);
-        TRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        if (process.exitStatus() == QProcess::NormalExit)
-            run.Status = process.exitCode();
-        run.Out = SplitLines(QString::fromUtf8(process.readAllStandardOutput()));
-        run.Err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-};
 
 // The window and the tool run the same Plot: the lines that the button
 // appends to the log are the lines that "zelvar-cli plot" prints, and both
