@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QTextCursor>
 
+#include "app/circuit_window.h"
+#include "app/read_back_tips.h"
 #include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
@@ -102,6 +105,8 @@ TForm1::TForm1() : Picture(761, 321)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
     CreateControls();
     SetTabOrder();
+    InstallReadBackTips(Edits);
+    CreateCircuitActions();
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
     connect(Boptimize, &QPushButton::clicked, this, [this] { RunClick(BoptimizeClick); });
@@ -119,6 +124,9 @@ TForm1::TForm1() : Picture(761, 321)
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        menu.addSeparator();
+        menu.addAction(OpenCircuitAction);
+        menu.addAction(SaveCircuitAction);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
@@ -352,4 +360,54 @@ void TForm1::SavePicture()
     if (!Picture.save(fileName))
         ErrorReporter(this, QLatin1String(ApplicationTitle),
                       QStringLiteral("The picture could not be written to %1.").arg(fileName));
+}
+
+TCircuitControls TForm1::CircuitControls() const
+{
+    return {Edits, LBelemento, Criteria, Form2->DesignEdits()};
+}
+
+void TForm1::CreateCircuitActions()
+{
+    auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
+    connect(OpenCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToOpen(this);
+        if (!path.isEmpty())
+            OpenCircuit(path);
+    });
+    SaveCircuitAction = add("SaveCircuit", "Save circuit\u2026", Qt::CTRL | Qt::Key_S);
+    connect(SaveCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToSave(this);
+        if (!path.isEmpty())
+            SaveCircuit(path);
+    });
+}
+
+bool TForm1::OpenCircuit(const QString& path)
+{
+    const QString refusal = OpenCircuitFile(CircuitControls(), path);
+    if (!refusal.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), refusal);
+        return false;
+    }
+    InvalidatePlot();
+    return true;
+}
+
+bool TForm1::SaveCircuit(const QString& path)
+{
+    const QString failure = SaveCircuitFile(CircuitControls(), path);
+    if (!failure.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), failure);
+        return false;
+    }
+    return true;
 }

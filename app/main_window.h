@@ -16,6 +16,7 @@
 #include "app/shell/window_port.h"
 #include "qt/qt_canvas.h"
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
+struct TCircuitControls;
 
 // Shows the program's error box over parent. The default is a critical
 // message box (stop icon); tests replace it to read the title and the text.
@@ -79,6 +81,13 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
+    // Circuit files: Open circuit… (Ctrl+O) writes a file's settings into the
+    // boxes, list, radio group and design dialog and repaints, logging
+    // nothing; Save circuit… (Ctrl+S) writes them. A refusal or failure shows
+    // the error box and changes nothing. True when done.
+    bool OpenCircuit(const QString& path);
+    bool SaveCircuit(const QString& path);
+
 private:
     void CreateControls();
     void SetTabOrder();
@@ -88,6 +97,9 @@ private:
     void PaintPlot();
     void Button1Click();
     void SavePicture();
+    // The controls that circuit files fill, and the two actions of the menu and keys.
+    TCircuitControls CircuitControls() const;
+    void CreateCircuitActions();
 
     TPlotPicture Picture;
     std::unique_ptr<TAnalysisState> Plotted = std::make_unique<TAnalysisState>();
@@ -107,4 +119,6 @@ private:
     QPushButton* Bstop = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QAction* OpenCircuitAction = nullptr;
+    QAction* SaveCircuitAction = nullptr;
 };
