@@ -2,7 +2,9 @@
 // for ReadNumber, the overflow fault of a number beyond the extended range.
 // Each value is checked against a reading made here by other means: the text
 // is split by the conversion rules, and the number it stands for is taken
-// from the C library's correctly rounded strtold.
+// from the C library's correctly rounded strtold. The read-back of the text
+// gives the conversion's value and calls it whole exactly when the split
+// finds a well-formed number with digits.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -10,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "analysis/analysis_state.h"
+#include "analysis/read_back.h"
 
 namespace {
 
@@ -83,6 +87,17 @@ long double Exactly(const std::string& digits, long long power)
     return strtold(number.c_str(), nullptr);
 }
 
+void CheckReadBack(const std::string& text, TReadingRule rule, bool readable, long double value, bool whole)
+{
+    const TReadBack reading = ReadBack(text, rule);
+    if (reading.Readable != readable)
+        Fail("ReadBack: readable differs from the conversion", text, reading.Problem);
+    if (readable && std::memcmp(&reading.Value.v, &value, 10) != 0)
+        Fail("ReadBack: a value of its own", text, Show(reading.Value.v) + " against " + Show(value));
+    if (reading.Whole != whole || reading.Problem.empty() != whole)
+        Fail("ReadBack: whole differs from the split", text, reading.Problem);
+}
+
 void CheckReadNumber(const std::string& text)
 {
     TDecimalReading r = SplitDecimal(text);
@@ -103,8 +118,10 @@ void CheckReadNumber(const std::string& text)
         bool beyond = fabsl(expected) > LDBL_MAX * (1.0L - tolerance) || whole > LDBL_MAX * (1.0L - tolerance);
         if (fault.Kind() != TFaultKind::Overflow || !beyond)
             Fail("ReadNumber: unexpected fault", text, std::string(fault.what()) + " expected " + Show(expected));
+        CheckReadBack(text, TReadingRule::Number, false, 0.0L, false);
         return;
     }
+    CheckReadBack(text, TReadingRule::Number, true, got, r.WellFormed && !r.Digits.empty());
     if (!std::isfinite(got))
         Fail("ReadNumber: value not finite", text, Show(got));
     if (std::isinf(expected)) {
@@ -154,6 +171,8 @@ void CheckReadInteger(const std::string& text)
     std::int32_t got = ReadInteger(text);
     bool whole = digits && i == text.size();
     long long expected = whole && negative ? -number : number;
+    const bool inRange = expected >= INT32_MIN && expected <= INT32_MAX;
+    CheckReadBack(text, TReadingRule::Integer, true, static_cast<long double>(got), whole && inRange);
     // Numbers beyond the 32-bit range may give any value; only that none
     // makes the conversion misbehave is checked.
     if (expected < INT32_MIN || expected > INT32_MAX)
