@@ -146,6 +146,15 @@ TEST_F(CliTest, AFailedSaveKeepsTheOldFileWhole)
     const TRun full = Run({"save", "/dev/full"});
     EXPECT_EQ(full.Status, 1);
     EXPECT_EQ(full.Err, QStringLiteral("zelvar-cli: Cannot write /dev/full: No space left on device.\n"));
+    // A text with a line break cannot stand on its line: nothing is written.
+    const TRun broken = Run({"--tmax", "15e-6\n", "save", Path("new.zelvar")});
+    EXPECT_EQ(broken.Status, 1);
+    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15\n"
+                                         "zelvar-cli: Cannot save %1: the text of tmax holds a line break or "
+                                         "another control character.\n")
+                              .arg(Path("new.zelvar")));
+    EXPECT_FALSE(QFile::exists(Path("new.zelvar")));
+
     const TRun nowhere = Run({"csv", Path("missing/w.csv")});
     EXPECT_EQ(nowhere.Status, 1);
     EXPECT_EQ(nowhere.Err, QStringLiteral("zelvar-cli: Cannot write %1: No such file or directory.\n")
