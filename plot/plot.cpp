@@ -12,10 +12,7 @@
 
 namespace {
 
-constexpr TColour White{255, 255, 255};
-constexpr TColour Black{0, 0, 0};
 constexpr TColour Grey{128, 128, 128};
-constexpr TColour Yellow{255, 255, 0};
 
 // The frame's fixed edges: the vertical axis at x = 80, the top at y = 10.
 constexpr int LeftEdge = 80;

@@ -13,11 +13,11 @@
 // toolkit's paint box: a solid black pen of width 1, a white brush, black text,
 // the pen position at the origin.
 struct TCanvasSettings {
-    TColour PenColour{0, 0, 0};
+    TColour PenColour = Black;
     TPenStyle PenStyle = TPenStyle::Solid;
     int PenWidth = 1;
-    TColour BrushColour{255, 255, 255};
-    TColour FontColour{0, 0, 0};
+    TColour BrushColour = White;
+    TColour FontColour = Black;
     int PenX = 0;
     int PenY = 0;
 };
