@@ -92,7 +92,7 @@ void TPaintBox::resizeEvent(QResizeEvent*)
         Resized();
 }
 
-TForm1::TForm1() : Picture(761, 321)
+TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
@@ -142,7 +142,7 @@ void TForm1::CreateControls()
     PlaceLabel(this, "Label14", "VC1(0)", 8, 256, 32);
     PaintBox1 = new TPaintBox(this, Picture);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setGeometry(184, 8, 761, 321);
+    PaintBox1->setGeometry(184, 8, PlotWidth, PlotHeight);
     PlaceLabel(this, "Label1", "C1", 8, 16, 13);
     PlaceLabel(this, "Label2", "L1", 8, 40, 12);
     PlaceLabel(this, "Label3", "R1", 8, 64, 14);

@@ -7,6 +7,16 @@
 
 #include "core/colour.h"
 
+// The plot area, PaintBox1, in pixels: the size of the picture that the
+// window shows and the command-line tool saves.
+inline constexpr int PlotWidth = 761;
+inline constexpr int PlotHeight = 321;
+
+// A canvas without a font (a recording, the headless plot area) measures text
+// as this fixed cell per character, in pixels.
+inline constexpr int TextCellWidth = 6;
+inline constexpr int TextCellHeight = 13;
+
 enum class TPenStyle { Solid, Dotted };
 
 class TCanvas {

@@ -41,12 +41,9 @@ struct TCanvasOp {
 
 class TRecordingCanvas : public TCanvas {
 public:
-    explicit TRecordingCanvas(int width = 761, int height = 321) : width_(width), height_(height) {}
-
-    // Text measures a fixed cell per character, so that label places are
-    // predictable in tests.
-    static constexpr int CharWidth = 6;
-    static constexpr int CharHeight = 13;
+    // Text measures the fixed text cell per character, so that label places
+    // are predictable in tests.
+    explicit TRecordingCanvas(int width = PlotWidth, int height = PlotHeight) : width_(width), height_(height) {}
 
     const std::vector<TCanvasOp>& Ops() const { return ops_; }
     // The pen, brush, font colour and pen position after the calls so far.

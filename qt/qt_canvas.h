@@ -69,7 +69,7 @@ public:
     // What a fresh image shows before the first drawing: the button face.
     static inline const QColor BlankColour{240, 240, 240};
 
-    explicit TPlotPicture(int width = 761, int height = 321);
+    explicit TPlotPicture(int width = PlotWidth, int height = PlotHeight);
     ~TPlotPicture();
     TPlotPicture(const TPlotPicture&) = delete;
     TPlotPicture& operator=(const TPlotPicture&) = delete;

@@ -23,7 +23,7 @@ public:
     bool DesignVisible = false;
     std::vector<std::string> Log;          // one element per AddLine
     std::vector<std::string> ErrorBoxes;   // the text of every error box shown
-    TCanvas* Canvas = nullptr;             // where PlotCurves draws; a blank 761 x 321 area when null
+    TCanvas* Canvas = nullptr;             // where PlotCurves draws; a blank plot area when null
     int InvalidateCount = 0;
     // Events that the next ProcessPendingEvents runs, in order (a click on
     // Stop, a nested Optimize...). Events that they queue run in the same call.
