@@ -1,6 +1,7 @@
 #include "analysis/analysis_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +14,12 @@ TAnalysisState State;
 
 Extended& Element(TAnalysisState& state, int index)
 {
-    static constexpr Extended TAnalysisState::*Elements[10] = {
+    static constexpr std::array Elements = {
         &TAnalysisState::C1, &TAnalysisState::L1, &TAnalysisState::R1, &TAnalysisState::C2,
         &TAnalysisState::L2, &TAnalysisState::R2, &TAnalysisState::C3, &TAnalysisState::L3,
         &TAnalysisState::R3, &TAnalysisState::k12,
     };
+    static_assert(Elements.size() == ElementCount);
     return state.*Elements[index];
 }
 

@@ -136,7 +136,7 @@ public:
 struct TCommandLine {
     std::vector<std::pair<TEditBox, std::string>> EditTexts;
     std::vector<std::pair<TDesignBox, std::string>> DesignTexts;
-    std::array<bool, 10> Selected{};
+    std::array<bool, ElementCount> Selected{};
     int Criterion = 0;
     bool Update = true;
     std::vector<TAction> Actions;
@@ -144,12 +144,12 @@ struct TCommandLine {
 
 std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
 
-std::array<bool, 10> ParseSelection(const QString& list)
+std::array<bool, ElementCount> ParseSelection(const QString& list)
 {
-    std::array<bool, 10> selected{};
+    std::array<bool, ElementCount> selected{};
     for (const QString& item : list.split(QLatin1Char(','))) {
         int found = -1;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ElementCount; ++i)
             if (item.compare(QLatin1String(ElementNames[i]), Qt::CaseInsensitive) == 0)
                 found = i;
         if (found < 0)

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.Criterion = static_cast<unsigned char>(control[0]) % 4;
     window.Update = (control[1] & 1) == 0;
     unsigned selection = static_cast<unsigned char>(control[2]) | static_cast<unsigned char>(control[3]) << 8;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         window.Selected[i] = (selection >> i & 1) != 0;
 
     State = TAnalysisState{};

@@ -16,7 +16,7 @@ public:
 
     std::array<std::string, EditBoxCount> EditTexts;
     std::array<std::string, DesignBoxCount> DesignTexts;
-    std::array<bool, 10> Selected{};
+    std::array<bool, ElementCount> Selected{};
     int Criterion = 0;
     bool Update = true;
     bool StopEnabled = false;

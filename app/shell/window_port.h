@@ -27,8 +27,29 @@ extern const std::array<const char*, EditBoxCount> EditBoxNames;
 extern const std::array<const char*, EditBoxCount> EditBoxDefaults;
 extern const std::array<const char*, DesignBoxCount> DesignBoxNames;
 extern const std::array<const char*, DesignBoxCount> DesignBoxDefaults;
+
+// The ten elements, in the element order C1, L1, R1, C2, L2, R2, C3, L3, R3,
+// k12 of the analysis state (Element), of LBelemento's items and of the
+// optimizer's walk.
+inline constexpr int ElementCount = 10;
 // Items of LBelemento, in the element order.
-extern const std::array<const char*, 10> ElementNames;
+extern const std::array<const char*, ElementCount> ElementNames;
+// The edit box of each element, in the element order.
+inline constexpr std::array<TEditBox, ElementCount> ElementBoxes = {
+    TEditBox::Ec1, TEditBox::El1, TEditBox::Er1, TEditBox::Ec2, TEditBox::El2,
+    TEditBox::Er2, TEditBox::Ec3, TEditBox::El3, TEditBox::Er3, TEditBox::Ek12,
+};
+// Each element has a box of its own: an entry left out (which would be Ec1)
+// or named twice fails the build.
+static_assert(
+    [] {
+        for (int i = 0; i < ElementCount; ++i)
+            for (int j = i + 1; j < ElementCount; ++j)
+                if (ElementBoxes[i] == ElementBoxes[j])
+                    return false;
+        return true;
+    }(),
+    "every element needs an edit box of its own");
 // Items of RGopt.
 extern const std::array<const char*, 4> CriterionNames;
 
@@ -38,7 +59,7 @@ public:
 
     virtual std::string EditText(TEditBox box) const = 0;
     virtual void SetEditText(TEditBox box, const std::string& text) = 0;
-    virtual bool ElementSelected(int item) const = 0;  // item of LBelemento, 0..9
+    virtual bool ElementSelected(int item) const = 0;  // item of LBelemento, in the element order
     virtual int CriterionIndex() const = 0;            // selected item of RGopt
     virtual void SetStopEnabled(bool enabled) = 0;
 

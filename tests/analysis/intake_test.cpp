@@ -236,7 +236,7 @@ TEST_F(ReadInputsTest, ReadsEveryBoxIntoItsField)
     for (int i = 0; i < EditBoxCount; ++i)
         Window.EditTexts[i] = std::to_string(i + 2);
     ReadInputs();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         EXPECT_EQ(Element(State, i).v, i + 2.0L) << ElementNames[i];
     EXPECT_EQ(State.InitialVC1.v, 12.0L);
     EXPECT_EQ(State.RFactor.v, 13.0L);
@@ -307,15 +307,30 @@ TEST_F(ReadInputsTest, ClampsPointsOnlyAfterTheLastBox)
     EXPECT_EQ(State.Points, 1000);
 }
 
+// The element order, item by item: the state's field, LBelemento's item and
+// the edit box that holds the element.
 TEST(Element, FollowsTheElementOrder)
 {
+    const struct {
+        Extended TAnalysisState::*Field;
+        const char* Item;
+        const char* Box;
+    } order[] = {
+        {&TAnalysisState::C1, "C1", "Ec1"}, {&TAnalysisState::L1, "L1", "El1"}, {&TAnalysisState::R1, "R1", "Er1"},
+        {&TAnalysisState::C2, "C2", "Ec2"}, {&TAnalysisState::L2, "L2", "El2"}, {&TAnalysisState::R2, "R2", "Er2"},
+        {&TAnalysisState::C3, "C3", "Ec3"}, {&TAnalysisState::L3, "L3", "El3"}, {&TAnalysisState::R3, "R3", "Er3"},
+        {&TAnalysisState::k12, "K12", "Ek12"},
+    };
+    static_assert(std::size(order) == ElementCount);
     TAnalysisState state;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         Element(state, i) = Extended(i + 1);
-    const Extended fields[] = {state.C1, state.L1, state.R1, state.C2, state.L2,
-                               state.R2, state.C3, state.L3, state.R3, state.k12};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(fields[i].v, i + 1.0L) << ElementNames[i];
+    for (int i = 0; i < ElementCount; ++i) {
+        SCOPED_TRACE(order[i].Item);
+        EXPECT_EQ((state.*order[i].Field).v, i + 1.0L);
+        EXPECT_STREQ(ElementNames[i], order[i].Item);
+        EXPECT_STREQ(EditBoxNames[static_cast<int>(ElementBoxes[i])], order[i].Box);
+    }
 }
 
 // What the optimizer and the design dialog write into an edit box, the next

@@ -201,7 +201,7 @@ std::string FingerprintOf(int index, std::mt19937_64& random)
     const bool optimize = index % 4 == 0;
     if (optimize) {
         window.Criterion = static_cast<int>(random() % 4);
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ElementCount; ++i)
             window.Selected[i] = random() % 3 == 0;
     }
     State = TAnalysisState{};
