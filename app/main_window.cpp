@@ -124,7 +124,8 @@ TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
     });
 }
 
-// In the order of the window's design, which is also the stacking order.
+// In creation order, which is also the stacking order: later controls lie
+// above earlier ones.
 void TForm1::CreateControls()
 {
     auto edit = [this](TEditBox box, int top) {

@@ -66,7 +66,9 @@ void RemoveFolder()
     rmdir(Folder);
 }
 
-// Runs one handler as the event loop would, allowing only the outcomes of the design.
+// Runs one handler as the event loop would, allowing only the outcomes that a
+// handler may have: success, an arithmetic fault, or one of the two expansion
+// failures.
 void RunChecked(const char* name, void (*handler)())
 {
     try {

@@ -9,8 +9,8 @@
 
 #include "core/canvas.h"
 
-// What a fresh canvas holds before the first call, as on the window
-// toolkit's paint box: a solid black pen of width 1, a white brush, black text,
+// What a fresh canvas holds before the first call, and so the plot area when
+// the window opens: a solid black pen of width 1, a white brush, black text,
 // the pen position at the origin.
 struct TCanvasSettings {
     TColour PenColour = Black;

@@ -1,4 +1,4 @@
-// Every control of both windows against the window design: kind, name,
+// Every control of both windows against their layout tables: kind, name,
 // place, size, text, enabled state, creation (stacking) order and tab order;
 // the fonts, the element list, the criterion group and the log's first lines.
 #include <algorithm>
@@ -194,12 +194,12 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
 
 } // namespace
 
-TEST_F(TWindowTest, MainWindowControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, MainWindowControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form1, std::begin(MainControls), std::end(MainControls));
 }
 
-TEST_F(TWindowTest, DesignDialogControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, DesignDialogControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form2, std::begin(DesignControls), std::end(DesignControls));
     for (const char* name : {"Label1", "Label2", "Label3"}) {
