@@ -11,14 +11,40 @@
 
 class TCanvas;
 
-// The main window's twenty edit boxes, in the order ReadInputs reads them.
+// The main window's controls by name, and what each holds:
+//   Ec1, El1, Er1     C1 (farads), L1 (henries) and its series loss R1 (ohms)
+//   Ec2, El2, Er2     C2, L2 and the series loss R2 of L2
+//   Ec3, El3, Er3     C3, L3 and R3, the branch from C2 into C3
+//   Ek12              k12, the coupling coefficient of L1 and L2
+//   Evc1              VC1(0), the initial voltage of C1 (volts)
+//   Ert               the R factor (ohms), by which the plotted currents are multiplied
+//   Etmin, Etmax      the plot's time window (seconds)
+//   Eymin, Eymax      the plot's value window (volts)
+//   Epts              Points, the samples per output (2 to 600)
+//   Etol1, Etol2      the optimizer's initial and final tolerance (relative steps)
+//   Etentativas       Attempts, the rejected tries before the optimizer's step shrinks
+//   LBelemento        the element list: the elements that Optimize varies
+//   RGopt             "Optimize for:", the optimizer's criterion
+//   Memo1             the log
+//   PaintBox1         the plot area
+//   Bplot             Plot: redraws and logs the expansions and the peak report
+//   Boptimize, Bstop  Optimize, and Stop, which ends a run
+//   Button1           Design: shows the design dialog
+//   Button2           Save table: writes kovrin.tab
+// The twenty edit boxes, in the order ReadInputs reads them.
 enum class TEditBox {
     Ec1, El1, Er1, Ec2, El2, Er2, Ec3, El3, Er3, Ek12,
     Evc1, Ert, Etmin, Etmax, Eymin, Eymax, Epts, Etol1, Etol2, Etentativas,
 };
 inline constexpr int EditBoxCount = 20;
 
-// The design dialog's six edit boxes.
+// The design dialog's controls by name, and what each holds:
+//   Ek, El, Em        the mode k:l:m (integers)
+//   Ec1, El3, Ec3     the given C1, L3 and C3, the dialog's own boxes
+//   Bapply            Apply: designs the circuit and logs it
+//   CBupdate          Update: whether Apply writes the design into the main
+//                     window's boxes, repaints and hides the dialog
+// The dialog's six edit boxes.
 enum class TDesignBox { Ek, El, Em, Ec1, El3, Ec3 };
 inline constexpr int DesignBoxCount = 6;
 
