@@ -10,6 +10,7 @@
 #include "app/shell/formats.h"
 #include "app/shell/headless_window.h"
 #include "gj/gj.h"
+#include "tests/support/near.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -78,8 +79,8 @@ TEST_P(ExpansionLog, WritesEveryComponentAndEvaluatesTheInverseTransform)
     ExpandOutput(1);
     EXPECT_EQ(Components(), c.Lines);
     for (long double tau : {0.0L, 0.37L, 1.0L, 2.5L, 7.0L}) {
-        SCOPED_TRACE(testing::Message() << "tau = " << static_cast<double>(tau));
-        EXPECT_NEAR(static_cast<double>(EvalOutput(1, tau).v), static_cast<double>(c.Response(tau)), 1e-15);
+        SCOPED_TRACE(testing::Message() << "tau = " << AllDigits(tau));
+        EXPECT_EXTENDED_NEAR(EvalOutput(1, tau).v, c.Response(tau), 1e-15L);
     }
 }
 
@@ -147,7 +148,7 @@ TEST_F(ExpandOutputTest, EvaluatesInCallerTimeThroughTheTimeScale)
     SetModel({{-0.5L, 0}}, {1});
     State.TimeScale = 1e5L;
     ExpandOutput(1);
-    EXPECT_NEAR(static_cast<double>(EvalOutput(1, 2e-5L).v), static_cast<double>(expl(-1.0L)), 1e-18);
+    EXPECT_EXTENDED_NEAR(EvalOutput(1, 2e-5L).v, expl(-1.0L), 1e-18L);
 }
 
 TEST_F(ExpandOutputTest, PoleOnTheCircleFailsTheRadius)

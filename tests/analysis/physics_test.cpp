@@ -12,6 +12,7 @@
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
 #include "app/shell/headless_window.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ TEST_P(NetworkPhysics, OutputsFollowTheNetworkEquations)
             peak = std::max(peak, std::fabs(reference[a][s]));
             worst = std::max(worst, std::fabs(reference[a][s] - engine[a][s]));
         }
-        SCOPED_TRACE(testing::Message() << State.Outputs[a].Name << " peak " << static_cast<double>(peak)
-                                        << " worst difference " << static_cast<double>(worst));
+        SCOPED_TRACE(testing::Message() << State.Outputs[a].Name << " peak " << AllDigits(peak)
+                                        << " worst difference " << AllDigits(worst));
         EXPECT_GT(peak, 0);
         EXPECT_LE(worst, 1e-9L * peak);
     }

@@ -9,6 +9,7 @@
 #include "analysis/network_model.h"
 #include "app/shell/headless_window.h"
 #include "design/design.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -212,9 +213,9 @@ TEST_F(DesignTest, DesignedCircuitHoldsAllTheEnergyInC3AtTheTransferTime)
     ASSERT_TRUE(Window.ErrorBoxes.empty());
     // pi/w0 = 4*pi*sqrt(L3*C3), the time at which C3 holds all the energy.
     const Extended transfer = Extended(4) * Extended(3.14159265358979323846L) * Sqrt(Extended(100e-3L) * Extended(10e-12L));
-    EXPECT_NEAR(fabsl(EvalOutput(VC3, transfer).v), 10.0L, 1e-6L);
-    EXPECT_NEAR(EvalOutput(VC1, transfer).v, 0.0L, 1e-6L);
-    EXPECT_NEAR(EvalOutput(VC2, transfer).v, 0.0L, 1e-6L);
+    EXPECT_EXTENDED_NEAR(fabsl(EvalOutput(VC3, transfer).v), 10.0L, 1e-6L);
+    EXPECT_EXTENDED_NEAR(EvalOutput(VC1, transfer).v, 0.0L, 1e-6L);
+    EXPECT_EXTENDED_NEAR(EvalOutput(VC2, transfer).v, 0.0L, 1e-6L);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "plot/plot.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -103,23 +104,25 @@ protected:
 
 TEST_F(OptimizerTest, FirstSixDrawsAfterStart)
 {
+    // Each value seed / 2^32 written out whole: it has 32 bits at most, so
+    // the literal is exact.
     struct Row {
         std::uint32_t seed;
-        double value;
+        long double value;
     };
     const Row rows[] = {
-        {1u, 2.3283064365386963e-10},
-        {134775814u, 0.031379939522594213},
-        {3698175007u, 0.8610484672244638},
-        {870078620u, 0.20258096512407064},
-        {1172187917u, 0.2729212671983987},
-        {2884733762u, 0.6716544185765088},
+        {1u, 2.3283064365386962890625e-10L},
+        {134775814u, 0.0313799395225942134857177734375L},
+        {3698175007u, 0.86104846722446382045745849609375L},
+        {870078620u, 0.202580965124070644378662109375L},
+        {1172187917u, 0.27292126719839870929718017578125L},
+        {2884733762u, 0.6716544185765087604522705078125L},
     };
     for (const Row& row : rows) {
         Extended r = UniformRandom();
         EXPECT_EQ(RandomSeed, row.seed);
         EXPECT_EQ(r.v, static_cast<long double>(row.seed) * 0x1p-32L);
-        EXPECT_EQ(static_cast<double>(r.v), row.value);
+        EXPECT_EQ(r.v, row.value) << AllDigits(r.v);
     }
 }
 
@@ -346,7 +349,7 @@ TEST_P(OptimizerCriterionTest, LossyCircuitImprovesAndRepeatsOnAFreshStart)
     EXPECT_GT(std::fabs(after), std::fabs(before)) << first;
     EXPECT_EQ(first.find(", 0 accepted."), std::string::npos) << first;
     // The edit boxes hold the last accepted try, which the finish restored.
-    EXPECT_NEAR(static_cast<double>(ReadNumber(c2Text).v / State.C2.v), 1.0, 1e-14);
+    EXPECT_EXTENDED_NEAR(ReadNumber(c2Text).v / State.C2.v, 1.0L, 1e-14L);
     EXPECT_EQ(Window.Text(TEditBox::Er1), "4");
 
     // A fresh start (program start: seed 0, the same texts) repeats the run.

@@ -7,6 +7,7 @@
 #include "analysis/analysis_state.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(ClampPixel, ClampsFarValuesAndRoundsTiesToEven)
         {-1e30L, -5000}, {5000.0L, 5000},   {-5000.0L, -5000},
     };
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(ClampPixel(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(ClampPixel(c.Value), c.Expected) << AllDigits(c.Value);
 }
 
 struct TGridCase {
@@ -41,7 +42,7 @@ TEST(GridStep, LargestPowerOfTenNotAboveTheRangeWithItsMargin)
     };
     for (const TGridCase& c : cases) {
         const long double step = GridStep(c.Range).v;
-        EXPECT_NEAR(static_cast<double>(step / c.Step), 1.0, 1e-15) << static_cast<double>(c.Range);
+        EXPECT_EXTENDED_NEAR(step / c.Step, 1.0L, 1e-15L) << "range " << AllDigits(c.Range);
     }
 }
 
