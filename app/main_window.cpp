@@ -224,6 +224,7 @@ void TForm1::CreateControls()
 void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
+    // clang-format off
     const std::vector<QWidget*> order = {
         box(TEditBox::Ec1), box(TEditBox::El1), box(TEditBox::Er1), box(TEditBox::Ec2),
         box(TEditBox::El2), box(TEditBox::Er2), box(TEditBox::Ek12), box(TEditBox::Etmin),
@@ -234,6 +235,7 @@ void TForm1::SetTabOrder()
         Criteria[2], Criteria[3], box(TEditBox::Ec3), box(TEditBox::El3),
         box(TEditBox::Er3), Button1, Button2,
     };
+    // clang-format on
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -26,10 +26,12 @@ namespace {
 constexpr const char* ProgramName = "zelvar-cli";
 
 // The options that set the main window's edit boxes, in TEditBox order.
+// clang-format off
 constexpr std::array<const char*, EditBoxCount> EditBoxOptions = {
     "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
     "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
 };
+// clang-format on
 
 enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg };
 

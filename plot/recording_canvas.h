@@ -22,10 +22,12 @@ struct TCanvasSettings {
     int PenY = 0;
 };
 
+// clang-format off
 enum class TCanvasOpKind {
     SetPenColour, SetPenStyle, SetPenWidth, SetBrushColour, SetFontColour,
     Rectangle, MoveTo, LineTo, Arc, TextOut, TextWidth, TextHeight,
 };
+// clang-format on
 
 // One call: the integers in argument order (for TextWidth and TextHeight the
 // measure returned), the colour of a colour setting, the style of

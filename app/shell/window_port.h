@@ -32,10 +32,12 @@ class TCanvas;
 //   Button1           Design: shows the design dialog
 //   Button2           Save table: writes kovrin.tab
 // The twenty edit boxes, in the order ReadInputs reads them.
+// clang-format off
 enum class TEditBox {
     Ec1, El1, Er1, Ec2, El2, Er2, Ec3, El3, Er3, Ek12,
     Evc1, Ert, Etmin, Etmax, Eymin, Eymax, Epts, Etol1, Etol2, Etentativas,
 };
+// clang-format on
 inline constexpr int EditBoxCount = 20;
 
 // The design dialog's controls by name, and what each holds:

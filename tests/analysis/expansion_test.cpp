@@ -84,6 +84,7 @@ TEST_P(ExpansionLog, WritesEveryComponentAndEvaluatesTheInverseTransform)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ExpandOutput, ExpansionLog,
     ::testing::Values(
@@ -112,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"#1: 1.25000*e^(-0.50000*t)", "#2: -0.50000i(t)", "#3: 1.00000i'(t)"},
                        [](long double x) { return 1.25L * expl(-0.5L * x); }}),
     [](const auto& row) { return std::string(row.param.Name); });
+// clang-format on
 
 TEST_F(ExpandOutputTest, ClassifiesPairsAndRepeatedPoles)
 {

@@ -66,6 +66,7 @@ TEST_P(DesignModeTest, LogsTheDesign)
     EXPECT_TRUE(Window.DesignVisible);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Modes, DesignModeTest,
     ::testing::Values(
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "k12=     0.0078133048", "w0=     5.5248618785 krad/s",
                    "Resonances: 158.2756, 159.1549, 160.0343 kHz",
                    "Energy transfer time:   568.6282702998 \xB5s (90.5 cycles)"}}));
+// clang-format on
 
 TEST_F(DesignTest, UpdateWritesSevenBoxesAndHides)
 {

@@ -103,6 +103,7 @@ const TControlRow DesignControls[] = {
 
 bool IsKind(const QWidget* control, TKind kind)
 {
+    // clang-format off
     switch (kind) {
     case TKind::Label: return qobject_cast<const QLabel*>(control) != nullptr;
     case TKind::PaintBox: return dynamic_cast<const TPaintBox*>(control) != nullptr;
@@ -113,6 +114,7 @@ bool IsKind(const QWidget* control, TKind kind)
     case TKind::RadioGroup: return qobject_cast<const QGroupBox*>(control) != nullptr;
     case TKind::CheckBox: return qobject_cast<const QCheckBox*>(control) != nullptr;
     }
+    // clang-format on
     return false;
 }
 
