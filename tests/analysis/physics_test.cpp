@@ -34,8 +34,10 @@ TVector Derivative(const TCircuit& c, const TVector& x)
     const long double a = x[0] - c.R1 * x[1];
     const long double b = -c.R2 * x[2] - x[3];
     const long double det = c.L1 * c.L2 - m * m;
+    // clang-format off
     return {-x[1] / c.C1, (c.L2 * a + m * b) / det, (m * a + c.L1 * b) / det,
             (x[2] - x[4]) / c.C2, (x[3] - c.R3 * x[4] - x[5]) / c.L3, x[4] / c.C3};
+    // clang-format on
 }
 
 TVector Step(const TCircuit& c, const TVector& x, long double h)
@@ -125,8 +127,10 @@ TEST_P(NetworkPhysics, OutputsFollowTheNetworkEquations)
     }
 }
 
+// clang-format off
 constexpr TCircuit Default{1e-9L, 1833.3333333333e-6L, 0, 21.3333333333e-12L, 83.3333333333e-3L, 0,
                            10e-12L, 100e-3L, 0, 0.6741998625L};
+// clang-format on
 
 constexpr TCircuit With(TCircuit c, long double r1, long double r2, long double r3)
 {

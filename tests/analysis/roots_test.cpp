@@ -79,6 +79,7 @@ TEST_P(RootSlots, FillsTheSlotsFromTheTopDown)
     EXPECT_EQ(re_[c.Degree + 1], Extended(99)) << "slots above n are left alone";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     FindRoots, RootSlots,
     ::testing::Values(
@@ -92,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRootCase{"RootAtOrigin", 3, {0, 2, 3, 1, 0, 0, 0, 0}, {{-2, 0}, {-1, 0}, {0, 0}}, 1e-17L},
         TRootCase{"PowerOfS", 4, {0, 0, 0, 0, 1, 0, 0, 0}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, 0}),
     [](const auto& row) { return std::string(row.param.Name); });
+// clang-format on
 
 TEST_F(FindRootsTest, OriginRootsAreExactZeros)
 {

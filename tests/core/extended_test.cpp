@@ -59,9 +59,12 @@ struct TPixelCase {
 
 TEST(RoundEven, NearestWithTiesToEven)
 {
+    // clang-format off
     const TPixelCase cases[] = {
         {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {0.5L, 0}, {155.5L, 156},
-        {0.49999999999L, 0}, {-2.5000000001L, -3}, {2147483647.0L, 2147483647}};
+        {0.49999999999L, 0}, {-2.5000000001L, -3}, {2147483647.0L, 2147483647},
+    };
+    // clang-format on
     for (const TPixelCase& c : cases)
         EXPECT_EQ(RoundEven(c.Value), c.Expected) << AllDigits(c.Value);
 }

@@ -271,10 +271,12 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
 // Each option fills its own edit box, and the texts are kept as typed.
 TEST_F(CliTest, OptionsSetTheirEditBoxes)
 {
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList arguments;
     QStringList expected;
     for (int i = 0; i < EditBoxCount; ++i) {
@@ -342,10 +344,12 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
     ASSERT_EQ(designed.Status, 0) << designed.Err.toStdString();
     ASSERT_GE(designed.Out.size(), EditBoxCount);
     const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList paintDesigned;
     for (int i = 0; i < EditBoxCount; ++i)
         paintDesigned << QStringLiteral("--") + QLatin1String(options[i]) << boxes[i].section(QLatin1Char('='), 1);
