@@ -16,10 +16,10 @@ inline constexpr int MaxSamples = 600;
 
 // Kinds of an expansion term.
 enum : std::uint8_t {
-    RealPole = 0,      // a real root
-    PairHead = 1,      // first root of a complex conjugate pair
-    PairTail = 2,      // second root of a pair, no term of its own
-    PolynomialTerm = 3 // s^d of a numerator whose degree is not below the denominator's
+    RealPole = 0,       // a real root
+    PairHead = 1,       // first root of a complex conjugate pair
+    PairTail = 2,       // second root of a pair, no term of its own
+    PolynomialTerm = 3  // s^d of a numerator whose degree is not below the denominator's
 };
 
 struct TOutputRecord {

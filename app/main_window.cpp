@@ -76,7 +76,7 @@ QFont LogFont()
     return font;
 }
 
-} // namespace
+}  // namespace
 
 TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
 
@@ -347,9 +347,8 @@ void TForm1::Button1Click() { Form2->ShowAndRaise(); }
 
 void TForm1::SavePicture()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save picture as"), QString(),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture as"), QString(),
+                                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (fileName.isEmpty())
         return;
     if (!Picture.save(fileName))

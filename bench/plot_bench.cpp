@@ -36,7 +36,12 @@ void BM_Repaint(benchmark::State& state)
     InstallWindow(nullptr);
 }
 
-} // namespace
+}  // namespace
 
-BENCHMARK(BM_Repaint)->Name("BM_Repaint/points")->Arg(100)->Arg(600)->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Repaint)
+    ->Name("BM_Repaint/points")
+    ->Arg(100)
+    ->Arg(600)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);

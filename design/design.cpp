@@ -67,7 +67,7 @@ std::string Resonance(std::int32_t n, Extended w0)
     return FormatFixed(8, 4, ((Extended(n) * w0) / TwoPi) / Extended(1000));
 }
 
-} // namespace
+}  // namespace
 
 void BapplyClick()
 {

@@ -135,7 +135,7 @@ struct TIntegerForm {
 
 constexpr const char* HexDigits = "0123456789abcdefABCDEF";
 constexpr TIntegerForm IntegerForms[] = {
-    {"$", HexDigits, 16}, {"x", HexDigits, 16},     {"X", HexDigits, 16},
+    {"$", HexDigits, 16},  {"x", HexDigits, 16},  {"X", HexDigits, 16},
     {"0x", HexDigits, 16}, {"0X", HexDigits, 16}, {"", "0123456789", 10},
 };
 
@@ -164,14 +164,14 @@ void CheckReadInteger(const std::string& text)
     if (beyond)
         return;
     const long long expected = wellFormed && negative ? -static_cast<long long>(magnitude)
-                                                       : static_cast<long long>(magnitude);
+                                                      : static_cast<long long>(magnitude);
     if (expected > INT32_MAX)
         return;
     if (got != expected)
         Fail("ReadInteger: wrong value", text, "got " + std::to_string(got) + " expected " + std::to_string(expected));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

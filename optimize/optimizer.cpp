@@ -91,8 +91,7 @@ bool Accepts(int index, Extended c3, Extended c3Best)
         return (vc3 * vc3) * c3 > (vc3p * vc3p) * c3Best;
     case 2:
         return (Abs(vc3) > Abs(vc3p) && Abs(il1) < Abs(il1p) && Abs(il2) < Abs(il2p))
-            || (Abs(vc1) < Abs(vc1p) && Abs(il2) < Abs(il2p))
-            || (Abs(vc2) < Abs(vc2p) && Abs(il1) < Abs(il1p));
+               || (Abs(vc1) < Abs(vc1p) && Abs(il2) < Abs(il2p)) || (Abs(vc2) < Abs(vc2p) && Abs(il1) < Abs(il1p));
     case 3: {
         Extended m1 = o[VC1].LargestSample, m2 = o[VC2].LargestSample;
         Extended s = ShareOfVC3(vc1, vc2, vc3, m1, m2);
@@ -104,7 +103,7 @@ bool Accepts(int index, Extended c3, Extended c3Best)
     }
 }
 
-} // namespace
+}  // namespace
 
 void BoptimizeClick()
 {

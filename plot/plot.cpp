@@ -20,10 +20,7 @@ constexpr int TopEdge = 10;
 
 // The first grid position above `low`: RoundEven(low/step + 0.5)*step, so a
 // lower limit that is an odd multiple of the step is skipped (ties to even).
-Extended FirstGridLine(Extended low, Extended step)
-{
-    return Extended(RoundEven(low / step + 0.5L)) * step;
-}
+Extended FirstGridLine(Extended low, Extended step) { return Extended(RoundEven(low / step + 0.5L)) * step; }
 
 void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
 {
@@ -81,7 +78,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
     }
 }
 
-} // namespace
+}  // namespace
 
 void NoteLargestSample(TOutputRecord& output, int i, Extended v)
 {

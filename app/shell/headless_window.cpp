@@ -23,7 +23,7 @@ public:
     int TextHeight(const std::string&) override { return TextCellHeight; }
 };
 
-} // namespace
+}  // namespace
 
 THeadlessWindow::THeadlessWindow()
 {
@@ -35,10 +35,7 @@ THeadlessWindow::THeadlessWindow()
 
 std::string THeadlessWindow::EditText(TEditBox box) const { return EditTexts[static_cast<int>(box)]; }
 
-void THeadlessWindow::SetEditText(TEditBox box, const std::string& text)
-{
-    EditTexts[static_cast<int>(box)] = text;
-}
+void THeadlessWindow::SetEditText(TEditBox box, const std::string& text) { EditTexts[static_cast<int>(box)] = text; }
 
 bool THeadlessWindow::ElementSelected(int item) const { return Selected[item]; }
 int THeadlessWindow::CriterionIndex() const { return Criterion; }

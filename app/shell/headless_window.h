@@ -21,9 +21,9 @@ public:
     bool Update = true;
     bool StopEnabled = false;
     bool DesignVisible = false;
-    std::vector<std::string> Log;          // one element per AddLine
-    std::vector<std::string> ErrorBoxes;   // the text of every error box shown
-    TCanvas* Canvas = nullptr;             // where PlotCurves draws; a blank plot area when null
+    std::vector<std::string> Log;         // one element per AddLine
+    std::vector<std::string> ErrorBoxes;  // the text of every error box shown
+    TCanvas* Canvas = nullptr;            // where PlotCurves draws; a blank plot area when null
     int InvalidateCount = 0;
     // Events that the next ProcessPendingEvents runs, in order (a click on
     // Stop, a nested Optimize...). Events that they queue run in the same call.

@@ -19,10 +19,14 @@ const std::array<const char*, EditBoxCount> EditBoxDefaults = {
 const std::array<const char*, DesignBoxCount> DesignBoxNames = {"Ek", "El", "Em", "Ec1", "El3", "Ec3"};
 const std::array<const char*, DesignBoxCount> DesignBoxDefaults = {"1", "2", "3", "1e-9", "100e-3", "10e-12"};
 
-const std::array<const char*, ElementCount> ElementNames = {"C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "K12"};
+const std::array<const char*, ElementCount> ElementNames = {"C1", "L1", "R1", "C2", "L2",
+                                                            "R2", "C3", "L3", "R3", "K12"};
 
 const std::array<const char*, 4> CriterionNames = {
-    "Maximum voltage", "Maximum energy", "Complete energy transfer", "Max Vc3, zero Vc1 and Vc2",
+    "Maximum voltage",
+    "Maximum energy",
+    "Complete energy transfer",
+    "Max Vc3, zero Vc1 and Vc2",
 };
 
 namespace {

@@ -174,7 +174,7 @@ TEST_F(ExpandOutputTest, NearlyEqualPolesMakeTheSystemSingular)
     SetModel({{-0.5L, 0}, {-0.5L + 1.5e-6L, 0}, {-0.5L + 3e-6L, 0}}, {1});
     RunHandler([] { ExpandOutput(1); });
     EXPECT_EQ(window_.Log, (std::vector<std::string>{"Output T:", "* Singular system of equations",
-                                                      "  Check parameters and normalization"}));
+                                                     "  Check parameters and normalization"}));
     EXPECT_EQ(window_.ErrorBoxes, std::vector<std::string>{"Singular system of equations."});
 }
 
@@ -213,4 +213,4 @@ TEST_F(ExpandOutputTest, SharedSystemGivesTheBitsOfASolveAlone)
     }
 }
 
-} // namespace
+}  // namespace

@@ -199,32 +199,31 @@ TEST_P(BuildModelFault, StopsTheHandlerAtTheFaultingOperation)
     EXPECT_FALSE(SystemAllocated());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BuildModel, BuildModelFault,
-    ::testing::Values(
-        TFaultCase{"UnitCoupling", [](TAnalysisState& s) { s.k12 = 1; }, "Floating point division by zero.", false, false},
-        TFaultCase{"CouplingAboveOne", [](TAnalysisState& s) { s.k12 = 1.5L; }, "Invalid floating point operation.",
-                   false, false},
-        TFaultCase{"ZeroCapacitor", [](TAnalysisState& s) { s.C2 = 0; }, "Floating point division by zero.", false,
-                   false},
-        TFaultCase{"ZeroInductor", [](TAnalysisState& s) { s.L3 = 0; }, "Floating point division by zero.", false,
-                   false},
-        TFaultCase{"NegativeInductor", [](TAnalysisState& s) { s.L1 = -s.L1; }, "Invalid floating point operation.",
-                   false, false},
-        // P > 0 but l1*l2 < 0: the square root of the mutual inductance fails.
-        TFaultCase{"NegativePrimary",
-                   [](TAnalysisState& s) {
-                       s.L1 = -s.L1;
-                       s.C1 = -s.C1;
-                   },
-                   "Invalid floating point operation.", true, true},
-        TFaultCase{"OverflowingProduct",
-                   [](TAnalysisState& s) {
-                       s.C1 = 1e3000L;
-                       s.C2 = 1e3000L;
-                   },
-                   "Floating point overflow.", false, false}),
-    [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(BuildModel, BuildModelFault,
+                         ::testing::Values(TFaultCase{"UnitCoupling", [](TAnalysisState& s) { s.k12 = 1; },
+                                                      "Floating point division by zero.", false, false},
+                                           TFaultCase{"CouplingAboveOne", [](TAnalysisState& s) { s.k12 = 1.5L; },
+                                                      "Invalid floating point operation.", false, false},
+                                           TFaultCase{"ZeroCapacitor", [](TAnalysisState& s) { s.C2 = 0; },
+                                                      "Floating point division by zero.", false, false},
+                                           TFaultCase{"ZeroInductor", [](TAnalysisState& s) { s.L3 = 0; },
+                                                      "Floating point division by zero.", false, false},
+                                           TFaultCase{"NegativeInductor", [](TAnalysisState& s) { s.L1 = -s.L1; },
+                                                      "Invalid floating point operation.", false, false},
+                                           // P > 0 but l1*l2 < 0: the square root of the mutual inductance fails.
+                                           TFaultCase{"NegativePrimary",
+                                                      [](TAnalysisState& s) {
+                                                          s.L1 = -s.L1;
+                                                          s.C1 = -s.C1;
+                                                      },
+                                                      "Invalid floating point operation.", true, true},
+                                           TFaultCase{"OverflowingProduct",
+                                                      [](TAnalysisState& s) {
+                                                          s.C1 = 1e3000L;
+                                                          s.C2 = 1e3000L;
+                                                      },
+                                                      "Floating point overflow.", false, false}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(BuildModelTest, ZeroRFactorSilencesTheCurrents)
 {
@@ -235,4 +234,4 @@ TEST_F(BuildModelTest, ZeroRFactorSilencesTheCurrents)
     EXPECT_NE(State.Outputs[VC3].Gain, Extended(0));
 }
 
-} // namespace
+}  // namespace

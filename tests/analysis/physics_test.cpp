@@ -120,8 +120,8 @@ TEST_P(NetworkPhysics, OutputsFollowTheNetworkEquations)
             peak = std::max(peak, std::fabs(reference[a][s]));
             worst = std::max(worst, std::fabs(reference[a][s] - engine[a][s]));
         }
-        SCOPED_TRACE(testing::Message() << State.Outputs[a].Name << " peak " << AllDigits(peak)
-                                        << " worst difference " << AllDigits(worst));
+        SCOPED_TRACE(testing::Message() << State.Outputs[a].Name << " peak " << AllDigits(peak) << " worst difference "
+                                        << AllDigits(worst));
         EXPECT_GT(peak, 0);
         EXPECT_LE(worst, 1e-9L * peak);
     }
@@ -166,16 +166,15 @@ constexpr TCircuit Slow()
     return c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BuildModel, NetworkPhysics,
-    ::testing::Values(TPhysicsCase{"Default", Default, 15e-6L},
-                      TPhysicsCase{"Lossy", With(Default, 30, 200, 100), 15e-6L},
-                      TPhysicsCase{"HeavilyDamped", With(Default, 5000, 3000, 2000), 15e-6L},
-                      TPhysicsCase{"Mistuned", Mistuned(), 20e-6L},
-                      TPhysicsCase{"StronglyCoupled", Coupled(0.95L), 15e-6L},
-                      TPhysicsCase{"NegativelyCoupled", Coupled(-0.4L), 15e-6L},
-                      TPhysicsCase{"NegativeResistance", With(Default, -20, -50, 10), 15e-6L},
-                      TPhysicsCase{"Slow", Slow(), 15e-6L * 31.6227766L}),
-    [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(BuildModel, NetworkPhysics,
+                         ::testing::Values(TPhysicsCase{"Default", Default, 15e-6L},
+                                           TPhysicsCase{"Lossy", With(Default, 30, 200, 100), 15e-6L},
+                                           TPhysicsCase{"HeavilyDamped", With(Default, 5000, 3000, 2000), 15e-6L},
+                                           TPhysicsCase{"Mistuned", Mistuned(), 20e-6L},
+                                           TPhysicsCase{"StronglyCoupled", Coupled(0.95L), 15e-6L},
+                                           TPhysicsCase{"NegativelyCoupled", Coupled(-0.4L), 15e-6L},
+                                           TPhysicsCase{"NegativeResistance", With(Default, -20, -50, 10), 15e-6L},
+                                           TPhysicsCase{"Slow", Slow(), 15e-6L * 31.6227766L}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
-} // namespace
+}  // namespace

@@ -164,4 +164,4 @@ TEST_F(FindRootsTest, OverflowInTheIterationIsATrappedFault)
     EXPECT_THROW(Find(2, {1e4900L, 1e4900L, 1e4900L, 0, 0, 0, 0, 0}), TArithmeticFault);
 }
 
-} // namespace
+}  // namespace

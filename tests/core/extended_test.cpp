@@ -81,7 +81,8 @@ TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
 
 TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
 {
-    const TPixelCase cases[] = {{2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
+    const TPixelCase cases[] = {
+        {2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
     for (const TPixelCase& c : cases)
         EXPECT_EQ(Trunc(c.Value), c.Expected) << AllDigits(c.Value);
     for (long double outside : {2147483648.0L, -2147483649.0L, std::numeric_limits<long double>::quiet_NaN()}) {
@@ -94,4 +95,4 @@ TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
     }
 }
 
-} // namespace
+}  // namespace

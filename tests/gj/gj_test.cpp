@@ -196,7 +196,9 @@ TEST_F(GJTest, ZeroColumnIsSingularWhateverTheTolerance)
 {
     for (long double tolerance : {0.0L, 1e-6L}) {
         PivotTolerance = tolerance;
-        LoadSystem(3, 1, {{{1, 0}, {2, 0}, {3, 0}, {1, 0}}, {{2, 0}, {4, 0}, {0, 1}, {1, 0}}, {{0, 1}, {0, 2}, {5, 0}, {0, 0}}});
+        LoadSystem(
+            3, 1,
+            {{{1, 0}, {2, 0}, {3, 0}, {1, 0}}, {{2, 0}, {4, 0}, {0, 1}, {1, 0}}, {{0, 1}, {0, 2}, {5, 0}, {0, 0}}});
         EXPECT_FALSE(SolveSystem()) << "tolerance " << AllDigits(tolerance);
         EXPECT_TRUE(SystemAllocated()) << "a failed system stays allocated";
     }
@@ -284,4 +286,4 @@ TEST_F(GJTest, RecordedEliminationGivesTheBitsOfAFullSolve)
     EXPECT_TRUE(SameBits(ImagResult, lastImag)) << "the last product of the last right-hand side";
 }
 
-} // namespace
+}  // namespace

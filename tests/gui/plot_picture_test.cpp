@@ -405,4 +405,4 @@ TEST_F(PlotPictureTest, SavesAsPngAndSvg)
     EXPECT_FALSE(Picture.save(dir.filePath(QStringLiteral("missing/plot.png"))));
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,7 @@ struct TControlRow {
     TKind Kind;
     const char* Text;  // caption or initial text; null where the control shows no single text
     int Left, Top, Width, Height;
-    int TabOrder;      // -1: not a tab stop
+    int TabOrder;  // -1: not a tab stop
 };
 
 // Form1, in creation order.
@@ -178,8 +178,7 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
         // Only Stop waits for a run of the optimizer.
         EXPECT_EQ(control->isEnabled(), QLatin1String(row->Name) != QLatin1String("Bstop"));
         if (row->Kind == TKind::Label) {
-            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width)
-                << "caption cut off";
+            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width) << "caption cut off";
         }
         if (row->TabOrder >= 0)
             tabStops.emplace_back(row->TabOrder, QLatin1String(row->Name));
@@ -194,7 +193,7 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
     EXPECT_EQ(TabOrder(first), expectedTabs);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TWindowTest, MainWindowControlsAreThoseOfItsLayoutTable)
 {

@@ -207,18 +207,17 @@ TEST_P(OptimizerSettingsTest, TriesPerLevel)
     EXPECT_EQ(Summaries(), std::vector<std::string>{GetParam().summary});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, OptimizerSettingsTest,
-    ::testing::Values(
-        // Levels 0.1, 0.01 and 0.001 (not below the final 0.001), then 0.0001 ends.
-        TSettingsCase{"0.1", "10", "Optimization complete. 33 tries, 0 accepted."},
-        TSettingsCase{"0.1", "0", "Optimization complete. 3 tries, 0 accepted."},
-        TSettingsCase{"0.1", "10.5", "Optimization complete. 33 tries, 0 accepted."},
-        TSettingsCase{"0.1", "2.9", "Optimization complete. 9 tries, 0 accepted."},
-        TSettingsCase{"0.1", "-1", "Optimization complete. 3 tries, 0 accepted."},
-        // Below FinalTol already: the stop is tested only after a reduction.
-        TSettingsCase{"0.0005", "10", "Optimization complete. 11 tries, 0 accepted."},
-        TSettingsCase{"1", "10", "Optimization complete. 44 tries, 0 accepted."}));
+INSTANTIATE_TEST_SUITE_P(Settings, OptimizerSettingsTest,
+                         ::testing::Values(
+                             // Levels 0.1, 0.01 and 0.001 (not below the final 0.001), then 0.0001 ends.
+                             TSettingsCase{"0.1", "10", "Optimization complete. 33 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "0", "Optimization complete. 3 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "10.5", "Optimization complete. 33 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "2.9", "Optimization complete. 9 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "-1", "Optimization complete. 3 tries, 0 accepted."},
+                             // Below FinalTol already: the stop is tested only after a reduction.
+                             TSettingsCase{"0.0005", "10", "Optimization complete. 11 tries, 0 accepted."},
+                             TSettingsCase{"1", "10", "Optimization complete. 44 tries, 0 accepted."}));
 
 TEST_F(OptimizerTest, NegativeAttemptsReduceAfterAcceptedTriesToo)
 {
@@ -314,8 +313,7 @@ TEST_P(OptimizerK12Test, TrialAboveOneBecomesPointNineNineNine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, OptimizerK12Test,
-                         ::testing::Values(TK12Case{"0.6", 0.999L}, TK12Case{"0.5", 1.0L},
-                                           TK12Case{"0.25", 0.5L}));
+                         ::testing::Values(TK12Case{"0.6", 0.999L}, TK12Case{"0.5", 1.0L}, TK12Case{"0.25", 0.5L}));
 
 TEST_F(OptimizerTest, NoLowerLimitForK12)
 {
@@ -476,7 +474,8 @@ TEST_F(OptimizerTest, SelectionAndCriterionAreReadAtEveryTry)
     int tries = static_cast<int>(Window.TrialC2.size());
     EXPECT_GE(tries - triesAtEvent, 11);
     EXPECT_LE(tries - triesAtEvent, 33);
-    EXPECT_EQ(Summaries(), std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
+    EXPECT_EQ(Summaries(),
+              std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
 }
 
 TEST_F(OptimizerTest, FinalTolOfZeroReadDuringARunStillEnds)
@@ -500,7 +499,8 @@ TEST_F(OptimizerTest, FinalTolOfZeroReadDuringARunStillEnds)
     int tries = static_cast<int>(Window.TrialC2.size());
     EXPECT_GT(tries - triesAtEvent, 4900);
     EXPECT_LT(tries - triesAtEvent, 5000);
-    EXPECT_EQ(Summaries(), std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
+    EXPECT_EQ(Summaries(),
+              std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
 }
 
 TEST_F(OptimizerTest, FaultEndsTheRunWithoutSummary)
@@ -525,4 +525,4 @@ TEST_F(OptimizerTest, FaultEndsTheRunWithoutSummary)
     EXPECT_TRUE(State.StopRequested);
 }
 
-} // namespace
+}  // namespace

@@ -151,4 +151,4 @@ TEST_F(PeakReportTest, NoInitialChargeStopsTheReportAtTheFirstEnergy)
     EXPECT_EQ(tail[8], "(fpri/fthi)^2: 0.545455");
 }
 
-} // namespace
+}  // namespace

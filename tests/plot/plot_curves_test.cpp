@@ -310,4 +310,4 @@ TEST_F(PlotCurvesTest, NoVc3SampleAboveZeroKeepsTheSearchInsideTheWindow)
         EXPECT_EQ(State.Outputs[a].PeakValue.v, 0.0L);
 }
 
-} // namespace
+}  // namespace

@@ -31,5 +31,4 @@ inline testing::AssertionResult ExtendedNear(const char* actualText, const char*
                                        << toleranceText << " = " << AllDigits(tolerance);
 }
 
-#define EXPECT_EXTENDED_NEAR(actual, expected, tolerance) \
-    EXPECT_PRED_FORMAT3(ExtendedNear, actual, expected, tolerance)
+#define EXPECT_EXTENDED_NEAR(actual, expected, tolerance) EXPECT_PRED_FORMAT3(ExtendedNear, actual, expected, tolerance)
