@@ -1,9 +1,9 @@
 // The one program-wide analysis state and its six output records, and the
 // intake that copies the main window's edit boxes into it.
 //
-// Arrays keep the numbering of the design: polynomial coefficients from slot 0
-// (slot i holds the coefficient of s^i), roots, expansion terms, samples and
-// outputs from slot 1 (slot 0 exists and is unused).
+// Slot numbering of the arrays: polynomial coefficients from slot 0 (slot i
+// holds the coefficient of s^i); roots, expansion terms, samples and outputs
+// from slot 1 (slot 0 exists and is unused).
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,10 @@ inline constexpr int MaxSamples = 600;
 
 // Kinds of an expansion term.
 enum : std::uint8_t {
-    RealPole = 0,      // a real root
-    PairHead = 1,      // first root of a complex conjugate pair
-    PairTail = 2,      // second root of a pair, no term of its own
-    PolynomialTerm = 3 // s^d of a numerator whose degree is not below the denominator's
+    RealPole = 0,       // a real root
+    PairHead = 1,       // first root of a complex conjugate pair
+    PairTail = 2,       // second root of a pair, no term of its own
+    PolynomialTerm = 3  // s^d of a numerator whose degree is not below the denominator's
 };
 
 struct TOutputRecord {

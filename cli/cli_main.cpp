@@ -26,10 +26,12 @@ namespace {
 constexpr const char* ProgramName = "zelvar-cli";
 
 // The options that set the main window's edit boxes, in TEditBox order.
+// clang-format off
 constexpr std::array<const char*, EditBoxCount> EditBoxOptions = {
     "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
     "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
 };
+// clang-format on
 
 enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg };
 
@@ -136,7 +138,7 @@ public:
 struct TCommandLine {
     std::vector<std::pair<TEditBox, std::string>> EditTexts;
     std::vector<std::pair<TDesignBox, std::string>> DesignTexts;
-    std::array<bool, 10> Selected{};
+    std::array<bool, ElementCount> Selected{};
     int Criterion = 0;
     bool Update = true;
     std::vector<TAction> Actions;
@@ -144,12 +146,12 @@ struct TCommandLine {
 
 std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
 
-std::array<bool, 10> ParseSelection(const QString& list)
+std::array<bool, ElementCount> ParseSelection(const QString& list)
 {
-    std::array<bool, 10> selected{};
+    std::array<bool, ElementCount> selected{};
     for (const QString& item : list.split(QLatin1Char(','))) {
         int found = -1;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ElementCount; ++i)
             if (item.compare(QLatin1String(ElementNames[i]), Qt::CaseInsensitive) == 0)
                 found = i;
         if (found < 0)
@@ -198,19 +200,19 @@ std::vector<TAction> ParseActions(const QStringList& words)
 // Options apply before the first action, wherever they stand on the line.
 TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs the buttons of the Zelvar magnifier optimizer without a display and prints what "
-        "the window's log would show. Options set the edit boxes (texts read as the window "
-        "reads them) before the first action; the actions run in order."));
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the buttons of the Zelvar magnifier optimizer without a display and prints what "
+                       "the window's log would show. Options set the edit boxes (texts read as the window "
+                       "reads them) before the first action; the actions run in order."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
     std::vector<QCommandLineOption> editOptions;
     for (int i = 0; i < EditBoxCount; ++i)
         editOptions.emplace_back(QString::fromLatin1(EditBoxOptions[i]),
-                               QStringLiteral("Text of %1 (default \"%2\").")
-                                   .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
-                               QStringLiteral("TEXT"));
+                                 QStringLiteral("Text of %1 (default \"%2\").")
+                                     .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
+                                 QStringLiteral("TEXT"));
     for (const QCommandLineOption& option : editOptions)
         parser.addOption(option);
     const QCommandLineOption select(QStringLiteral("select"),
@@ -223,23 +225,23 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                       "Vc1 and Vc2."),
                                        QStringLiteral("N"));
     auto designDefault = [](TDesignBox box) { return QLatin1String(DesignBoxDefaults[static_cast<int>(box)]); };
-    const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
-                                      .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El),
-                                           designDefault(TDesignBox::Em)),
-                                  QStringLiteral("K:L:M"));
-    const QCommandLineOption designC1(QStringLiteral("design-c1"),
-                                      QStringLiteral("C1 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::Ec1)),
-                                      QStringLiteral("TEXT"));
-    const QCommandLineOption designL3(QStringLiteral("design-l3"),
-                                      QStringLiteral("L3 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::El3)),
-                                      QStringLiteral("TEXT"));
-    const QCommandLineOption designC3(QStringLiteral("design-c3"),
-                                      QStringLiteral("C3 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::Ec3)),
-                                      QStringLiteral("TEXT"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
+            .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El), designDefault(TDesignBox::Em)),
+        QStringLiteral("K:L:M"));
+    const QCommandLineOption designC1(
+        QStringLiteral("design-c1"),
+        QStringLiteral("C1 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec1)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designL3(
+        QStringLiteral("design-l3"),
+        QStringLiteral("L3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::El3)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designC3(
+        QStringLiteral("design-c3"),
+        QStringLiteral("C3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec3)),
+        QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
     for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate})
@@ -273,8 +275,8 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         line.DesignTexts.emplace_back(TDesignBox::El, ToLatin1(numbers[1]));
         line.DesignTexts.emplace_back(TDesignBox::Em, ToLatin1(numbers[2]));
     }
-    const std::array<std::pair<const QCommandLineOption*, TDesignBox>, 3> designOptions = {{
-        {&designC1, TDesignBox::Ec1}, {&designL3, TDesignBox::El3}, {&designC3, TDesignBox::Ec3}}};
+    const std::array<std::pair<const QCommandLineOption*, TDesignBox>, 3> designOptions = {
+        {{&designC1, TDesignBox::Ec1}, {&designL3, TDesignBox::El3}, {&designC3, TDesignBox::Ec3}}};
     for (const auto& [option, box] : designOptions)
         if (parser.isSet(*option))
             line.DesignTexts.emplace_back(box, ToLatin1(parser.value(*option)));
@@ -286,18 +288,27 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
 void PrintInputs(const TCliWindow& window)
 {
     for (int i = 0; i < EditBoxCount; ++i)
-        PrintLine(stdout, QLatin1String(EditBoxNames[i]) + QLatin1Char('=') +
-                              FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+        PrintLine(stdout, QLatin1String(EditBoxNames[i]) + QLatin1Char('=')
+                              + FromLatin1(window.EditText(static_cast<TEditBox>(i))));
 }
 
 // Runs one action; false when it failed (the error is already reported).
 bool RunAction(TCliWindow& window, const TAction& action)
 {
     switch (action.Kind) {
-    case TActionKind::Paint: window.Paint(); break;
-    case TActionKind::Plot: RunHandler(BplotClick); window.Painted = true; break;
-    case TActionKind::Table: RunHandler(Button2Click); break;
-    case TActionKind::Design: RunHandler(BapplyClick); break;
+    case TActionKind::Paint:
+        window.Paint();
+        break;
+    case TActionKind::Plot:
+        RunHandler(BplotClick);
+        window.Painted = true;
+        break;
+    case TActionKind::Table:
+        RunHandler(Button2Click);
+        break;
+    case TActionKind::Design:
+        RunHandler(BapplyClick);
+        break;
     case TActionKind::Optimize:
         std::signal(SIGINT, PressStop);
         RunHandler(BoptimizeClick);
@@ -305,7 +316,9 @@ bool RunAction(TCliWindow& window, const TAction& action)
         StopPressed = 0;
         window.Painted = true;
         break;
-    case TActionKind::Inputs: PrintInputs(window); break;
+    case TActionKind::Inputs:
+        PrintInputs(window);
+        break;
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -328,7 +341,7 @@ bool RunAction(TCliWindow& window, const TAction& action)
     return window.ErrorBoxes.empty();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
