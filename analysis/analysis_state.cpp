@@ -1,6 +1,7 @@
 #include "analysis/analysis_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +14,11 @@ TAnalysisState State;
 
 Extended& Element(TAnalysisState& state, int index)
 {
-    static constexpr Extended TAnalysisState::*Elements[10] = {
-        &TAnalysisState::C1, &TAnalysisState::L1, &TAnalysisState::R1, &TAnalysisState::C2,
-        &TAnalysisState::L2, &TAnalysisState::R2, &TAnalysisState::C3, &TAnalysisState::L3,
-        &TAnalysisState::R3, &TAnalysisState::k12,
+    static constexpr std::array Elements = {
+        &TAnalysisState::C1, &TAnalysisState::L1, &TAnalysisState::R1, &TAnalysisState::C2, &TAnalysisState::L2,
+        &TAnalysisState::R2, &TAnalysisState::C3, &TAnalysisState::L3, &TAnalysisState::R3, &TAnalysisState::k12,
     };
+    static_assert(Elements.size() == ElementCount);
     return state.*Elements[index];
 }
 
@@ -82,7 +83,7 @@ Extended MultiplyByPowerOfTen(Extended m, std::int64_t k)
     return m * CheckResult(PowerOfTen(k));
 }
 
-} // namespace
+}  // namespace
 
 void ReadInputs()
 {
@@ -176,9 +177,7 @@ Extended ReadNumber(const std::string& text, TReadMarks& marks)
     marks.Complete = true;
 
     std::int64_t power = exponent - decimals;
-    Extended value = power > 0 ? MultiplyByPowerOfTen(m, power)
-                   : power < 0 ? DivideByPowerOfTen(m, -power)
-                               : m;
+    Extended value = power > 0 ? MultiplyByPowerOfTen(m, power) : power < 0 ? DivideByPowerOfTen(m, -power) : m;
     return negative ? -value : value;
 }
 
@@ -210,10 +209,10 @@ std::int32_t ReadInteger(const std::string& text, TReadMarks& marks)
     std::int64_t number = 0;
     for (; i < end; ++i) {
         char c = text[i];
-        int digit = IsDigit(c)                            ? c - '0'
-                  : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                       : -1;
+        int digit = IsDigit(c)                           ? c - '0'
+                    : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : -1;
         if (digit < 0)
             break;
         number = std::min(number * base + digit, limit);

@@ -63,14 +63,14 @@ std::vector<std::string> IgnoredParts(const std::string& text, const TReadMarks&
     if (marks.Point != TReadMarks::None && marks.Decimals > 0 && marks.Point < marks.Stop)
         parts.push_back("the point");
     if (marks.Exponent != TReadMarks::None && marks.Exponent < marks.Stop)
-        parts.push_back("the exponent " +
-                        Quoted(std::string_view(text).substr(marks.Exponent, marks.Stop - marks.Exponent)));
+        parts.push_back("the exponent "
+                        + Quoted(std::string_view(text).substr(marks.Exponent, marks.Stop - marks.Exponent)));
     if (marks.Stop < text.size())
         parts.push_back(NameTail(text.substr(marks.Stop)));
     return parts;
 }
 
-} // namespace
+}  // namespace
 
 TReadBack ReadBack(const std::string& text, TReadingRule rule)
 {

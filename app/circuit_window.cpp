@@ -19,7 +19,10 @@ const QString Filter = QStringLiteral("Zelvar circuit (*.zelvar)");
 QString LastFolder;
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void SetText(QLineEdit* edit, const std::string& text)
 {
@@ -27,7 +30,7 @@ void SetText(QLineEdit* edit, const std::string& text)
     edit->setCursorPosition(0);
 }
 
-} // namespace
+}  // namespace
 
 TCircuit CaptureCircuit(const TCircuitControls& controls)
 {
@@ -36,7 +39,7 @@ TCircuit CaptureCircuit(const TCircuitControls& controls)
         circuit.EditTexts[i] = Utf8(controls.Edits[i]->text());
     for (int i = 0; i < DesignBoxCount; ++i)
         circuit.DesignTexts[i] = Utf8(controls.DesignEdits[i]->text());
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         circuit.Selected[i] = controls.Elements->item(i)->isSelected();
     for (int i = 0; i < static_cast<int>(controls.Criteria.size()); ++i)
         if (controls.Criteria[i]->isChecked())
@@ -50,7 +53,7 @@ void ShowCircuit(const TCircuitControls& controls, const TCircuit& circuit)
         SetText(controls.Edits[i], circuit.EditTexts[i]);
     for (int i = 0; i < DesignBoxCount; ++i)
         SetText(controls.DesignEdits[i], circuit.DesignTexts[i]);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         controls.Elements->item(i)->setSelected(circuit.Selected[i]);
     controls.Criteria[circuit.Criterion]->setChecked(true);
 }

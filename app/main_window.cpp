@@ -79,7 +79,7 @@ QFont LogFont()
     return font;
 }
 
-} // namespace
+}  // namespace
 
 TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
 
@@ -95,7 +95,7 @@ void TPaintBox::resizeEvent(QResizeEvent*)
         Resized();
 }
 
-TForm1::TForm1() : Picture(761, 321)
+TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
@@ -132,7 +132,8 @@ TForm1::TForm1() : Picture(761, 321)
     });
 }
 
-// In the order of the window's design, which is also the stacking order.
+// In creation order, which is also the stacking order: later controls lie
+// above earlier ones.
 void TForm1::CreateControls()
 {
     auto edit = [this](TEditBox box, int top) {
@@ -150,7 +151,7 @@ void TForm1::CreateControls()
     PlaceLabel(this, "Label14", "VC1(0)", 8, 256, 32);
     PaintBox1 = new TPaintBox(this, Picture);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setGeometry(184, 8, 761, 321);
+    PaintBox1->setGeometry(184, 8, PlotWidth, PlotHeight);
     PlaceLabel(this, "Label1", "C1", 8, 16, 13);
     PlaceLabel(this, "Label2", "L1", 8, 40, 12);
     PlaceLabel(this, "Label3", "R1", 8, 64, 14);
@@ -231,6 +232,7 @@ void TForm1::CreateControls()
 void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
+    // clang-format off
     const std::vector<QWidget*> order = {
         box(TEditBox::Ec1), box(TEditBox::El1), box(TEditBox::Er1), box(TEditBox::Ec2),
         box(TEditBox::El2), box(TEditBox::Er2), box(TEditBox::Ek12), box(TEditBox::Etmin),
@@ -241,6 +243,7 @@ void TForm1::SetTabOrder()
         Criteria[2], Criteria[3], box(TEditBox::Ec3), box(TEditBox::El3),
         box(TEditBox::Er3), Button1, Button2,
     };
+    // clang-format on
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -352,9 +355,8 @@ void TForm1::Button1Click() { Form2->ShowAndRaise(); }
 
 void TForm1::SavePicture()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save picture as"), QString(),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture as"), QString(),
+                                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (fileName.isEmpty())
         return;
     if (!Picture.save(fileName))
@@ -362,10 +364,7 @@ void TForm1::SavePicture()
                       QStringLiteral("The picture could not be written to %1.").arg(fileName));
 }
 
-TCircuitControls TForm1::CircuitControls() const
-{
-    return {Edits, LBelemento, Criteria, Form2->DesignEdits()};
-}
+TCircuitControls TForm1::CircuitControls() const { return {Edits, LBelemento, Criteria, Form2->DesignEdits()}; }
 
 void TForm1::CreateCircuitActions()
 {

@@ -18,7 +18,7 @@ void ShowReadBack(QLineEdit* edit, TEditBox box, const QPalette& normal, const Q
     edit->setPalette(misread ? tinted : normal);
 }
 
-} // namespace
+}  // namespace
 
 void InstallReadBackTips(const std::array<QLineEdit*, EditBoxCount>& edits)
 {

@@ -97,7 +97,7 @@ int ReadAll(int fd, std::string& contents)
     }
 }
 
-} // namespace
+}  // namespace
 
 TCircuit DefaultCircuit()
 {
@@ -112,10 +112,16 @@ TCircuit DefaultCircuit()
 std::string ApplySetting(TCircuit& circuit, TSetting setting, std::string_view text)
 {
     switch (setting.Kind) {
-    case TSettingKind::EditBox: circuit.EditTexts[setting.Box] = text; return {};
-    case TSettingKind::DesignBox: circuit.DesignTexts[setting.Box] = text; return {};
-    case TSettingKind::Select: return ReadSelection(text, true, circuit.Selected);
-    case TSettingKind::Criterion: return ReadCriterion(text, circuit.Criterion);
+    case TSettingKind::EditBox:
+        circuit.EditTexts[setting.Box] = text;
+        return {};
+    case TSettingKind::DesignBox:
+        circuit.DesignTexts[setting.Box] = text;
+        return {};
+    case TSettingKind::Select:
+        return ReadSelection(text, true, circuit.Selected);
+    case TSettingKind::Criterion:
+        return ReadCriterion(text, circuit.Criterion);
     case TSettingKind::Mode: {
         std::array<std::string, 3> numbers;
         std::string error = ReadMode(text, numbers);
@@ -148,7 +154,8 @@ std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::str
             line.remove_suffix(1);
 
         if (!IsTextLine(line)) {
-            error = LineMessage(fileName, number, "not a line of UTF-8 text (a control character or a byte that is not UTF-8)");
+            error = LineMessage(fileName, number,
+                                "not a line of UTF-8 text (a control character or a byte that is not UTF-8)");
             return {};
         }
         const std::string_view trimmed = TrimName(line);

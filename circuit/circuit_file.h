@@ -24,7 +24,7 @@
 // Everything a circuit file holds; texts in UTF-8, as typed.
 struct TCircuit {
     std::array<std::string, EditBoxCount> EditTexts;
-    std::array<bool, 10> Selected{};
+    std::array<bool, ElementCount> Selected{};
     int Criterion = 0;
     std::array<std::string, DesignBoxCount> DesignTexts;
 };
@@ -34,8 +34,8 @@ TCircuit DefaultCircuit();
 
 // A line of a circuit file that sets something.
 struct TCircuitLine {
-    int Number = 0;     // from 1
-    std::string Name;   // as written
+    int Number = 0;    // from 1
+    std::string Name;  // as written
     TSetting Setting;
     std::string Text;
 };

@@ -43,7 +43,7 @@ std::string JsonObject(const std::vector<std::pair<std::string, std::string>>& m
     return json + "}";
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatSignificant(Extended x)
 {
@@ -94,8 +94,8 @@ std::string PlotReportJson()
                             JsonString(Latin1ToUtf8(MainWindow().EditText(static_cast<TEditBox>(i)))));
     std::string rootList;
     for (const auto& [re, im] : roots)
-        rootList += std::string(rootList.empty() ? "" : ",\n    ") +
-                    JsonObject({{"re", FormatSignificant(re)}, {"im", FormatSignificant(im)}});
+        rootList += std::string(rootList.empty() ? "" : ",\n    ")
+                    + JsonObject({{"re", FormatSignificant(re)}, {"im", FormatSignificant(im)}});
     const TOutputRecord* o = State.Outputs;
     const std::string peak = JsonObject({
         {"t_s", FormatSignificant(State.PeakTime)},
@@ -112,10 +112,20 @@ std::string PlotReportJson()
         energy.emplace_back(shareNames[i], FormatSignificant(shares[i]));
 
     return "{\n"
-           "  \"inputs\": " + JsonObject(inputs) + ",\n"
-           "  \"roots_rad_s\": [\n    " + rootList + "\n  ],\n"
-           "  \"peak\": " + peak + ",\n"
-           "  \"energy_percent\": " + JsonObject(energy) + ",\n"
-           "  \"resonance_ratio\": [1, " + FormatSignificant(ratios[0]) + ", " + FormatSignificant(ratios[1]) + "]\n"
-           "}\n";
+           "  \"inputs\": "
+           + JsonObject(inputs)
+           + ",\n"
+             "  \"roots_rad_s\": [\n    "
+           + rootList
+           + "\n  ],\n"
+             "  \"peak\": "
+           + peak
+           + ",\n"
+             "  \"energy_percent\": "
+           + JsonObject(energy)
+           + ",\n"
+             "  \"resonance_ratio\": [1, "
+           + FormatSignificant(ratios[0]) + ", " + FormatSignificant(ratios[1])
+           + "]\n"
+             "}\n";
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 const std::array<const char*, EditBoxCount> EditBoxOptions = {
-    "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+    "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
     "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
 };
 
@@ -83,7 +83,7 @@ std::string Capitalized(std::string words)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-} // namespace
+}  // namespace
 
 bool FindSetting(std::string_view name, TSetting& setting)
 {
@@ -103,11 +103,16 @@ bool FindSetting(std::string_view name, TSetting& setting)
 std::string SettingName(TSetting setting)
 {
     switch (setting.Kind) {
-    case TSettingKind::EditBox: return EditBoxOptions[setting.Box];
-    case TSettingKind::Select: return "select";
-    case TSettingKind::Criterion: return "criterion";
-    case TSettingKind::Mode: return "mode";
-    case TSettingKind::DesignBox: break;
+    case TSettingKind::EditBox:
+        return EditBoxOptions[setting.Box];
+    case TSettingKind::Select:
+        return "select";
+    case TSettingKind::Criterion:
+        return "criterion";
+    case TSettingKind::Mode:
+        return "mode";
+    case TSettingKind::DesignBox:
+        break;
     }
     for (const TNamedSetting& named : OtherNames)
         if (named.Setting.Kind == TSettingKind::DesignBox && named.Setting.Box == setting.Box)
@@ -117,28 +122,27 @@ std::string SettingName(TSetting setting)
 
 TReadingRule ReadingRuleOf(TSetting setting)
 {
-    const bool integer =
-        (setting.Kind == TSettingKind::EditBox && setting.Box == static_cast<int>(TEditBox::Epts)) ||
-        (setting.Kind == TSettingKind::DesignBox && setting.Box <= static_cast<int>(TDesignBox::Em)) ||
-        setting.Kind == TSettingKind::Mode;
+    const bool integer = (setting.Kind == TSettingKind::EditBox && setting.Box == static_cast<int>(TEditBox::Epts))
+                         || (setting.Kind == TSettingKind::DesignBox && setting.Box <= static_cast<int>(TDesignBox::Em))
+                         || setting.Kind == TSettingKind::Mode;
     return integer ? TReadingRule::Integer : TReadingRule::Number;
 }
 
-std::string ReadSelection(std::string_view list, bool emptyMeansNone, std::array<bool, 10>& selected)
+std::string ReadSelection(std::string_view list, bool emptyMeansNone, std::array<bool, ElementCount>& selected)
 {
-    std::array<bool, 10> chosen{};
+    std::array<bool, ElementCount> chosen{};
     if (!(list.empty() && emptyMeansNone)) {
         std::size_t start = 0;
         while (true) {
             const std::size_t comma = list.find(',', start);
             const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
             int found = -1;
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < ElementCount; ++i)
                 if (SameName(item, ElementNames[i]))
                     found = i;
             if (found < 0)
-                return "unknown element " + Quoted(item) +
-                       " (the elements are C1, L1, R1, C2, L2, R2, C3, L3, R3, K12)";
+                return "unknown element " + Quoted(item)
+                       + " (the elements are C1, L1, R1, C2, L2, R2, C3, L3, R3, K12)";
             chosen[found] = true;
             if (comma == std::string_view::npos)
                 break;
@@ -149,10 +153,10 @@ std::string ReadSelection(std::string_view list, bool emptyMeansNone, std::array
     return {};
 }
 
-std::string FormatSelection(const std::array<bool, 10>& selected)
+std::string FormatSelection(const std::array<bool, ElementCount>& selected)
 {
     std::string list;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         if (selected[i]) {
             if (!list.empty())
                 list += ',';

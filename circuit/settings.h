@@ -40,9 +40,9 @@ TReadingRule ReadingRuleOf(TSetting setting);
 // The element list "C2,L2" of LBelemento's item names, in any case; an empty
 // list selects nothing when emptyMeansNone. Returns "" or what is wrong
 // ("unknown element 'X9' (the elements are C1, ...)").
-std::string ReadSelection(std::string_view list, bool emptyMeansNone, std::array<bool, 10>& selected);
+std::string ReadSelection(std::string_view list, bool emptyMeansNone, std::array<bool, ElementCount>& selected);
 // The list of the selected items: "C2,L2", "" for none.
-std::string FormatSelection(const std::array<bool, 10>& selected);
+std::string FormatSelection(const std::array<bool, ElementCount>& selected);
 
 // A criterion 0 to 3 (blanks around it and a sign allowed, as in "+2").
 // Returns "" or what is wrong ("'4' is not 0, 1, 2 or 3").

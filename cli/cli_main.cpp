@@ -155,7 +155,10 @@ struct TTextOrigins {
     std::array<QString, DesignBoxCount> Design;
 };
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Sets one setting from an option's or a file line's text; `who` names it in
 // the origins and in a usage error ("--select", "my.zelvar:3: select").
@@ -233,19 +236,19 @@ std::vector<TAction> ParseActions(const QStringList& words)
 // Options apply before the first action, wherever they stand on the line.
 TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs the buttons of the Zelvar magnifier optimizer without a display and prints what "
-        "the window's log would show. Options set the edit boxes (texts read as the window "
-        "reads them) before the first action; the actions run in order."));
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the buttons of the Zelvar magnifier optimizer without a display and prints what "
+                       "the window's log would show. Options set the edit boxes (texts read as the window "
+                       "reads them) before the first action; the actions run in order."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
     std::vector<QCommandLineOption> editOptions;
     for (int i = 0; i < EditBoxCount; ++i)
         editOptions.emplace_back(QString::fromLatin1(EditBoxOptions[i]),
-                               QStringLiteral("Text of %1 (default \"%2\").")
-                                   .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
-                               QStringLiteral("TEXT"));
+                                 QStringLiteral("Text of %1 (default \"%2\").")
+                                     .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
+                                 QStringLiteral("TEXT"));
     for (const QCommandLineOption& option : editOptions)
         parser.addOption(option);
     const QCommandLineOption select(QStringLiteral("select"),
@@ -258,23 +261,23 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                       "Vc1 and Vc2."),
                                        QStringLiteral("N"));
     auto designDefault = [](TDesignBox box) { return QLatin1String(DesignBoxDefaults[static_cast<int>(box)]); };
-    const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
-                                      .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El),
-                                           designDefault(TDesignBox::Em)),
-                                  QStringLiteral("K:L:M"));
-    const QCommandLineOption designC1(QStringLiteral("design-c1"),
-                                      QStringLiteral("C1 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::Ec1)),
-                                      QStringLiteral("TEXT"));
-    const QCommandLineOption designL3(QStringLiteral("design-l3"),
-                                      QStringLiteral("L3 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::El3)),
-                                      QStringLiteral("TEXT"));
-    const QCommandLineOption designC3(QStringLiteral("design-c3"),
-                                      QStringLiteral("C3 of the design dialog (default \"%1\").")
-                                          .arg(designDefault(TDesignBox::Ec3)),
-                                      QStringLiteral("TEXT"));
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
+            .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El), designDefault(TDesignBox::Em)),
+        QStringLiteral("K:L:M"));
+    const QCommandLineOption designC1(
+        QStringLiteral("design-c1"),
+        QStringLiteral("C1 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec1)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designL3(
+        QStringLiteral("design-l3"),
+        QStringLiteral("L3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::El3)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designC3(
+        QStringLiteral("design-c3"),
+        QStringLiteral("C3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec3)),
+        QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
     const QCommandLineOption load(QStringLiteral("load"),
@@ -345,8 +348,8 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
 void PrintInputs(const TCliWindow& window)
 {
     for (int i = 0; i < EditBoxCount; ++i)
-        PrintLine(stdout, QLatin1String(EditBoxNames[i]) + QLatin1Char('=') +
-                              FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+        PrintLine(stdout, QLatin1String(EditBoxNames[i]) + QLatin1Char('=')
+                              + FromLatin1(window.EditText(static_cast<TEditBox>(i))));
 }
 
 // The settings of the window as a circuit file holds them.
@@ -406,10 +409,19 @@ bool WriteResult(const QString& file, const std::string& contents)
 bool RunAction(TCliWindow& window, const TAction& action)
 {
     switch (action.Kind) {
-    case TActionKind::Paint: window.Paint(); break;
-    case TActionKind::Plot: RunHandler(BplotClick); window.Painted = true; break;
-    case TActionKind::Table: RunHandler(Button2Click); break;
-    case TActionKind::Design: RunHandler(BapplyClick); break;
+    case TActionKind::Paint:
+        window.Paint();
+        break;
+    case TActionKind::Plot:
+        RunHandler(BplotClick);
+        window.Painted = true;
+        break;
+    case TActionKind::Table:
+        RunHandler(Button2Click);
+        break;
+    case TActionKind::Design:
+        RunHandler(BapplyClick);
+        break;
     case TActionKind::Optimize:
         std::signal(SIGINT, PressStop);
         RunHandler(BoptimizeClick);
@@ -417,7 +429,9 @@ bool RunAction(TCliWindow& window, const TAction& action)
         StopPressed = 0;
         window.Painted = true;
         break;
-    case TActionKind::Inputs: PrintInputs(window); break;
+    case TActionKind::Inputs:
+        PrintInputs(window);
+        break;
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -458,7 +472,7 @@ bool RunAction(TCliWindow& window, const TAction& action)
     return window.ErrorBoxes.empty();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

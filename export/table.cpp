@@ -106,7 +106,7 @@ char* PutField(char* at, Extended x)
     return at + FieldWidth + 1;
 }
 
-} // namespace
+}  // namespace
 
 void Button2Click()
 {

@@ -22,8 +22,7 @@ void WriteTable();
 // times: step = (Tmax - Tmin)/(Points - 1), t(1) = Tmin, t(k + 1) = t(k) +
 // step, accumulated in extended precision, k = 1 to Points. (The sum after
 // the last row is formed too, as the table's loop always has.)
-template <class TRow>
-void ForEachTableTime(TRow&& row)
+template <class TRow> void ForEachTableTime(TRow&& row)
 {
     const Extended step = (State.Tmax - State.Tmin) / Extended(State.Points - 1);
     Extended t = State.Tmin;

@@ -19,8 +19,8 @@ namespace {
 
 bool Same(const TCircuit& a, const TCircuit& b)
 {
-    return a.EditTexts == b.EditTexts && a.Selected == b.Selected && a.Criterion == b.Criterion &&
-           a.DesignTexts == b.DesignTexts;
+    return a.EditTexts == b.EditTexts && a.Selected == b.Selected && a.Criterion == b.Criterion
+           && a.DesignTexts == b.DesignTexts;
 }
 
 TCircuit Apply(const std::vector<TCircuitLine>& lines)
@@ -32,7 +32,7 @@ TCircuit Apply(const std::vector<TCircuitLine>& lines)
     return circuit;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

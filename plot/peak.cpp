@@ -20,7 +20,7 @@ Extended MagnitudeVC3(Extended t) { return Abs(EvalOutput(VC3, t)); }
 // The report's lines are mostly numbers in fixed fields.
 constexpr auto& FF = FormatFixed;
 
-} // namespace
+}  // namespace
 
 TPeakBracket ChoosePeakBracket()
 {
@@ -84,7 +84,7 @@ void LocatePeak(const TPlotScales& scales)
     const std::int32_t x = RoundEven(scales.sx * State.PeakTime + scales.ox);
     const std::int32_t y = ClampPixel(scales.sy * p3 + scales.oy);
     TCanvas& canvas = MainWindow().PlotCanvas();
-    canvas.SetPenColour({255, 255, 255});
+    canvas.SetPenColour(White);
     canvas.Arc(x - 3, y - 3, x + 3, y + 3, 0, 0, 0, 0);
 
     for (int out = 1; out <= 6; ++out)
@@ -104,8 +104,8 @@ Extended CoilEnergy(int output, Extended inductance)
 Extended MutualEnergy()
 {
     const Extended r = State.RFactor;
-    return Sqrt(State.L1 * State.L2) * -State.k12 * State.Outputs[IL1].PeakValue * State.Outputs[IL2].PeakValue /
-           (r * r);
+    return Sqrt(State.L1 * State.L2) * -State.k12 * State.Outputs[IL1].PeakValue * State.Outputs[IL2].PeakValue
+           / (r * r);
 }
 
 Extended CapacitorEnergy(int output, Extended capacitance)
@@ -148,12 +148,9 @@ void ReportPeak()
     AddLine("VC3: " + FF(12, 8, p3) + " V");
     AddLine("VC2: " + FF(12, 8, p2) + " V (Max=~" + FF(12, 8, o[VC2].LargestSample) + " V)");
     AddLine("VC1: " + FF(12, 8, p1) + " V (Max=~" + FF(12, 8, o[VC1].LargestSample) + " V)");
-    AddLine("IL3: " + FF(12, 8, p6 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL3].LargestSample * milli / r)
-            + " mA)");
-    AddLine("IL2: " + FF(12, 8, p5 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL2].LargestSample * milli / r)
-            + " mA)");
-    AddLine("IL1: " + FF(12, 8, p4 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL1].LargestSample * milli / r)
-            + " mA)");
+    AddLine("IL3: " + FF(12, 8, p6 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL3].LargestSample * milli / r) + " mA)");
+    AddLine("IL2: " + FF(12, 8, p5 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL2].LargestSample * milli / r) + " mA)");
+    AddLine("IL1: " + FF(12, 8, p4 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL1].LargestSample * milli / r) + " mA)");
     AddLine("(fpri/fsec)^2: " + FF(8, 6, (State.L2 * State.C2) / (State.L1 * State.C1)));
     AddLine("(fpri/fthi)^2: " + FF(8, 6, (State.L3 * State.C3) / (State.L1 * State.C1)));
 

@@ -130,9 +130,9 @@ TEST(ReadBack, EditBoxesReadAsTheIntakeReadsThem)
         bool Whole;
     };
     const TPointsCase cases[] = {
-        {"100", 100.0L, 100.0L, true},   {"600", 600.0L, 600.0L, true}, {"1000", 1000.0L, 600.0L, true},
-        {"601", 601.0L, 600.0L, true},   {"1", 1.0L, 2.0L, true},       {"abc", 0.0L, 2.0L, false},
-        {"2.9", 2.0L, 2.0L, false},      {"x1F", 31.0L, 31.0L, true},
+        {"100", 100.0L, 100.0L, true}, {"600", 600.0L, 600.0L, true}, {"1000", 1000.0L, 600.0L, true},
+        {"601", 601.0L, 600.0L, true}, {"1", 1.0L, 2.0L, true},       {"abc", 0.0L, 2.0L, false},
+        {"2.9", 2.0L, 2.0L, false},    {"x1F", 31.0L, 31.0L, true},
     };
     for (const TPointsCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -200,4 +200,4 @@ TEST(FormatFull, ReadsBackToTheSameBits)
         EXPECT_TRUE(SameBits(ReadNumber(FormatFull(ReadNumber(text))), ReadNumber(text))) << text;
 }
 
-} // namespace
+}  // namespace

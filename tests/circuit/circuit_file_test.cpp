@@ -28,10 +28,7 @@ std::string ReadWhole(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteWhole(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteWhole(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The settings after reading contents onto `start`; fails the test on a refusal.
 TCircuit Read(const std::string& contents, TCircuit start = DefaultCircuit())
@@ -58,8 +55,16 @@ TCircuit Unusual()
 {
     TCircuit circuit = DefaultCircuit();
     const char* const texts[EditBoxCount] = {
-        " 1e-9", "1833.3333333333e-6 ", "5", "2,2e-9", "15us", "=3", "#10e-12", "1e-1=", "0.000", "0.674",
-        "\xC2\xB5", "1E3", "", "15e-6", "-11.0", "+11", "x1F", "0.1\t", "1e-3", "\xCE\xA9",
+        " 1e-9",    "1833.3333333333e-6 ",
+        "5",        "2,2e-9",
+        "15us",     "=3",
+        "#10e-12",  "1e-1=",
+        "0.000",    "0.674",
+        "\xC2\xB5", "1E3",
+        "",         "15e-6",
+        "-11.0",    "+11",
+        "x1F",      "0.1\t",
+        "1e-3",     "\xCE\xA9",
     };
     for (int i = 0; i < EditBoxCount; ++i)
         circuit.EditTexts[i] = texts[i];
@@ -306,4 +311,4 @@ TEST(Latin1ToUtf8, EncodesTheUpperHalf)
     EXPECT_EQ(Latin1ToUtf8("\xB5H \xFF"), "\xC2\xB5H \xC3\xBF");
 }
 
-} // namespace
+}  // namespace

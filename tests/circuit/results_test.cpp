@@ -173,8 +173,8 @@ TEST_P(ResultsTest, JsonHoldsTheFiguresOfPlotsReport)
 
     // The natural frequencies in rad/s: the normalized roots times the time scale.
     for (int j = 1; j <= 6; ++j) {
-        const std::string root = "{\"re\": " + FormatSignificant(State.RootRe[j] * State.TimeScale) +
-                                 ", \"im\": " + FormatSignificant(State.RootIm[j] * State.TimeScale) + "}";
+        const std::string root = "{\"re\": " + FormatSignificant(State.RootRe[j] * State.TimeScale)
+                                 + ", \"im\": " + FormatSignificant(State.RootIm[j] * State.TimeScale) + "}";
         EXPECT_NE(json.find(root), std::string::npos) << root;
     }
 }
@@ -226,4 +226,4 @@ TEST(FormatSignificant, GivesSeventeenDigits)
     EXPECT_EQ(FormatSignificant(Extended(-1000)), "-1000");
 }
 
-} // namespace
+}  // namespace

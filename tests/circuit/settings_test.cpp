@@ -96,10 +96,8 @@ TEST(ReadSelection, ReadsTheListOfElementNames)
         EXPECT_EQ(FormatSelection(selected), c.Selected);
     }
     const TSelectionCase wrong[] = {
-        {"", false, "unknown element ''"},
-        {"C2,X9", true, "unknown element 'X9'"},
-        {"C2,,L2", true, "unknown element ''"},
-        {"C2, L2", true, "unknown element ' L2'"},
+        {"", false, "unknown element ''"},      {"C2,X9", true, "unknown element 'X9'"},
+        {"C2,,L2", true, "unknown element ''"}, {"C2, L2", true, "unknown element ' L2'"},
         {"C2,", true, "unknown element ''"},
     };
     for (const TSelectionCase& c : wrong) {
@@ -230,4 +228,4 @@ TEST(EditBoxTip, SaysWhatTheBoxHoldsAndWhatItsTextIsReadAs)
     }
 }
 
-} // namespace
+}  // namespace

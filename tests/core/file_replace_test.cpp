@@ -30,10 +30,7 @@ std::string ReadWhole(const fs::path& path)
     return text.str();
 }
 
-void WriteWhole(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteWhole(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class ReplaceFileTest : public ::testing::Test {
 protected:
@@ -190,8 +187,8 @@ TEST_F(ReplaceFileTest, ConcurrentWritersLeaveOneWholeFile)
     for (int error : errors)
         EXPECT_EQ(error, 0);
     const std::string result = ReadWhole(Target);
-    EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end()) << "a mixed file of "
-                                                                                    << result.size() << " bytes";
+    EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end())
+        << "a mixed file of " << result.size() << " bytes";
     EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -247,10 +244,7 @@ TEST_F(WriteNamedFileTest, WritesThroughAFifoToItsReader)
     EXPECT_TRUE(fs::is_fifo(Target));
 }
 
-TEST_F(WriteNamedFileTest, AFolderIsRefused)
-{
-    EXPECT_EQ(WriteNamedFile(Folder.string(), "bytes"), EISDIR);
-}
+TEST_F(WriteNamedFileTest, AFolderIsRefused) { EXPECT_EQ(WriteNamedFile(Folder.string(), "bytes"), EISDIR); }
 
 TEST_F(WriteNamedFileTest, ALinkLoopIsRefused)
 {
@@ -258,4 +252,4 @@ TEST_F(WriteNamedFileTest, ALinkLoopIsRefused)
     EXPECT_EQ(WriteNamedFile(Target.string(), "bytes"), ELOOP);
 }
 
-} // namespace
+}  // namespace

@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFailureCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "File access denied."},
         TFailureCase{"FullDisk", [](const fs::path& p) { fs::create_symlink("/dev/full", p); }, "I/O error 112."},
-        TFailureCase{"ReadOnlyProcFile",
-                     [](const fs::path& p) { fs::create_symlink("/proc/sys/kernel/ostype", p); },
+        TFailureCase{"ReadOnlyProcFile", [](const fs::path& p) { fs::create_symlink("/proc/sys/kernel/ostype", p); },
                      "File access denied."},
         TFailureCase{"MissingProcFolder",
                      [](const fs::path& p) { fs::create_symlink("/proc/zelvar-none/kovrin.tab", p); },
@@ -174,4 +173,4 @@ INSTANTIATE_TEST_SUITE_P(
                      "Invalid filename."}),
     [](const ::testing::TestParamInfo<TFailureCase>& row) { return std::string(row.param.name); });
 
-} // namespace
+}  // namespace

@@ -89,8 +89,16 @@ protected:
     void ShowUnusual(bool wide)
     {
         const char* const texts[EditBoxCount] = {
-            " 1e-9", "1833.3333333333e-6 ", "5", "2,2e-9", "15us", "=3", "#10e-12", "1e-1", "0.000", "0.674",
-            "\xC2\xB5", "1E3", "", "15e-6", "-11.0", "+11", "x1F", "0.1\t", "1e-3", "\xCE\xA9 7",
+            " 1e-9",    "1833.3333333333e-6 ",
+            "5",        "2,2e-9",
+            "15us",     "=3",
+            "#10e-12",  "1e-1",
+            "0.000",    "0.674",
+            "\xC2\xB5", "1E3",
+            "",         "15e-6",
+            "-11.0",    "+11",
+            "x1F",      "0.1\t",
+            "1e-3",     "\xCE\xA9 7",
         };
         for (int i = 0; i < EditBoxCount; ++i)
             Edit(EditBoxNames[i])->setText(QString::fromUtf8(wide || i != EditBoxCount - 1 ? texts[i] : "7"));
@@ -211,8 +219,8 @@ TEST_F(TCircuitWindowTest, FilesPassBetweenTheWindowAndZelvarCli)
     EXPECT_EQ(cli.exitCode(), 0);
     EXPECT_EQ(cli.readAllStandardOutput(), ReadFile(Path("window.zelvar")));
 
-    cli.start(QStringLiteral(ZELVAR_CLI), {"--load", Path("window.zelvar"), "--C1", "4e-9", "--criterion", "3",
-                                           "save", Path("cli.zelvar")});
+    cli.start(QStringLiteral(ZELVAR_CLI),
+              {"--load", Path("window.zelvar"), "--C1", "4e-9", "--criterion", "3", "save", Path("cli.zelvar")});
     ASSERT_TRUE(cli.waitForFinished(60000));
     ASSERT_EQ(cli.exitCode(), 0);
     ASSERT_TRUE(Form1->OpenCircuit(Path("cli.zelvar")));
@@ -293,4 +301,4 @@ TEST_F(TCircuitWindowTest, EveryBoxSaysWhatItsTextIsReadAs)
     EXPECT_EQ(Edit("Ec1")->toolTip(), QStringLiteral("C1, farads\nRead as 15\nIgnored: 'us'"));
 }
 
-} // namespace
+}  // namespace

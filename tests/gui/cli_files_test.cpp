@@ -42,14 +42,32 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 QStringList UnusualOptions()
 {
     const char* const texts[EditBoxCount] = {
-        " 1e-9", "1833.3333333333e-6 ", "5", "2,2e-9", "15us", "=3", "#10e-12", "1e-1", "0.000", "0.674",
-        "\xC2\xB5", "1E3", "", "15e-6", "-11.0", "+11", "x1F", "0.1", "1e-3", "7",
+        " 1e-9",    "1833.3333333333e-6 ",
+        "5",        "2,2e-9",
+        "15us",     "=3",
+        "#10e-12",  "1e-1",
+        "0.000",    "0.674",
+        "\xC2\xB5", "1E3",
+        "",         "15e-6",
+        "-11.0",    "+11",
+        "x1F",      "0.1",
+        "1e-3",     "7",
     };
     QStringList options;
     for (int i = 0; i < EditBoxCount; ++i)
         options << QStringLiteral("--") + QLatin1String(EditBoxOptions[i]) << QString::fromUtf8(texts[i]);
-    options << "--select" << "K12,C1,l2" << "--criterion" << "3" << "--mode" << "1: 4:5 " << "--design-c1"
-            << "2e-9" << "--design-l3" << "50e-3 " << "--design-c3" << "1e-11";
+    options << "--select"
+            << "K12,C1,l2"
+            << "--criterion"
+            << "3"
+            << "--mode"
+            << "1: 4:5 "
+            << "--design-c1"
+            << "2e-9"
+            << "--design-l3"
+            << "50e-3 "
+            << "--design-c3"
+            << "1e-11";
     return options;
 }
 
@@ -157,8 +175,8 @@ TEST_F(CliTest, AFailedSaveKeepsTheOldFileWhole)
 
     const TRun nowhere = Run({"csv", Path("missing/w.csv")});
     EXPECT_EQ(nowhere.Status, 1);
-    EXPECT_EQ(nowhere.Err, QStringLiteral("zelvar-cli: Cannot write %1: No such file or directory.\n")
-                               .arg(Path("missing/w.csv")));
+    EXPECT_EQ(nowhere.Err,
+              QStringLiteral("zelvar-cli: Cannot write %1: No such file or directory.\n").arg(Path("missing/w.csv")));
 }
 
 struct TResultCircuit {
@@ -234,11 +252,14 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     };
     const QJsonObject peak = json["peak"].toObject();
     ASSERT_EQ(peak.keys(), QStringList({"il1_A", "il2_A", "il3_A", "t_s", "vc1_V", "vc2_V", "vc3_V"}));
-    auto fixed = [](int width, int decimals, Extended x) { return QString::fromStdString(FormatFixed(width, decimals, x)); };
+    auto fixed = [](int width, int decimals, Extended x) {
+        return QString::fromStdString(FormatFixed(width, decimals, x));
+    };
     const Extended milli = 1000;
     EXPECT_EQ(report[0], "At t=" + fixed(12, 8, number("\"peak\"", "t_s") / 1e-6L) + " us:");
     EXPECT_EQ(report[1], "VC3: " + fixed(12, 8, number("\"peak\"", "vc3_V")) + " V");
-    EXPECT_TRUE(report[2].startsWith("VC2: " + fixed(12, 8, number("\"peak\"", "vc2_V")) + " V")) << report[2].toStdString();
+    EXPECT_TRUE(report[2].startsWith("VC2: " + fixed(12, 8, number("\"peak\"", "vc2_V")) + " V"))
+        << report[2].toStdString();
     EXPECT_TRUE(report[3].startsWith("VC1: " + fixed(12, 8, number("\"peak\"", "vc1_V")) + " V"));
     EXPECT_TRUE(report[4].startsWith("IL3: " + fixed(12, 8, number("\"peak\"", "il3_A") * milli) + " mA"));
     EXPECT_TRUE(report[5].startsWith("IL2: " + fixed(12, 8, number("\"peak\"", "il2_A") * milli) + " mA"));
@@ -272,20 +293,21 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
 INSTANTIATE_TEST_SUITE_P(Circuits, CliResultTest,
                          ::testing::Values(TResultCircuit{"default", {}},
                                            TResultCircuit{"lossy", {"--R1", "5", "--R2", "20", "--R3", "100"}}),
-                         [](const ::testing::TestParamInfo<TResultCircuit>& row) { return std::string(row.param.Name); });
+                         [](const ::testing::TestParamInfo<TResultCircuit>& row) {
+                             return std::string(row.param.Name);
+                         });
 
 // A fault gives no result: the error box's line and status 1, nothing on
 // standard output, no file.
 TEST_F(CliTest, AFaultGivesNoResult)
 {
-    for (const QStringList& arguments : {QStringList{"--rfactor", "0", "json", "-"},
-                                         QStringList{"--rfactor", "0", "csv", "-"},
-                                         QStringList{"--k12", "1", "json", "r.json"},
-                                         QStringList{"--k12", "1", "csv", "r.csv", "inputs"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"--rfactor", "0", "json", "-"}, QStringList{"--rfactor", "0", "csv", "-"},
+          QStringList{"--k12", "1", "json", "r.json"}, QStringList{"--k12", "1", "csv", "r.csv", "inputs"}}) {
         const TRun run = Run(arguments);
         EXPECT_EQ(run.Status, 1) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(run.Err == QStringLiteral("zelvar-cli: Floating point division by zero.\n") ||
-                    run.Err == QStringLiteral("zelvar-cli: Invalid floating point operation.\n"))
+        EXPECT_TRUE(run.Err == QStringLiteral("zelvar-cli: Floating point division by zero.\n")
+                    || run.Err == QStringLiteral("zelvar-cli: Invalid floating point operation.\n"))
             << run.Err.toStdString();
         EXPECT_TRUE(run.RawOut.isEmpty()) << run.RawOut.toStdString();
     }
@@ -303,13 +325,15 @@ struct TWarningCase {
 TEST_F(CliTest, WarnsOfTextsThatAreNotReadAsWritten)
 {
     const TWarningCase cases[] = {
-        {"15e-6", ""}, {"0", ""}, {"-11", ""}, {"1833.3333333333e-6", ""}, {" 1e-9", ""},
-        {"15us", "15"}, {"1n", "1"}, {"2,2e-9", "2"}, {"1e-9 ", "1"}, {"", "0"}, {"abc", "0"},
+        {"15e-6", ""},  {"0", ""},      {"-11", ""},  {"1833.3333333333e-6", ""},
+        {" 1e-9", ""},  {"15us", "15"}, {"1n", "1"},  {"2,2e-9", "2"},
+        {"1e-9 ", "1"}, {"", "0"},      {"abc", "0"},
     };
     for (const TWarningCase& c : cases) {
         SCOPED_TRACE(c.Text);
         const bool misread = *c.ReadAs != '\0';
-        const QString said = QStringLiteral("--tmax '%1' is read as %2").arg(QLatin1String(c.Text), QLatin1String(c.ReadAs));
+        const QString said =
+            QStringLiteral("--tmax '%1' is read as %2").arg(QLatin1String(c.Text), QLatin1String(c.ReadAs));
         const TRun run = Run({"--tmax", c.Text, "inputs"});
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Err, misread ? "zelvar-cli: warning: " + said + "\n" : QString());
@@ -341,7 +365,8 @@ TEST_F(CliTest, WarnsOfMisreadTextsInALoadedFile)
     EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")));
     const TRun strict = Run({"--strict", "--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(strict.Status, 2);
-    EXPECT_EQ(strict.Err, QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")) + TryHelp);
+    EXPECT_EQ(strict.Err,
+              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")) + TryHelp);
     // A later option replaces the text, and with it the warning.
     EXPECT_EQ(Run({"--load", Path("w.zelvar"), "--tmax", "15e-6", "inputs"}).Err, QString());
 }
@@ -361,4 +386,4 @@ TEST_F(CliTest, WarnsOfDesignOptionsWithoutADesign)
     EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4\n");
 }
 
-} // namespace
+}  // namespace

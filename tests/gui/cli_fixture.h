@@ -47,8 +47,8 @@ protected:
         return RunProgram(QStringLiteral("bash"),
                           QStringList{QStringLiteral("-c"),
                                       QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocks),
-                                      QStringLiteral(ZELVAR_CLI)} +
-                              arguments,
+                                      QStringLiteral(ZELVAR_CLI)}
+                              + arguments,
                           {});
     }
 

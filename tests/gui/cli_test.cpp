@@ -46,15 +46,11 @@ QStringList ToLines(const std::vector<std::string>& log)
 {
     QStringList lines;
     for (const std::string& entry : log)
-        lines += QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size()))
-                     .split(QStringLiteral("\r\n"));
+        lines += QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())).split(QStringLiteral("\r\n"));
     return lines;
 }
 
-QImage Pixels(const QString& path)
-{
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
+QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
 
@@ -197,7 +193,8 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(Dir.path());
     // Attempts so many that only Stop ends the run.
-    process.start(QStringLiteral(ZELVAR_CLI), {"--select", "C2,L2", "--R1", "5", "--attempts", "1e9", "optimize", "inputs"});
+    process.start(QStringLiteral(ZELVAR_CLI),
+                  {"--select", "C2,L2", "--R1", "5", "--attempts", "1e9", "optimize", "inputs"});
     ASSERT_TRUE(process.waitForStarted());
     QByteArray out;
     while (!out.contains("Optimizing...\n") && process.waitForReadyRead(30000))
@@ -222,10 +219,12 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
 // Each option fills its own edit box, and the texts are kept as typed.
 TEST_F(CliTest, OptionsSetTheirEditBoxes)
 {
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList arguments;
     QStringList expected;
     for (int i = 0; i < EditBoxCount; ++i) {
@@ -271,8 +270,8 @@ TEST_F(CliTest, UnwritableFilesEndTheRunWithStatusOne)
     const TRun table = Run({"table", "inputs"});
     EXPECT_EQ(table.Status, 1);
     // One line: the export's text for the system's error, with its full stop.
-    EXPECT_TRUE(table.Err.startsWith(QStringLiteral("zelvar-cli: ")) && table.Err.endsWith(QStringLiteral(".\n")) &&
-                table.Err.count(QLatin1Char('\n')) == 1)
+    EXPECT_TRUE(table.Err.startsWith(QStringLiteral("zelvar-cli: ")) && table.Err.endsWith(QStringLiteral(".\n"))
+                && table.Err.count(QLatin1Char('\n')) == 1)
         << table.Err.toStdString();
     EXPECT_FALSE(table.Out.filter(QStringLiteral("Output VC1:")).isEmpty());
     EXPECT_TRUE(table.Out.filter(QStringLiteral("Ec1=")).isEmpty());
@@ -293,10 +292,12 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
     ASSERT_EQ(designed.Status, 0) << designed.Err.toStdString();
     ASSERT_GE(designed.Out.size(), EditBoxCount);
     const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList paintDesigned;
     for (int i = 0; i < EditBoxCount; ++i)
         paintDesigned << QStringLiteral("--") + QLatin1String(options[i]) << boxes[i].section(QLatin1Char('='), 1);
@@ -310,10 +311,10 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
 
     const QImage picture = Pixels(Path("d.png"));
     ASSERT_EQ(picture.size(), QSize(761, 321));
-    EXPECT_EQ(picture.pixel(0, 0), White);         // border
-    EXPECT_EQ(picture.pixel(40, 200), Black);      // background
-    EXPECT_EQ(picture.pixel(80, 20), Yellow);      // vertical axis
-    EXPECT_EQ(picture.pixel(600, 301), Yellow);    // time axis
+    EXPECT_EQ(picture.pixel(0, 0), White);       // border
+    EXPECT_EQ(picture.pixel(40, 200), Black);    // background
+    EXPECT_EQ(picture.pixel(80, 20), Yellow);    // vertical axis
+    EXPECT_EQ(picture.pixel(600, 301), Yellow);  // time axis
     EXPECT_EQ(picture, Pixels(Path("reference.png")));
     EXPECT_NE(picture, Pixels(Path("default.png")));
     EXPECT_EQ(Pixels(Path("kept.png")), Pixels(Path("default.png")));
@@ -357,8 +358,8 @@ TEST_F(CliTest, SvgWritesAValidDrawingOfThePicture)
     for (int y = 0; y < 321; ++y)
         for (int x = 0; x < 761; ++x) {
             const QColor a = drawn.pixelColor(x, y), b = image.pixelColor(x, y);
-            alike += std::abs(a.red() - b.red()) < 96 && std::abs(a.green() - b.green()) < 96 &&
-                     std::abs(a.blue() - b.blue()) < 96;
+            alike += std::abs(a.red() - b.red()) < 96 && std::abs(a.green() - b.green()) < 96
+                     && std::abs(a.blue() - b.blue()) < 96;
         }
     EXPECT_GT(alike, 761 * 321 * 95 / 100);
 }
@@ -396,25 +397,24 @@ TEST_P(CliUsageTest, ExitsWithStatusTwo)
     EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, CliUsageTest,
-    ::testing::Values(TUsageCase{"no action", {}},
-                      TUsageCase{"unknown option", {"--C4", "1", "table"}},
-                      TUsageCase{"option without its value", {"table", "--C1"}},
-                      TUsageCase{"unknown action", {"table", "draw"}},
-                      TUsageCase{"png without a file", {"table", "png"}},
-                      TUsageCase{"svg to a name without .svg", {"table", "svg", "plot.png"}},
-                      TUsageCase{"unknown element", {"--select", "C2,X9", "table"}},
-                      TUsageCase{"empty selection", {"--select", "", "table"}},
-                      TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},
-                      TUsageCase{"criterion not a number", {"--criterion", "max", "table"}},
-                      TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}}),
-    [](const ::testing::TestParamInfo<TUsageCase>& row) {
-        std::string name = row.param.Why;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cli, CliUsageTest,
+                         ::testing::Values(TUsageCase{"no action", {}},
+                                           TUsageCase{"unknown option", {"--C4", "1", "table"}},
+                                           TUsageCase{"option without its value", {"table", "--C1"}},
+                                           TUsageCase{"unknown action", {"table", "draw"}},
+                                           TUsageCase{"png without a file", {"table", "png"}},
+                                           TUsageCase{"svg to a name without .svg", {"table", "svg", "plot.png"}},
+                                           TUsageCase{"unknown element", {"--select", "C2,X9", "table"}},
+                                           TUsageCase{"empty selection", {"--select", "", "table"}},
+                                           TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},
+                                           TUsageCase{"criterion not a number", {"--criterion", "max", "table"}},
+                                           TUsageCase{"mode of two numbers", {"--mode", "1:2", "table"}}),
+                         [](const ::testing::TestParamInfo<TUsageCase>& row) {
+                             std::string name = row.param.Why;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
-} // namespace
+}  // namespace
