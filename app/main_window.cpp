@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include <QStyle>
 #include <QTextCursor>
 
+#include "app/circuit_window.h"
+#include "app/read_back_tips.h"
 #include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
@@ -133,7 +136,7 @@ void TPaintBox::resizeEvent(QResizeEvent*)
         Resized();
 }
 
-TForm1::TForm1() : Picture(761, 321)
+TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
@@ -143,6 +146,8 @@ TForm1::TForm1() : Picture(761, 321)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
     CreateControls();
     SetTabOrder();
+    InstallReadBackTips(Edits);
+    CreateCircuitActions();
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
     connect(Boptimize, &QPushButton::clicked, this, [this] { RunClick(BoptimizeClick); });
@@ -160,12 +165,16 @@ TForm1::TForm1() : Picture(761, 321)
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        menu.addSeparator();
+        menu.addAction(OpenCircuitAction);
+        menu.addAction(SaveCircuitAction);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
 }
 
-// In the order of the window's design, which is also the stacking order.
+// In creation order, which is also the stacking order: later controls lie
+// above earlier ones.
 void TForm1::CreateControls()
 {
     auto edit = [this](TEditBox box, int top) {
@@ -183,7 +192,7 @@ void TForm1::CreateControls()
     PlaceLabel(this, "Label14", "VC1(0)", 8, 256, 32);
     PaintBox1 = new TPaintBox(this, Picture);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setGeometry(184, 8, 761, 321);
+    PaintBox1->setGeometry(184, 8, PlotWidth, PlotHeight);
     PlaceLabel(this, "Label1", "C1", 8, 16, 13);
     PlaceLabel(this, "Label2", "L1", 8, 40, 12);
     PlaceLabel(this, "Label3", "R1", 8, 64, 14);
@@ -264,6 +273,7 @@ void TForm1::CreateControls()
 void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
+    // clang-format off
     const std::vector<QWidget*> order = {
         box(TEditBox::Ec1),
         box(TEditBox::El1),
@@ -297,6 +307,7 @@ void TForm1::SetTabOrder()
         Button1,
         Button2,
     };
+    // clang-format on
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -427,4 +438,51 @@ void TForm1::SavePicture()
         ErrorReporter(
             this, QLatin1String(ApplicationTitle),
             QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
+}
+
+TCircuitControls TForm1::CircuitControls() const { return {Edits, LBelemento, Criteria, Form2->DesignEdits()}; }
+
+void TForm1::CreateCircuitActions()
+{
+    auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
+    connect(OpenCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToOpen(this);
+        if (!path.isEmpty())
+            OpenCircuit(path);
+    });
+    SaveCircuitAction = add("SaveCircuit", "Save circuit\u2026", Qt::CTRL | Qt::Key_S);
+    connect(SaveCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToSave(this);
+        if (!path.isEmpty())
+            SaveCircuit(path);
+    });
+}
+
+bool TForm1::OpenCircuit(const QString& path)
+{
+    const QString refusal = OpenCircuitFile(CircuitControls(), path);
+    if (!refusal.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), refusal);
+        return false;
+    }
+    InvalidatePlot();
+    return true;
+}
+
+bool TForm1::SaveCircuit(const QString& path)
+{
+    const QString failure = SaveCircuitFile(CircuitControls(), path);
+    if (!failure.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), failure);
+        return false;
+    }
+    return true;
 }

@@ -18,6 +18,7 @@
 #include "app/shell/window_port.h"
 #include "qt/qt_canvas.h"
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
+struct TCircuitControls;
 
 // Shows the program's error box over parent. The default is a critical
 // message box (stop icon); tests replace it to read the title and the text.
@@ -101,6 +103,13 @@ public:
     // folder of the last picture saved in this session.
     void SavePicture();
 
+    // Circuit files: Open circuit… (Ctrl+O) writes a file's settings into the
+    // boxes, list, radio group and design dialog and repaints, logging
+    // nothing; Save circuit… (Ctrl+S) writes them. A refusal or failure shows
+    // the error box and changes nothing. True when done.
+    bool OpenCircuit(const QString& path);
+    bool SaveCircuit(const QString& path);
+
 private:
     void CreateControls();
     void SetTabOrder();
@@ -109,6 +118,9 @@ private:
     // The scheduled paint of the plot area, outside any paint event.
     void PaintPlot();
     void Button1Click();
+    // The controls that circuit files fill, and the two actions of the menu and keys.
+    TCircuitControls CircuitControls() const;
+    void CreateCircuitActions();
 
     TPlotPicture Picture;
     QString PictureFolder;  // where the last "Save picture as…" went
@@ -129,4 +141,6 @@ private:
     QPushButton* Bstop = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QAction* OpenCircuitAction = nullptr;
+    QAction* SaveCircuitAction = nullptr;
 };

@@ -7,6 +7,7 @@
 // only its own lines, and a failed write, to a file or to standard output, is
 // an error line and status 1. A closed pipe ends it quietly through SIGPIPE.
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QtGlobal>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,10 @@
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
+#include "circuit/circuit_file.h"
+#include "circuit/results.h"
+#include "circuit/settings.h"
+#include "core/file_replace.h"
 #include "design/design.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
@@ -35,17 +42,11 @@ namespace {
 
 constexpr const char* ProgramName = "zelvar-cli";
 
-// The options that set the main window's edit boxes, in TEditBox order.
-constexpr std::array<const char*, EditBoxCount> EditBoxOptions = {
-    "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
-    "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
-};
-
-enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg };
+enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg, Save, Csv, Json };
 
 struct TAction {
     TActionKind Kind;
-    QString File;  // png and svg only
+    QString File;  // the actions that take one
 };
 
 struct TActionName {
@@ -55,7 +56,7 @@ struct TActionName {
     const char* Help;  // the line of --help's "Actions:"
 };
 
-constexpr std::array<TActionName, 8> ActionNames = {{
+constexpr std::array<TActionName, 11> ActionNames = {{
     {"paint", TActionKind::Paint, false, "a repaint of the plot area (logs nothing)"},
     {"plot", TActionKind::Plot, false, "the Plot button"},
     {"table", TActionKind::Table, false, "Save table: writes kovrin.tab in the current directory"},
@@ -64,6 +65,9 @@ constexpr std::array<TActionName, 8> ActionNames = {{
     {"inputs", TActionKind::Inputs, false, "prints the twenty edit boxes as Name=text lines"},
     {"png", TActionKind::Png, true, "writes the plot area's picture (761 x 321) as PNG; - is standard output"},
     {"svg", TActionKind::Svg, true, "writes the plot area's picture as SVG; - is standard output"},
+    {"save", TActionKind::Save, true, "Save circuit: the settings as a circuit file; - is standard output"},
+    {"csv", TActionKind::Csv, true, "the waveforms of Save table as CSV; - is standard output"},
+    {"json", TActionKind::Json, true, "the report of Plot as JSON; - is standard output"},
 }};
 
 // A malformed command line; the message says what is wrong.
@@ -132,8 +136,12 @@ public:
         Painted = true;
     }
 
+    bool LogMuted = false;  // while a csv or json result is formed
+
     void AppendLog(std::string_view text) override
     {
+        if (LogMuted)
+            return;
         // An entry holding "\r\n" shows as two lines in the window.
         PrintOutputLine(FromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
@@ -162,40 +170,71 @@ public:
 
 struct TCommandLine {
     QString Answer;  // what --help or --version asks for; then no action runs
-    std::vector<std::pair<TEditBox, std::string>> EditTexts;
-    std::vector<std::pair<TDesignBox, std::string>> DesignTexts;
-    std::array<bool, 10> Selected{};
-    int Criterion = 0;
+    // The settings as the options and loaded files leave them, in UTF-8.
+    TCircuit Circuit = DefaultCircuit();
     bool Update = true;
     std::vector<TAction> Actions;
+    // Lines for standard error before the actions run.
+    std::vector<QString> Warnings;
 };
 
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+// Who set each text last, for the warnings: "--tmax" or "my.zelvar:3: Etmax".
+struct TTextOrigins {
+    std::array<QString, EditBoxCount> Edit;
+    std::array<QString, DesignBoxCount> Design;
+};
 
-std::array<bool, 10> ParseSelection(const QString& list)
+QString FromUtf8(const std::string& text)
 {
-    std::array<bool, 10> selected{};
-    for (const QString& item : list.split(QLatin1Char(','))) {
-        int found = -1;
-        for (int i = 0; i < 10; ++i)
-            if (item.compare(QLatin1String(ElementNames[i]), Qt::CaseInsensitive) == 0)
-                found = i;
-        if (found < 0)
-            throw TUsageError{QStringLiteral("--select: unknown element '%1' (the elements are "
-                                             "C1, L1, R1, C2, L2, R2, C3, L3, R3, K12)")
-                                  .arg(item)};
-        selected[found] = true;
-    }
-    return selected;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int ParseCriterion(const QString& text)
+// Sets one setting from an option's or a file line's text; `who` names it in
+// the origins and in a usage error ("--select", "my.zelvar:3: select").
+void ApplyText(TCommandLine& line, TTextOrigins& origins, TSetting setting, const std::string& text, const QString& who)
 {
-    bool ok = false;
-    const int index = text.toInt(&ok);
-    if (!ok || index < 0 || index >= static_cast<int>(CriterionNames.size()))
-        throw TUsageError{QStringLiteral("--criterion: '%1' is not 0, 1, 2 or 3").arg(text)};
-    return index;
+    const std::string error = ApplySetting(line.Circuit, setting, text);
+    if (!error.empty())
+        throw TUsageError{who + QStringLiteral(": ") + FromUtf8(error)};
+    if (setting.Kind == TSettingKind::EditBox)
+        origins.Edit[setting.Box] = who;
+    else if (setting.Kind == TSettingKind::DesignBox)
+        origins.Design[setting.Box] = who;
+    else if (setting.Kind == TSettingKind::Mode)
+        for (int box = static_cast<int>(TDesignBox::Ek); box <= static_cast<int>(TDesignBox::Em); ++box)
+            origins.Design[box] = who;
+}
+
+// --load FILE: every line of the file, in the file's order, or a usage error
+// that names the file and line; nothing of a refused file is applied.
+void LoadFile(TCommandLine& line, TTextOrigins& origins, const QString& path)
+{
+    std::string error;
+    const std::vector<TCircuitLine> lines = LoadCircuitFile(QFile::encodeName(path).toStdString(), error);
+    if (!error.empty())
+        throw TUsageError{FromUtf8(error)};
+    const QString name = path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
+    for (const TCircuitLine& set : lines)
+        ApplyText(line, origins, set.Setting, set.Text,
+                  QStringLiteral("%1:%2: %3").arg(name).arg(set.Number).arg(FromUtf8(set.Name)));
+}
+
+// The texts that are not read as they are written, one line each: "--tmax
+// '15us' is read as 15". Design texts count only when a design reads them.
+std::vector<QString> Misreadings(const TCommandLine& line, const TTextOrigins& origins, bool designed)
+{
+    std::vector<QString> found;
+    auto check = [&found](TSetting setting, const QString& who, const std::string& text) {
+        const std::string misreading = who.isEmpty() ? std::string() : DescribeMisreading(setting, text);
+        if (!misreading.empty())
+            found.push_back(QStringLiteral("%1 '%2' %3").arg(who, FromUtf8(text), FromUtf8(misreading)));
+    };
+    for (int box = 0; box < EditBoxCount; ++box)
+        check({TSettingKind::EditBox, box}, origins.Edit[box], line.Circuit.EditTexts[box]);
+    if (designed)
+        for (int box = 0; box < DesignBoxCount; ++box)
+            check({TSettingKind::DesignBox, box}, origins.Design[box], line.Circuit.DesignTexts[box]);
+    return found;
 }
 
 std::vector<TAction> ParseActions(const QStringList& words)
@@ -288,7 +327,15 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         QStringLiteral("TEXT"));
     const QCommandLineOption noUpdate(QStringLiteral("no-update"),
                                       QStringLiteral("Untick the design dialog's Update: design only logs."));
-    for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate})
+    const QCommandLineOption load(QStringLiteral("load"),
+                                  QStringLiteral("Settings from a circuit file (- for standard input), applied "
+                                                 "in order with the other options."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption strict(QStringLiteral("strict"),
+                                    QStringLiteral("A text that is not read as it is written (15us, 2,2e-9) is a "
+                                                   "usage error, not a warning."));
+    for (const QCommandLineOption* option :
+         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict})
         parser.addOption(*option);
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
                                  QStringLiteral("ACTION..."));
@@ -304,28 +351,42 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         line.Answer = QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QStringLiteral(ZELVAR_VERSION));
         return line;
     }
-    for (int i = 0; i < EditBoxCount; ++i)
-        if (parser.isSet(editOptions[i]))
-            line.EditTexts.emplace_back(static_cast<TEditBox>(i), ToLatin1(parser.value(editOptions[i])));
-    if (parser.isSet(select))
-        line.Selected = ParseSelection(parser.value(select));
-    if (parser.isSet(criterion))
-        line.Criterion = ParseCriterion(parser.value(criterion));
-    if (parser.isSet(mode)) {
-        const QStringList numbers = parser.value(mode).split(QLatin1Char(':'));
-        if (numbers.size() != 3)
-            throw TUsageError{QStringLiteral("--mode: '%1' is not K:L:M").arg(parser.value(mode))};
-        line.DesignTexts.emplace_back(TDesignBox::Ek, ToLatin1(numbers[0]));
-        line.DesignTexts.emplace_back(TDesignBox::El, ToLatin1(numbers[1]));
-        line.DesignTexts.emplace_back(TDesignBox::Em, ToLatin1(numbers[2]));
+    // Options and loaded files apply in the order they stand, so that a later
+    // one overrides an earlier one; of an option given twice only the last
+    // counts, as everywhere in the parser.
+    TTextOrigins origins;
+    std::map<QString, qsizetype> seen;
+    for (const QString& name : parser.optionNames()) {
+        if (name == load.names().front()) {
+            LoadFile(line, origins, parser.values(load)[seen[name]++]);
+            continue;
+        }
+        TSetting setting;
+        const QStringList values = parser.values(name);
+        if (values.isEmpty() || ++seen[name] < values.size() || !FindSetting(name.toStdString(), setting))
+            continue;
+        const QString text = values.back();
+        // An empty --select has always been refused, unlike "select=" in a file.
+        if (setting.Kind == TSettingKind::Select && text.isEmpty())
+            throw TUsageError{QStringLiteral("--select: ") + FromUtf8(ReadSelection("", false, line.Circuit.Selected))};
+        ApplyText(line, origins, setting, text.toUtf8().toStdString(), QStringLiteral("--") + name);
     }
-    const std::array<std::pair<const QCommandLineOption*, TDesignBox>, 3> designOptions = {
-        {{&designC1, TDesignBox::Ec1}, {&designL3, TDesignBox::El3}, {&designC3, TDesignBox::Ec3}}};
-    for (const auto& [option, box] : designOptions)
-        if (parser.isSet(*option))
-            line.DesignTexts.emplace_back(box, ToLatin1(parser.value(*option)));
     line.Update = !parser.isSet(noUpdate);
     line.Actions = ParseActions(parser.positionalArguments());
+
+    bool designed = false;
+    for (const TAction& action : line.Actions)
+        designed = designed || action.Kind == TActionKind::Design;
+    const std::vector<QString> misread = Misreadings(line, origins, designed);
+    if (parser.isSet(strict) && !misread.empty())
+        throw TUsageError{misread.front()};
+    for (const QString& text : misread)
+        line.Warnings.push_back(text);
+    if (!designed)
+        for (const QCommandLineOption* option : {&mode, &designC1, &designL3, &designC3, &noUpdate})
+            if (parser.isSet(*option))
+                line.Warnings.push_back(
+                    QStringLiteral("--%1 has no effect without the design action").arg(option->names().front()));
     return line;
 }
 
@@ -347,6 +408,60 @@ bool WritePicture(const TCliWindow& window, const QString& file, const QByteArra
         return true;
     }
     if (const int error = window.Picture.write(file, format); error != 0) {
+        TCliWindow::ReportError(QStringLiteral("Cannot write %1: %2.").arg(file, qt_error_string(error)));
+        return false;
+    }
+    return true;
+}
+
+// The settings of the window as a circuit file holds them.
+TCircuit CircuitOf(const TCliWindow& window)
+{
+    TCircuit circuit;
+    for (int i = 0; i < EditBoxCount; ++i)
+        circuit.EditTexts[i] = Latin1ToUtf8(window.EditTexts[i]);
+    for (int i = 0; i < DesignBoxCount; ++i)
+        circuit.DesignTexts[i] = Latin1ToUtf8(window.DesignTexts[i]);
+    circuit.Selected = window.Selected;
+    circuit.Criterion = window.Criterion;
+    return circuit;
+}
+
+// Fills the window's texts (Latin-1, as the boxes hold them), list and radio group.
+void ShowCircuit(TCliWindow& window, const TCircuit& circuit)
+{
+    auto latin1 = [](const std::string& text) { return FromUtf8(text).toLatin1().toStdString(); };
+    for (int i = 0; i < EditBoxCount; ++i)
+        window.EditTexts[i] = latin1(circuit.EditTexts[i]);
+    for (int i = 0; i < DesignBoxCount; ++i)
+        window.DesignTexts[i] = latin1(circuit.DesignTexts[i]);
+    window.Selected = circuit.Selected;
+    window.Criterion = circuit.Criterion;
+}
+
+// A result is formed through the handler boundary, so that a fault ends it
+// with the error box's line; its analysis logs nothing, not even the root
+// finder's warnings, which would break a result written to standard output.
+std::string (*ResultForm)() = nullptr;
+std::string FormedResult;
+
+std::string FormResult(TCliWindow& window, std::string (*form)())
+{
+    ResultForm = form;
+    FormedResult.clear();
+    window.LogMuted = true;
+    RunHandler([] { FormedResult = ResultForm(); });
+    window.LogMuted = false;
+    return std::move(FormedResult);
+}
+
+bool WriteResult(const QString& file, const std::string& contents)
+{
+    if (file == QLatin1String("-")) {
+        WriteOutput(QByteArray::fromStdString(contents));
+        return true;
+    }
+    if (const int error = WriteNamedFile(QFile::encodeName(file).toStdString(), contents); error != 0) {
         TCliWindow::ReportError(QStringLiteral("Cannot write %1: %2.").arg(file, qt_error_string(error)));
         return false;
     }
@@ -391,6 +506,24 @@ bool RunAction(TCliWindow& window, const TAction& action)
         if (!WritePicture(window, action.File, action.Kind == TActionKind::Png ? "png" : "svg"))
             return false;
         break;
+    }
+    case TActionKind::Save: {
+        std::string error;
+        const std::string file = FormatCircuit(CircuitOf(window), error);
+        if (!error.empty()) {
+            TCliWindow::ReportError(QStringLiteral("Cannot save %1: %2.").arg(action.File, FromUtf8(error)));
+            return false;
+        }
+        return WriteResult(action.File, file);
+    }
+    case TActionKind::Csv:
+    case TActionKind::Json: {
+        const std::string text = FormResult(window, action.Kind == TActionKind::Csv ? WaveformsCsv : PlotReportJson);
+        if (!window.ErrorBoxes.empty())
+            return false;
+        // The json action's analysis is a paint's.
+        window.Painted = window.Painted || action.Kind == TActionKind::Json;
+        return WriteResult(action.File, text);
     }
     }
     // An Apply with Update ticked has asked for a paint, which runs now.
@@ -502,13 +635,11 @@ int main(int argc, char** argv)
             return true;
         });
 
+    for (const QString& warning : line.Warnings)
+        PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), warning));
+
     TCliWindow window;
-    for (const auto& [box, text] : line.EditTexts)
-        window.Text(box) = text;
-    for (const auto& [box, text] : line.DesignTexts)
-        window.DesignTexts[static_cast<int>(box)] = text;
-    window.Selected = line.Selected;
-    window.Criterion = line.Criterion;
+    ShowCircuit(window, line.Circuit);
     window.Update = line.Update;
     InstallWindow(&window);
 

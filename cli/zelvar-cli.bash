@@ -5,16 +5,16 @@
 # The words of zelvar-cli. A new action or option of cli/cli_main.cpp is added
 # to these lists; tests/e2e/completion_test.sh compares them with the
 # program's --help, so a word missing here fails the tests.
-_zelvar_cli_actions=(paint plot table design optimize inputs png svg)
+_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json)
 # Actions followed by a file name.
-_zelvar_cli_file_actions=(png svg)
+_zelvar_cli_file_actions=(png svg save csv json)
 # Options followed by a value, and options that stand alone.
 _zelvar_cli_value_options=(--C1 --L1 --R1 --C2 --L2 --R2 --C3 --L3 --R3 --k12 --vc1 --rfactor
                            --tmin --tmax --vmin --vmax --points --tol1 --tol2 --attempts
-                           --select --criterion --mode --design-c1 --design-l3 --design-c3)
-_zelvar_cli_flag_options=(--help --version --no-update)
+                           --select --criterion --mode --design-c1 --design-l3 --design-c3 --load)
+_zelvar_cli_flag_options=(--help --version --no-update --strict)
 # Options (among the value options) whose value is a file name.
-_zelvar_cli_file_options=()
+_zelvar_cli_file_options=(--load)
 # The elements that --select takes, a comma-separated list of them.
 _zelvar_cli_elements=(C1 L1 R1 C2 L2 R2 C3 L3 R3 K12)
 _zelvar_cli_criteria=(0 1 2 3)

@@ -16,9 +16,8 @@ namespace {
 struct TEditPlace {
     int Left, Top;
 };
-constexpr std::array<TEditPlace, DesignBoxCount> EditPlaces = {{
-    {40, 32}, {40, 56}, {40, 80}, {200, 32}, {200, 56}, {200, 80},
-}};
+constexpr std::array<TEditPlace, DesignBoxCount> EditPlaces = {
+    {{40, 32}, {40, 56}, {40, 80}, {200, 32}, {200, 56}, {200, 80}}};
 
 QLabel* PlaceModeLabel(QWidget* parent, const char* name, const char* caption, int top, int width)
 {
@@ -30,7 +29,7 @@ QLabel* PlaceModeLabel(QWidget* parent, const char* name, const char* caption, i
     return label;
 }
 
-} // namespace
+}  // namespace
 
 TForm2::TForm2()
 {
@@ -47,15 +46,15 @@ TForm2::TForm2()
     PlaceModeLabel(this, "Label2", "l", 64, 10);
     PlaceModeLabel(this, "Label3", "m", 88, 16);
     for (int box = 0; box <= static_cast<int>(TDesignBox::Em); ++box)
-        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left,
-                                             EditPlaces[box].Top, 121, 21);
+        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left, EditPlaces[box].Top, 121,
+                                             21);
     PlaceLabel(this, "Label8", "Elements:", 176, 8, 46);
     PlaceLabel(this, "Label4", "C1", 176, 40, 13);
     PlaceLabel(this, "Label5", "L3", 176, 64, 12);
     PlaceLabel(this, "Label6", "C3", 176, 88, 13);
     for (int box = static_cast<int>(TDesignBox::Ec1); box < DesignBoxCount; ++box)
-        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left,
-                                             EditPlaces[box].Top, 121, 21);
+        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left, EditPlaces[box].Top, 121,
+                                             21);
     for (int box = 0; box < DesignBoxCount; ++box)
         Edits[box]->setText(QLatin1String(DesignBoxDefaults[box]));
 
@@ -80,8 +79,7 @@ TForm2::TForm2()
 void TForm2::ShowAndRaise()
 {
     if (!isVisible())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                        screen()->availableGeometry()));
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
     show();
     raise();
     activateWindow();

@@ -73,18 +73,15 @@ void WriteTable()
 {
     std::string table = "t vc1 vc2 vc3 il1 il2 il3\r\n";
     table.reserve(table.size() + static_cast<std::size_t>(State.Points) * RowLength);
-    Extended step = (State.Tmax - State.Tmin) / Extended(State.Points - 1);
-    Extended t = State.Tmin;
     char row[RowLength];
-    for (std::int32_t k = 1; k <= State.Points; ++k) {
+    ForEachTableTime([&](Extended t) {
         char* at = PutField(row, t);
         for (int a = 1; a <= 6; ++a)
             at = PutField(at, EvalOutput(a, t));
         at[0] = '\r';
         at[1] = '\n';
         table.append(row, RowLength);
-        t = t + step;
-    }
+    });
     if (const int error = ReplaceFile(TableName, table); error != 0)
         throw TFileFault(FileFaultMessage(error));
     AddLine("Table written in file kovrin.tab");

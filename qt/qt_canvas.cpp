@@ -64,11 +64,11 @@ void TQtCanvas::UsePen(bool withBrush)
     const bool penChanged = !penSet_ || settings_.PenColour != penColour_ || settings_.PenStyle != penStyle_
                             || settings_.PenWidth != penWidth_;
     if (penChanged) {
-        // The toolkit draws a width of 0 like 1. A thin pen leaves out the
-        // end pixel of a line (flat cap); a wide one covers its ends. GDI's
-        // ends are round; at the curves' width of 2 a square end covers
-        // nearly the same pixels and costs no curve flattening, which halves
-        // the time of a repaint.
+        // A width of 0 draws like 1. A thin pen leaves out the end pixel of a
+        // line (flat cap); a wide one covers its ends. Those ends are square:
+        // at the curves' width of 2 a square end covers nearly the pixels of
+        // a round one and costs no curve flattening, which halves the time
+        // of a repaint.
         const int width = settings_.PenWidth < 1 ? 1 : settings_.PenWidth;
         QPen pen(ToQColor(settings_.PenColour));
         pen.setWidth(width);

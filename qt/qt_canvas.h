@@ -1,5 +1,5 @@
 // The plot area's drawing surface in Qt: TQtCanvas paints the canvas calls on
-// any QPainter with the window toolkit's pixel rules, and TPlotPicture is the
+// any QPainter by the canvas's pixel rules, and TPlotPicture is the
 // picture kept for PaintBox1, which the window shows and the command-line tool
 // saves as PNG or SVG.
 #pragma once
@@ -21,8 +21,8 @@ class QPainter;
 // not antialiased, so that text pixels hold the font colour exactly.
 QFont PlotFont();
 
-// A TCanvas on an active QPainter (a QImage, a QSvgGenerator...). It follows
-// the toolkit's rules: a rectangle covers (x1, y1) to (x2 - 1, y2 - 1), filled
+// A TCanvas on an active QPainter (a QImage, a QSvgGenerator...). Its pixel
+// rules: a rectangle covers (x1, y1) to (x2 - 1, y2 - 1), filled
 // with the brush and outlined with the pen; a line leaves out its end pixel;
 // nothing is antialiased; the dotted pen of width 1 sets every other pixel;
 // an arc whose start and end rays are equal is the whole ellipse; text has its
@@ -70,7 +70,7 @@ public:
     // What a fresh image shows before the first drawing: the button face.
     static inline const QColor BlankColour{240, 240, 240};
 
-    explicit TPlotPicture(int width = 761, int height = 321);
+    explicit TPlotPicture(int width = PlotWidth, int height = PlotHeight);
     ~TPlotPicture();
     TPlotPicture(const TPlotPicture&) = delete;
     TPlotPicture& operator=(const TPlotPicture&) = delete;
@@ -85,8 +85,8 @@ public:
     int height() const;
 
     // A new size gives a fresh blank image and recording; the pen, brush and
-    // font settings carry over as on the toolkit's canvas. The same size
-    // keeps the picture.
+    // font settings and the pen position carry over, as a canvas keeps them
+    // from one paint to the next. The same size keeps the picture.
     void resize(int width, int height);
 
     // The picture as the bytes of a file in the given format: "svg" for the

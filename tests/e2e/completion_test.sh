@@ -33,12 +33,15 @@ mkdir plots
 touch mode145.png notes.txt
 cases=(
     # line|what is offered
-    "zelvar-cli |design inputs optimize paint plot png svg table"
+    "zelvar-cli |csv design inputs json optimize paint plot png save svg table"
     "zelvar-cli p|paint plot png"
     "zelvar-cli plot ta|table"
     "zelvar-cli --se|--select"
     "zelvar-cli --design-|--design-c1 --design-c3 --design-l3"
     "zelvar-cli --no|--no-update"
+    "zelvar-cli --st|--strict"
+    "zelvar-cli --load m|mode145.png"
+    "zelvar-cli csv |- mode145.png notes.txt plots"
     "zelvar-cli --select |C1 C2 C3 K12 L1 L2 L3 R1 R2 R3"
     "zelvar-cli --select C|C1 C2 C3"
     "zelvar-cli --select C2,l|C2,L1 C2,L2 C2,L3"
@@ -46,10 +49,10 @@ cases=(
     "zelvar-cli --criterion |0 1 2 3"
     "zelvar-cli --C1 |"
     "zelvar-cli --tmin p|"
-    "zelvar-cli --tmin png |design inputs optimize paint plot png svg table"
+    "zelvar-cli --tmin png |csv design inputs json optimize paint plot png save svg table"
     "zelvar-cli png |- mode145.png notes.txt plots"
     "zelvar-cli plot svg m|mode145.png"
-    "zelvar-cli png mode145.png |design inputs optimize paint plot png svg table"
+    "zelvar-cli png mode145.png |csv design inputs json optimize paint plot png save svg table"
     "zelvar-cli svg -|-"
 )
 for row in "${cases[@]}"; do

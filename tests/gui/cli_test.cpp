@@ -37,22 +37,9 @@
 #include "design/design.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"
+#include "tests/gui/cli_fixture.h"
 
 namespace {
-
-struct TRun {
-    int Status = -1;  // -1: crashed or timed out
-    QStringList Out;  // standard output, one element per line
-    QString Err;
-};
-
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.pop_back();
-    return lines;
-}
 
 QStringList ReadFixtureLines(const char* name)
 {
@@ -72,122 +59,6 @@ QStringList ToLines(const std::vector<std::string>& log)
 QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
-
-class CliTest : public ::testing::Test {
-protected:
-    QTemporaryDir Dir;
-
-    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
-
-    QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
-
-    // Neither a display nor a platform chosen: the tool must pick the
-    // offscreen platform itself. The C locale keeps the system's error
-    // texts in English.
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        return environment;
-    }
-
-    // Runs zelvar-cli in the temporary directory.
-    TRun Run(const QStringList& arguments) const { return Run(arguments, Environment()); }
-
-    // With out, the bytes of standard output; with outputFile, standard
-    // output goes to that file instead.
-    TRun Run(const QStringList& arguments, const QProcessEnvironment& environment, QByteArray* out = nullptr,
-             const QString& outputFile = {}) const
-    {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        if (!outputFile.isEmpty())
-            process.setStandardOutputFile(outputFile);
-        process.setWorkingDirectory(Dir.path());
-        process.start(QStringLiteral(ZELVAR_CLI), arguments);
-        TRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        if (process.exitStatus() == QProcess::NormalExit)
-            run.Status = process.exitCode();
-        const QByteArray bytes = process.readAllStandardOutput();
-        if (out != nullptr)
-            *out = bytes;
-        run.Out = SplitLines(QString::fromUtf8(bytes));
-        run.Err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
-    enum class TSignalState { Default, Ignored, Blocked };
-
-    struct TSpawnedRun {
-        int WaitStatus = -1;  // as waitpid gives it
-        QByteArray Err;
-    };
-
-    // Runs zelvar-cli in the temporary directory with its standard output on
-    // the descriptor output (none when negative) and SIGPIPE as a caller
-    // may leave it to the program.
-    TSpawnedRun Spawn(std::vector<std::string> words, int output, TSignalState pipe) const
-    {
-        const QByteArray errors = QFile::encodeName(Path("errors"));
-        const QByteArray folder = QFile::encodeName(Dir.path());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (output >= 0)
-            posix_spawn_file_actions_adddup2(&actions, output, 1);
-        else
-            posix_spawn_file_actions_addclose(&actions, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t mask;
-        sigemptyset(&mask);
-        if (pipe == TSignalState::Blocked)
-            sigaddset(&mask, SIGPIPE);
-        posix_spawnattr_setsigmask(&attributes, &mask);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-
-        std::string program = ZELVAR_CLI;
-        std::vector<char*> arguments{program.data()};
-        for (std::string& word : words)
-            arguments.push_back(word.data());
-        arguments.push_back(nullptr);
-        std::string runtime = "XDG_RUNTIME_DIR=" + folder.toStdString();
-        std::string locale = "LC_ALL=C";
-        char* environment[] = {runtime.data(), locale.data(), nullptr};
-        // An ignored signal stays ignored in the program that the child runs.
-        const auto previous = std::signal(SIGPIPE, pipe == TSignalState::Ignored ? SIG_IGN : SIG_DFL);
-        pid_t child = 0;
-        const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(),
-                                          environment);
-        std::signal(SIGPIPE, previous);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        TSpawnedRun run;
-        EXPECT_EQ(spawned, 0);
-        if (spawned == 0) {
-            EXPECT_EQ(::waitpid(child, &run.WaitStatus, 0), child);
-        }
-        run.Err = ReadWhole(Path("errors"));
-        return run;
-    }
-
-    QByteArray ReadWhole(const QString& path) const
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
-};
 
 // The window and the tool run the same Plot: the lines that the button
 // appends to the log are the lines that "zelvar-cli plot" prints, and both
@@ -354,10 +225,12 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
 // Each option fills its own edit box, and the texts are kept as typed.
 TEST_F(CliTest, OptionsSetTheirEditBoxes)
 {
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList arguments;
     QStringList expected;
     for (int i = 0; i < EditBoxCount; ++i) {
@@ -426,10 +299,12 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
     ASSERT_EQ(designed.Status, 0) << designed.Err.toStdString();
     ASSERT_GE(designed.Out.size(), EditBoxCount);
     const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList paintDesigned;
     for (int i = 0; i < EditBoxCount; ++i)
         paintDesigned << QStringLiteral("--") + QLatin1String(options[i]) << boxes[i].section(QLatin1Char('='), 1);
@@ -529,7 +404,9 @@ TEST_F(CliTest, RunsOffscreenWhateverPlatformIsNamed)
         const TRun run = Run({"--tol1", "-reverse", "--tol2", "-platform", "inputs", "png", Path("x.png")},
                              environment);
         ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-        EXPECT_EQ(run.Err.toStdString(), "");
+        // Only the tool's own lines: the read-back of the two texts.
+        EXPECT_EQ(run.Err.toStdString(), "zelvar-cli: warning: --tol1 '-reverse' is read as 0\n"
+                                         "zelvar-cli: warning: --tol2 '-platform' is read as 0\n");
         EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol1=-reverse")));
         EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol2=-platform")));
         EXPECT_EQ(ReadWhole(Path("x.png")), ReadWhole(Path("reference.png")));

@@ -1,4 +1,4 @@
-// The plot area's picture painted through the Qt canvas: the toolkit's pixel
+// The plot area's picture painted through the Qt canvas: the canvas's pixel
 // rules, the default circuit's frame, labels, legend and peak ring at their
 // pixels, the recording behind the SVG, and both file formats.
 #include <QDir>

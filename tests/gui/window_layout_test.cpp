@@ -1,4 +1,4 @@
-// Every control of both windows against the window design: kind, name,
+// Every control of both windows against their layout tables: kind, name,
 // place, size, text, enabled state, creation (stacking) order and tab order;
 // the fonts, the element list, the criterion group and the log's first lines.
 #include <algorithm>
@@ -25,7 +25,7 @@ struct TControlRow {
     TKind Kind;
     const char* Text;  // caption or initial text; null where the control shows no single text
     int Left, Top, Width, Height;
-    int TabOrder;      // -1: not a tab stop
+    int TabOrder;  // -1: not a tab stop
 };
 
 // Form1, in creation order.
@@ -103,6 +103,7 @@ const TControlRow DesignControls[] = {
 
 bool IsKind(const QWidget* control, TKind kind)
 {
+    // clang-format off
     switch (kind) {
     case TKind::Label: return qobject_cast<const QLabel*>(control) != nullptr;
     case TKind::PaintBox: return dynamic_cast<const TPaintBox*>(control) != nullptr;
@@ -113,6 +114,7 @@ bool IsKind(const QWidget* control, TKind kind)
     case TKind::RadioGroup: return qobject_cast<const QGroupBox*>(control) != nullptr;
     case TKind::CheckBox: return qobject_cast<const QCheckBox*>(control) != nullptr;
     }
+    // clang-format on
     return false;
 }
 
@@ -176,8 +178,7 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
         // Only Stop waits for a run of the optimizer.
         EXPECT_EQ(control->isEnabled(), QLatin1String(row->Name) != QLatin1String("Bstop"));
         if (row->Kind == TKind::Label) {
-            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width)
-                << "caption cut off";
+            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width) << "caption cut off";
         }
         if (row->TabOrder >= 0)
             tabStops.emplace_back(row->TabOrder, QLatin1String(row->Name));
@@ -192,14 +193,14 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
     EXPECT_EQ(TabOrder(first), expectedTabs);
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(TWindowTest, MainWindowControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, MainWindowControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form1, std::begin(MainControls), std::end(MainControls));
 }
 
-TEST_F(TWindowTest, DesignDialogControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, DesignDialogControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form2, std::begin(DesignControls), std::end(DesignControls));
     for (const char* name : {"Label1", "Label2", "Label3"}) {
