@@ -5,10 +5,13 @@
 #include <vector>
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -26,6 +29,8 @@
 #include <QToolTip>
 #include <qdrawutil.h>
 
+#include "app/circuit_window.h"
+#include "app/read_back_tips.h"
 #include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
@@ -36,6 +41,45 @@
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
+};
+
+namespace {
+
+struct TPictureFilter {
+    const char* Filter;
+    const char* Format;  // also the extension
+};
+
+constexpr TPictureFilter PictureFilters[] = {
+    {"PNG image (*.png)", "png"},
+    {"SVG drawing (*.svg)", "svg"},
+};
+
+}  // namespace
+
+// The dialog itself adds the selected filter's extension to a name without
+// one (its default suffix follows the filter), so that it asks before
+// replacing the file that will really be written.
+TPictureFileAsker PictureFileAsker = [](QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, QStringLiteral("Save picture as"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const TPictureFilter& filter : PictureFilters)
+        filters << QLatin1String(filter.Filter);
+    dialog.setNameFilters(filters);
+    auto formatOf = [](const QString& filter) {
+        for (const TPictureFilter& known : PictureFilters)
+            if (filter == QLatin1String(known.Filter))
+                return QByteArray(known.Format);
+        return QByteArray(PictureFilters[0].Format);
+    };
+    dialog.setDefaultSuffix(QLatin1String(PictureFilters[0].Format));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, formatOf](const QString& filter) {
+        dialog.setDefaultSuffix(QString::fromLatin1(formatOf(filter)));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return TPictureChoice{};
+    return TPictureChoice{dialog.selectedFiles().constFirst(), formatOf(dialog.selectedNameFilter())};
 };
 
 namespace {
@@ -84,7 +128,7 @@ QFont LogFont()
     return font;
 }
 
-// The frame of a radio group as the window toolkit draws it: an etched
+// The frame of a radio group drawn as an etched
 // line whose top runs through the middle of the caption, well above the
 // first item, with the caption on the window's colour over it.
 class TRadioGroup : public QGroupBox {
@@ -172,7 +216,7 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* event)
 
 void TPaintBox::leaveEvent(QEvent*) { QToolTip::hideText(); }
 
-TForm1::TForm1() : Picture(761, 321)
+TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
@@ -182,6 +226,8 @@ TForm1::TForm1() : Picture(761, 321)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
     CreateControls();
     SetTabOrder();
+    InstallReadBackTips(Edits);
+    CreateCircuitActions();
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
     connect(Boptimize, &QPushButton::clicked, this, [this] {
@@ -214,6 +260,9 @@ TForm1::TForm1() : Picture(761, 321)
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        menu.addSeparator();
+        menu.addAction(OpenCircuitAction);
+        menu.addAction(SaveCircuitAction);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
@@ -240,7 +289,8 @@ void TForm1::CreateKeys()
         button->setAutoDefault(true);
 }
 
-// In the order of the window's design, which is also the stacking order.
+// In creation order, which is also the stacking order: later controls lie
+// above earlier ones.
 void TForm1::CreateControls()
 {
     auto edit = [this](TEditBox box, int top) {
@@ -258,7 +308,7 @@ void TForm1::CreateControls()
     PlaceLabel(this, "Label14", "VC1(0)", 8, 256, 32);
     PaintBox1 = new TPaintBox(this, Picture);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setGeometry(184, 8, 761, 321);
+    PaintBox1->setGeometry(184, 8, PlotWidth, PlotHeight);
     PlaceLabel(this, "Label1", "C1", 8, 16, 13);
     PlaceLabel(this, "Label2", "L1", 8, 40, 12);
     PlaceLabel(this, "Label3", "R1", 8, 64, 14);
@@ -339,6 +389,7 @@ void TForm1::CreateControls()
 void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
+    // clang-format off
     const std::vector<QWidget*> order = {
         box(TEditBox::Ec1),
         box(TEditBox::El1),
@@ -372,6 +423,7 @@ void TForm1::SetTabOrder()
         Button1,
         Button2,
     };
+    // clang-format on
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -506,11 +558,70 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::SavePicture()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture as"), QString(),
-                                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (fileName.isEmpty())
+    const TPictureChoice choice = PictureFileAsker(this, PictureFolder);
+    if (choice.FileName.isEmpty())
         return;
-    if (!Picture.save(fileName))
-        ErrorReporter(this, QLatin1String(ApplicationTitle),
-                      QStringLiteral("The picture could not be written to %1.").arg(fileName));
+    QString fileName = choice.FileName;
+    PictureFolder = QFileInfo(fileName).absolutePath();
+
+    QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty()) {
+        if (!fileName.endsWith(QLatin1Char('.')))
+            fileName += QLatin1Char('.');
+        fileName += QLatin1String(choice.FilterFormat);
+        format = choice.FilterFormat;
+    } else if (format != "svg" && !QImageWriter::supportedImageFormats().contains(format)) {
+        format = choice.FilterFormat;
+    }
+    if (const int error = Picture.write(fileName, format); error != 0)
+        ErrorReporter(
+            this, QLatin1String(ApplicationTitle),
+            QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
+}
+
+TCircuitControls TForm1::CircuitControls() const { return {Edits, LBelemento, Criteria, Form2->DesignEdits()}; }
+
+void TForm1::CreateCircuitActions()
+{
+    auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
+    connect(OpenCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToOpen(this);
+        if (!path.isEmpty())
+            OpenCircuit(path);
+    });
+    SaveCircuitAction = add("SaveCircuit", "Save circuit\u2026", Qt::CTRL | Qt::Key_S);
+    connect(SaveCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToSave(this);
+        if (!path.isEmpty())
+            SaveCircuit(path);
+    });
+}
+
+bool TForm1::OpenCircuit(const QString& path)
+{
+    const QString refusal = OpenCircuitFile(CircuitControls(), path);
+    if (!refusal.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), refusal);
+        return false;
+    }
+    InvalidatePlot();
+    return true;
+}
+
+bool TForm1::SaveCircuit(const QString& path)
+{
+    const QString failure = SaveCircuitFile(CircuitControls(), path);
+    if (!failure.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), failure);
+        return false;
+    }
+    return true;
 }

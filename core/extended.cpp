@@ -19,7 +19,7 @@ const char* FaultMessage(TFaultKind kind)
 // fails the test.
 bool FitsInt32(long double x) { return x >= -2147483648.0L && x <= 2147483647.0L; }
 
-} // namespace
+}  // namespace
 
 TArithmeticFault::TArithmeticFault(TFaultKind kind) : TFault(FaultMessage(kind)), kind_(kind) {}
 

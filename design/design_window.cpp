@@ -17,14 +17,8 @@ namespace {
 struct TEditPlace {
     int Left, Top;
 };
-constexpr std::array<TEditPlace, DesignBoxCount> EditPlaces = {{
-    {40, 32},
-    {40, 56},
-    {40, 80},
-    {200, 32},
-    {200, 56},
-    {200, 80},
-}};
+constexpr std::array<TEditPlace, DesignBoxCount> EditPlaces = {
+    {{40, 32}, {40, 56}, {40, 80}, {200, 32}, {200, 56}, {200, 80}}};
 
 QLabel* PlaceModeLabel(QWidget* parent, const char* name, const char* caption, int top, int width)
 {

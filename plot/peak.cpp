@@ -20,7 +20,7 @@ Extended MagnitudeVC3(Extended t) { return Abs(EvalOutput(VC3, t)); }
 // The report's lines are mostly numbers in fixed fields.
 constexpr auto& FF = FormatFixed;
 
-} // namespace
+}  // namespace
 
 TPeakBracket ChoosePeakBracket()
 {
@@ -84,12 +84,55 @@ void LocatePeak(const TPlotScales& scales)
     const std::int32_t x = RoundEven(scales.sx * State.PeakTime + scales.ox);
     const std::int32_t y = ClampPixel(scales.sy * p3 + scales.oy);
     TCanvas& canvas = MainWindow().PlotCanvas();
-    canvas.SetPenColour({255, 255, 255});
+    canvas.SetPenColour(White);
     canvas.Arc(x - 3, y - 3, x + 3, y + 3, 0, 0, 0, 0);
 
     for (int out = 1; out <= 6; ++out)
         State.Outputs[out].PeakValue = EvalOutput(out, State.PeakTime);
 }
+
+Extended PeakCurrent(int output) { return State.Outputs[output].PeakValue / State.RFactor; }
+
+Extended InitialEnergy() { return State.InitialVC1 * State.InitialVC1 * (State.C1 * Extended(0.5L)); }
+
+Extended CoilEnergy(int output, Extended inductance)
+{
+    const Extended i = PeakCurrent(output);
+    return i * i * (inductance * Extended(0.5L));
+}
+
+Extended MutualEnergy()
+{
+    const Extended r = State.RFactor;
+    return Sqrt(State.L1 * State.L2) * -State.k12 * State.Outputs[IL1].PeakValue * State.Outputs[IL2].PeakValue
+           / (r * r);
+}
+
+Extended CapacitorEnergy(int output, Extended capacitance)
+{
+    const Extended v = State.Outputs[output].PeakValue;
+    return v * v * (capacitance * Extended(0.5L));
+}
+
+TPeakEnergies PeakEnergies()
+{
+    TPeakEnergies e;
+    e.Initial = InitialEnergy();
+    e.L1 = CoilEnergy(IL1, State.L1);
+    e.L2 = CoilEnergy(IL2, State.L2);
+    e.L3 = CoilEnergy(IL3, State.L3);
+    e.M12 = MutualEnergy();
+    e.C1 = CapacitorEnergy(VC1, State.C1);
+    e.C2 = CapacitorEnergy(VC2, State.C2);
+    e.C3 = CapacitorEnergy(VC3, State.C3);
+    return e;
+}
+
+Extended RemainingEnergy(const TPeakEnergies& e) { return e.C1 + e.C2 + e.C3 + e.L1 + e.L2 + e.L3 + e.M12; }
+
+Extended EnergyPercent(Extended energy, Extended initial) { return energy * Extended(100) / initial; }
+
+Extended ResonanceRatio(int root) { return State.RootIm[root] / State.RootIm[5]; }
 
 // Each line's values are formed when that line is written, so a fault (a zero
 // R factor, no initial energy) stops the report with the lines before it kept.
@@ -99,43 +142,34 @@ void ReportPeak()
     const Extended p1 = o[VC1].PeakValue, p2 = o[VC2].PeakValue, p3 = o[VC3].PeakValue;
     const Extended p4 = o[IL1].PeakValue, p5 = o[IL2].PeakValue, p6 = o[IL3].PeakValue;
     const Extended r = State.RFactor;
-    const Extended half = 0.5L;
     const Extended milli = 1000;
-    const Extended percent = 100;
 
     AddLine("At t=" + FF(12, 8, State.PeakTime / 1e-6L) + " us:");
     AddLine("VC3: " + FF(12, 8, p3) + " V");
     AddLine("VC2: " + FF(12, 8, p2) + " V (Max=~" + FF(12, 8, o[VC2].LargestSample) + " V)");
     AddLine("VC1: " + FF(12, 8, p1) + " V (Max=~" + FF(12, 8, o[VC1].LargestSample) + " V)");
-    AddLine("IL3: " + FF(12, 8, p6 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL3].LargestSample * milli / r)
-            + " mA)");
-    AddLine("IL2: " + FF(12, 8, p5 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL2].LargestSample * milli / r)
-            + " mA)");
-    AddLine("IL1: " + FF(12, 8, p4 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL1].LargestSample * milli / r)
-            + " mA)");
+    AddLine("IL3: " + FF(12, 8, p6 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL3].LargestSample * milli / r) + " mA)");
+    AddLine("IL2: " + FF(12, 8, p5 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL2].LargestSample * milli / r) + " mA)");
+    AddLine("IL1: " + FF(12, 8, p4 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL1].LargestSample * milli / r) + " mA)");
     AddLine("(fpri/fsec)^2: " + FF(8, 6, (State.L2 * State.C2) / (State.L1 * State.C1)));
     AddLine("(fpri/fthi)^2: " + FF(8, 6, (State.L3 * State.C3) / (State.L1 * State.C1)));
 
-    const Extended e0 = State.InitialVC1 * State.InitialVC1 * (State.C1 * half);
-    const Extended i1 = p4 / r;
-    const Extended el1 = i1 * i1 * (State.L1 * half);
-    AddLine("Energy in L1: " + FF(8, 4, el1 * percent / e0) + " %");
-    const Extended i2 = p5 / r;
-    const Extended el2 = i2 * i2 * (State.L2 * half);
-    AddLine("Energy in L2: " + FF(8, 4, el2 * percent / e0) + " %");
-    const Extended i3 = p6 / r;
-    const Extended el3 = i3 * i3 * (State.L3 * half);
-    AddLine("Energy in L3: " + FF(8, 4, el3 * percent / e0) + " %");
-    const Extended em = Sqrt(State.L1 * State.L2) * -State.k12 * p4 * p5 / (r * r);
-    AddLine("Energy in M12:" + FF(8, 4, em * percent / e0) + " %");
-    const Extended ec1 = p1 * p1 * (State.C1 * half);
-    AddLine("Energy in C1: " + FF(8, 4, ec1 * percent / e0) + " %");
-    const Extended ec2 = p2 * p2 * (State.C2 * half);
-    AddLine("Energy in C2: " + FF(8, 4, ec2 * percent / e0) + " %");
-    const Extended ec3 = p3 * p3 * (State.C3 * half);
-    AddLine("Energy in C3: " + FF(8, 4, ec3 * percent / e0) + " %");
-    const Extended remaining = ec1 + ec2 + ec3 + el1 + el2 + el3 + em;
-    AddLine("Energy remaining: " + FF(8, 4, remaining * percent / e0) + " %");
-    AddLine("Ratio of resonances: 1:" + FF(8, 4, State.RootIm[3] / State.RootIm[5]) + ":"
-            + FF(8, 4, State.RootIm[1] / State.RootIm[5]));
+    TPeakEnergies e;
+    e.Initial = InitialEnergy();
+    e.L1 = CoilEnergy(IL1, State.L1);
+    AddLine("Energy in L1: " + FF(8, 4, EnergyPercent(e.L1, e.Initial)) + " %");
+    e.L2 = CoilEnergy(IL2, State.L2);
+    AddLine("Energy in L2: " + FF(8, 4, EnergyPercent(e.L2, e.Initial)) + " %");
+    e.L3 = CoilEnergy(IL3, State.L3);
+    AddLine("Energy in L3: " + FF(8, 4, EnergyPercent(e.L3, e.Initial)) + " %");
+    e.M12 = MutualEnergy();
+    AddLine("Energy in M12:" + FF(8, 4, EnergyPercent(e.M12, e.Initial)) + " %");
+    e.C1 = CapacitorEnergy(VC1, State.C1);
+    AddLine("Energy in C1: " + FF(8, 4, EnergyPercent(e.C1, e.Initial)) + " %");
+    e.C2 = CapacitorEnergy(VC2, State.C2);
+    AddLine("Energy in C2: " + FF(8, 4, EnergyPercent(e.C2, e.Initial)) + " %");
+    e.C3 = CapacitorEnergy(VC3, State.C3);
+    AddLine("Energy in C3: " + FF(8, 4, EnergyPercent(e.C3, e.Initial)) + " %");
+    AddLine("Energy remaining: " + FF(8, 4, EnergyPercent(RemainingEnergy(e), e.Initial)) + " %");
+    AddLine("Ratio of resonances: 1:" + FF(8, 4, ResonanceRatio(3)) + ":" + FF(8, 4, ResonanceRatio(1)));
 }

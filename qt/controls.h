@@ -11,7 +11,7 @@ class QLineEdit;
 class QString;
 
 // Creates a child control of parent at its place in the window's client area,
-// named as the window's design names it, so that tests find it by name.
+// with its control name (Ec1, Bplot...) as object name, so that tests find it.
 template <class TControl>
 TControl* PlaceControl(QWidget* parent, const char* name, int left, int top, int width, int height)
 {

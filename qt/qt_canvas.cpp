@@ -1,5 +1,7 @@
 #include "qt/qt_canvas.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
@@ -7,9 +9,13 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 #include <utility>
+
+#include "core/file_replace.h"
 
 namespace {
 
@@ -65,11 +71,11 @@ void TQtCanvas::UsePen(bool withBrush)
     const bool penChanged = !penSet_ || settings_.PenColour != penColour_ || settings_.PenStyle != penStyle_
                             || settings_.PenWidth != penWidth_;
     if (penChanged) {
-        // The toolkit draws a width of 0 like 1. A thin pen leaves out the
-        // end pixel of a line (flat cap); a wide one covers its ends. GDI's
-        // ends are round; at the curves' width of 2 a square end covers
-        // nearly the same pixels and costs no curve flattening, which halves
-        // the time of a repaint.
+        // A width of 0 draws like 1. A thin pen leaves out the end pixel of a
+        // line (flat cap); a wide one covers its ends. Those ends are square:
+        // at the curves' width of 2 a square end covers nearly the pixels of
+        // a round one and costs no curve flattening, which halves the time
+        // of a repaint.
         const int width = PenPixels();
         QPen pen(ToQColor(settings_.PenColour));
         qreal dash = 1.0;
@@ -360,20 +366,33 @@ void TPlotPicture::Replay(QPainter& painter) const
     ReplayCanvas(*recording_, canvas);
 }
 
-bool TPlotPicture::save(const QString& path) const
+QByteArray TPlotPicture::encode(const QByteArray& format) const
 {
-    if (!path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-        return image_.save(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    if (format != "svg")
+        return image_.save(&buffer, format.constData()) ? bytes : QByteArray();
 
     QSvgGenerator generator;
-    generator.setFileName(path);
+    generator.setOutputDevice(&buffer);
     generator.setSize(image_.size());
     // The CSS pixel, so that viewers show the picture at the image's size.
     generator.setResolution(96);
     generator.setViewBox(QRect(QPoint(0, 0), image_.size()));
     QPainter painter;
     if (!painter.begin(&generator))
-        return false;
+        return {};
     Replay(painter);
-    return painter.end();
+    return painter.end() ? bytes : QByteArray();
+}
+
+int TPlotPicture::write(const QString& path, const QByteArray& format) const
+{
+    const QByteArray bytes = encode(format);
+    if (bytes.isEmpty())
+        return EINVAL;
+    return WriteNamedFile(QFile::encodeName(path).toStdString(),
+                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

@@ -1,9 +1,10 @@
 // The plot area's drawing surface in Qt: TQtCanvas paints the canvas calls on
-// any QPainter with the window toolkit's pixel rules, and TPlotPicture is the
+// any QPainter by the canvas's pixel rules, and TPlotPicture is the
 // picture kept for PaintBox1, which the window shows and the command-line tool
 // saves as PNG or SVG.
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -21,8 +22,8 @@ class QPainter;
 // not antialiased, so that text pixels hold the font colour exactly.
 QFont PlotFont();
 
-// A TCanvas on an active QPainter (a QImage, a QSvgGenerator...). It follows
-// the toolkit's rules: a rectangle covers (x1, y1) to (x2 - 1, y2 - 1), filled
+// A TCanvas on an active QPainter (a QImage, a QSvgGenerator...). Its pixel
+// rules: a rectangle covers (x1, y1) to (x2 - 1, y2 - 1), filled
 // with the brush and outlined with the pen; a line leaves out its end pixel;
 // nothing is antialiased; the dotted pen of width 1 sets every other pixel;
 // an arc whose start and end rays are equal is the whole ellipse; text has its
@@ -93,7 +94,7 @@ public:
     // their SVG wholly in vectors, even at 600 points.
     static constexpr std::size_t RecordingLimit = 65536;
 
-    explicit TPlotPicture(int width = 761, int height = 321, std::size_t recordingLimit = RecordingLimit);
+    explicit TPlotPicture(int width = PlotWidth, int height = PlotHeight, std::size_t recordingLimit = RecordingLimit);
     ~TPlotPicture();
     TPlotPicture(const TPlotPicture&) = delete;
     TPlotPicture& operator=(const TPlotPicture&) = delete;
@@ -115,17 +116,26 @@ public:
     qreal devicePixelRatio() const;
 
     // A new size or device pixel ratio gives a fresh blank image and
-    // recording; the pen, brush and font settings carry over as on the
-    // toolkit's canvas. The same size and ratio keep the picture.
+    // recording; the pen, brush and font settings and the pen position carry
+    // over, as a canvas keeps them from one paint to the next. The same size
+    // and ratio keep the picture.
     void resize(int width, int height);
     void setDevicePixelRatio(qreal ratio);
 
     // Paints what the SVG holds, the blank area, the recording's base and
     // the recording, on an area of the picture's size.
     void Replay(QPainter& painter) const;
-    // Writes the picture: SVG when the path ends in ".svg", otherwise the
-    // image in the format its extension names (PNG for ".png").
-    bool save(const QString& path) const;
+    // The picture as the bytes of a file in the given format: "svg" for the
+    // drawing replayed from the recording, otherwise an image format that Qt
+    // writes ("png", "jpg"...). Made in memory, every step checked: empty
+    // when the picture could not be encoded so.
+    QByteArray encode(const QByteArray& format) const;
+
+    // Writes encode(format) to the file that the user named, whole or not at
+    // all (WriteNamedFile: a regular file is replaced, a device or FIFO is
+    // written through). Returns 0, or the errno of the failure (EINVAL when
+    // the picture could not be encoded in the format).
+    int write(const QString& path, const QByteArray& format) const;
 
 private:
     class TPictureCanvas;

@@ -111,7 +111,7 @@ std::string FormatScientific(int width, long double x)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatFixed(int width, int decimals, Extended x)
 {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/extended.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -58,12 +59,14 @@ struct TPixelCase {
 
 TEST(RoundEven, NearestWithTiesToEven)
 {
+    // clang-format off
     const TPixelCase cases[] = {
         {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {0.5L, 0}, {155.5L, 156},
         {0.49999999999L, 0}, {-2.5000000001L, -3}, {2147483647.0L, 2147483647},
     };
+    // clang-format on
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(RoundEven(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(RoundEven(c.Value), c.Expected) << AllDigits(c.Value);
 }
 
 TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
@@ -78,17 +81,18 @@ TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
 
 TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
 {
-    const TPixelCase cases[] = {{2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
+    const TPixelCase cases[] = {
+        {2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(Trunc(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(Trunc(c.Value), c.Expected) << AllDigits(c.Value);
     for (long double outside : {2147483648.0L, -2147483649.0L, std::numeric_limits<long double>::quiet_NaN()}) {
         try {
             Trunc(Extended(outside));
-            ADD_FAILURE() << "no fault for " << static_cast<double>(outside);
+            ADD_FAILURE() << "no fault for " << AllDigits(outside);
         } catch (const TArithmeticFault& fault) {
             EXPECT_EQ(fault.Kind(), TFaultKind::InvalidOperation);
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -122,7 +122,7 @@ protected:
 
     static QByteArray Svg(const TPlotPicture& picture, const QString& path)
     {
-        EXPECT_TRUE(picture.save(path));
+        EXPECT_EQ(picture.write(path, "svg"), 0);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();

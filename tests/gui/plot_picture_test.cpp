@@ -1,6 +1,7 @@
-// The plot area's picture painted through the Qt canvas: the toolkit's pixel
+// The plot area's picture painted through the Qt canvas: the canvas's pixel
 // rules, the default circuit's frame, labels, legend and peak ring at their
 // pixels, the recording behind the SVG, and both file formats.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -456,19 +458,13 @@ TEST_F(PlotPictureTest, NewSizeGivesAFreshPictureOfThatSize)
     EXPECT_EQ(P(200, 180), Yellow);  // the time axis at H - 20
 }
 
-TEST_F(PlotPictureTest, SavesAsPngAndSvg)
+TEST_F(PlotPictureTest, EncodesAsPngAndSvg)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString png = dir.filePath(QStringLiteral("plot.png"));
-    const QString svg = dir.filePath(QStringLiteral("plot.svg"));
-    ASSERT_TRUE(Picture.save(png));
-    ASSERT_TRUE(Picture.save(svg));
-
-    QImage read(png);
-    ASSERT_FALSE(read.isNull());
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(Picture.encode("png"), "PNG"));
     EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), Picture.image());
 
+    const QByteArray svg = Picture.encode("svg");
     QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
     EXPECT_EQ(renderer.viewBox(), QRect(0, 0, 761, 321));
@@ -479,14 +475,43 @@ TEST_F(PlotPictureTest, SavesAsPngAndSvg)
     painter.end();
     EXPECT_EQ(At(drawn, 5, 5), Black);
     EXPECT_EQ(At(drawn, 700, 200), Black);
+    EXPECT_TRUE(svg.contains("IL3*R"));
+    EXPECT_TRUE(svg.contains("1.500E-0005"));
+    // Ends as a whole document does.
+    EXPECT_TRUE(svg.trimmed().endsWith("</svg>"));
 
-    QFile file(svg);
+    EXPECT_TRUE(Picture.encode("no-such-format").isEmpty());
+}
+
+// The format is the one asked for, whatever the name says, and the bytes
+// reach the file whole or the error says why they did not.
+TEST_F(PlotPictureTest, WritesTheFormatAskedForOrTheError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString svgNamedPng = dir.filePath(QStringLiteral("drawing.png"));
+    ASSERT_EQ(Picture.write(svgNamedPng, "svg"), 0);
+    QFile file(svgNamedPng);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains("IL3*R"));
-    EXPECT_TRUE(text.contains("1.500E-0005"));
+    EXPECT_EQ(file.readAll(), Picture.encode("svg"));
 
-    EXPECT_FALSE(Picture.save(dir.filePath(QStringLiteral("missing/plot.png"))));
+    struct TWriteCase {
+        const char* Name;
+        QString Path;
+        QByteArray Format;
+        int Error;
+    };
+    const TWriteCase cases[] = {
+        {"missing folder", dir.filePath(QStringLiteral("missing/plot.png")), "png", ENOENT},
+        {"full disk", QStringLiteral("/dev/full"), "png", ENOSPC},
+        {"full disk, SVG", QStringLiteral("/dev/full"), "svg", ENOSPC},
+        {"a folder", dir.path(), "png", EISDIR},
+        {"no such format", dir.filePath(QStringLiteral("plot.xyz")), "xyz", EINVAL},
+    };
+    for (const TWriteCase& c : cases)
+        EXPECT_EQ(Picture.write(c.Path, c.Format), c.Error) << c.Name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList(QStringLiteral("drawing.png")));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ protected:
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(scale));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(ZELVAR_APP), {QStringLiteral("--screenshot"), file});
+        process.start(QStringLiteral(ZELVAR_WINDOW), {QStringLiteral("--screenshot"), file});
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

@@ -1,4 +1,4 @@
-// Every control of both windows against the window design: kind, name,
+// Every control of both windows against their layout tables: kind, name,
 // place, size, text, enabled state, creation (stacking) order and tab order;
 // the fonts, the element list, the criterion group and the log's first lines.
 #include <algorithm>
@@ -104,6 +104,7 @@ const TControlRow DesignControls[] = {
 
 bool IsKind(const QWidget* control, TKind kind)
 {
+    // clang-format off
     switch (kind) {
     case TKind::Label:
         return qobject_cast<const QLabel*>(control) != nullptr;
@@ -122,6 +123,7 @@ bool IsKind(const QWidget* control, TKind kind)
     case TKind::CheckBox:
         return qobject_cast<const QCheckBox*>(control) != nullptr;
     }
+    // clang-format on
     return false;
 }
 
@@ -202,12 +204,12 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
 
 }  // namespace
 
-TEST_F(TWindowTest, MainWindowControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, MainWindowControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form1, std::begin(MainControls), std::end(MainControls));
 }
 
-TEST_F(TWindowTest, DesignDialogControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, DesignDialogControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form2, std::begin(DesignControls), std::end(DesignControls));
     for (const char* name : {"Label1", "Label2", "Label3"}) {

@@ -173,12 +173,7 @@ TEST(FormatInt, WritesDigitsAndMinus)
         std::int32_t N;
         const char* Text;
     } cases[] = {
-        {600, "600"},
-        {-5, "-5"},
-        {0, "0"},
-        {INT32_MAX, "2147483647"},
-        {INT32_MIN, "-2147483648"},
-        {-10, "-10"},
+        {600, "600"}, {-5, "-5"}, {0, "0"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {-10, "-10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -186,4 +181,4 @@ TEST(FormatInt, WritesDigitsAndMinus)
     }
 }
 
-} // namespace
+}  // namespace
