@@ -84,7 +84,7 @@ void LocatePeak(const TPlotScales& scales)
     const std::int32_t x = RoundEven(scales.sx * State.PeakTime + scales.ox);
     const std::int32_t y = ClampPixel(scales.sy * p3 + scales.oy);
     TCanvas& canvas = MainWindow().PlotCanvas();
-    canvas.SetPenColour({255, 255, 255});
+    canvas.SetPenColour(White);
     canvas.Arc(x - 3, y - 3, x + 3, y + 3, 0, 0, 0, 0);
 
     for (int out = 1; out <= 6; ++out)

@@ -5,6 +5,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
+#include "app/shell/formats.h"
 #include "app/shell/headless_window.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
@@ -139,13 +140,6 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
         record.Error = fault.what();
     }
     return record;
-}
-
-std::string FormatSignificant(Extended x)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.17Lg", x.v);
-    return text;
 }
 
 std::string FormatStudyHeader(const TStudy& study)

@@ -13,8 +13,6 @@
 #include "app/shell/window_port.h"
 #include "core/extended.h"
 
-inline constexpr int ElementCount = 10;
-
 // The twenty edit-box texts of a circuit, in TEditBox order.
 using TEditTexts = std::array<std::string, EditBoxCount>;
 
@@ -94,9 +92,6 @@ TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t i
 // and keeps no log, and puts the installed window back. An arithmetic fault
 // or a failed expansion ends only the case, with its message in Error.
 TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index);
-
-// x with 17 significant digits, the shortest form of printf's %g.
-std::string FormatSignificant(Extended x);
 
 // The CSV header and a case's row, each with its line end: "index,NAME," and
 // the record names for a sweep, "index", the ten elements and the record

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/shell/formats.h"
 #include "study/study.h"
 
 Extended Quantile(const std::vector<Extended>& sorted, Extended q)

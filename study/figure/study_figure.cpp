@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/shell/formats.h"
+
 namespace {
 
 // Drawing coordinates only: the values are rounded to double for the axes,

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/extended.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ struct TPixelCase {
 
 TEST(RoundEven, NearestWithTiesToEven)
 {
+    // clang-format off
     const TPixelCase cases[] = {
         {2.5L, 2},
         {3.5L, 4},
@@ -76,8 +78,9 @@ TEST(RoundEven, NearestWithTiesToEven)
         {-0.0L, 0},
         {1e-4000L, 0},
     };
+    // clang-format on
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(RoundEven(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(RoundEven(c.Value), c.Expected) << AllDigits(c.Value);
 }
 
 TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
@@ -115,11 +118,11 @@ TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
     const TPixelCase cases[] = {
         {2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(Trunc(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(Trunc(c.Value), c.Expected) << AllDigits(c.Value);
     for (long double outside : {2147483648.0L, -2147483649.0L, std::numeric_limits<long double>::quiet_NaN()}) {
         try {
             Trunc(Extended(outside));
-            ADD_FAILURE() << "no fault for " << static_cast<double>(outside);
+            ADD_FAILURE() << "no fault for " << AllDigits(outside);
         } catch (const TArithmeticFault& fault) {
             EXPECT_EQ(fault.Kind(), TFaultKind::InvalidOperation);
         }

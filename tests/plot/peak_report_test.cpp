@@ -12,6 +12,7 @@
 #include "plot/plot.h"
 #include "plot_test_support.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/near.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(PeakReportTest, DefaultPeakHoldsAllTheEnergyInC3)
     const long double twoPiMicroseconds = 6.283185307179586476925e-6L;
     EXPECT_LT(std::fabs(State.PeakTime.v - twoPiMicroseconds), State.TimeStep.v * 1e-5L);
     const TOutputRecord* o = State.Outputs;
-    EXPECT_NEAR(static_cast<double>(std::fabs(o[VC3].PeakValue.v)), 10.0, 1e-9);
+    EXPECT_EXTENDED_NEAR(std::fabs(o[VC3].PeakValue.v), 10.0L, 1e-9L);
     EXPECT_EQ(o[VC3].LargestSample.v, o[VC3].PeakValue.v);
 
     const long double e0 = State.C1.v / 2;
@@ -82,7 +83,7 @@ TEST_F(PeakReportTest, DefaultPeakHoldsAllTheEnergyInC3)
         (o[IL3].PeakValue.v / r) * (o[IL3].PeakValue.v / r) * State.L3.v / 2,
     };
     for (long double energy : stores)
-        EXPECT_LT(static_cast<double>(energy / e0), 1e-12);
+        EXPECT_LT(energy / e0, 1e-12L) << AllDigits(energy / e0);
 }
 
 TEST_F(PeakReportTest, ReportOfGivenValuesCharacterForCharacter)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/formats.h"
 #include "study/study_summary.h"
 #include "study_test_support.h"
 
