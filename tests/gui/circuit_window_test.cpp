@@ -20,23 +20,10 @@
 #include "app/read_back_tips.h"
 #include "app/shell/window_port.h"
 #include "circuit/settings.h"
+#include "tests/gui/files.h"
 #include "tests/gui/window_fixture.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // What a circuit file holds, as the windows' controls show it.
 struct TShownCircuit {

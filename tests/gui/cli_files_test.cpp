@@ -18,24 +18,11 @@
 #include "app/shell/window_port.h"
 #include "circuit/settings.h"
 #include "tests/gui/cli_fixture.h"
+#include "tests/gui/files.h"
 
 namespace {
 
 const QString TryHelp = QStringLiteral("Try 'zelvar-cli --help' for more information.\n");
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // Every setting away from its default, with texts that any reformatting
 // would change (blanks at either end, a misread text, non-ASCII text).

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/gui/files.h"
+
 struct TRun {
     int Status = -1;  // -1: crashed or timed out
     QStringList Out;  // standard output, one element per line
@@ -151,12 +153,7 @@ protected:
         return run;
     }
 
-    QByteArray ReadWhole(const QString& path) const
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
+    QByteArray ReadWhole(const QString& path) const { return ReadFile(path); }
 
 private:
     TRun RunProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
