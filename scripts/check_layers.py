@@ -22,8 +22,9 @@ ALLOWED = {
     "optimize": ["core", "app/shell", "analysis", "plot"],
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
+    "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
     "cli": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "qt"],
-    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "qt"],
+    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "qt", "viewer"],
 }
 # Folders whose code is plain C++: no Qt header may appear in them.
 QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize"}
