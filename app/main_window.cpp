@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextCursor>
 
@@ -25,6 +26,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "qt/controls.h"
+#include "viewer/viewer_window.h"
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
@@ -119,9 +121,11 @@ TForm1::TForm1() : Picture(761, 321)
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
 }
 
 // In the order of the window's design, which is also the stacking order.
@@ -293,6 +297,8 @@ void TForm1::CurvesPlotted()
 {
     *Plotted = State;
     HasPlottedModel = true;
+    if (Viewer != nullptr)
+        Viewer->NoteModelPlotted();
 }
 
 // The paint runs later from the event loop, never inside a paint event, so
@@ -341,6 +347,16 @@ void TForm1::RunClick(void (*handler)())
 }
 
 void TForm1::Button1Click() { Form2->ShowAndRaise(); }
+
+TViewerWindow* TForm1::ShowViewer()
+{
+    if (Viewer == nullptr)
+        Viewer = new TViewerWindow(this, [this] { return PlottedModel(); }, [](QWidget* parent, const QString& text) {
+            ErrorReporter(parent, QLatin1String(ApplicationTitle), text);
+        });
+    Viewer->ShowAndRaise();
+    return Viewer;
+}
 
 void TForm1::SavePicture()
 {

@@ -23,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
+class TViewerWindow;
 
 // Shows the program's error box over parent. The default is a critical
 // message box (stop icon); tests replace it to read the title and the text.
@@ -79,6 +80,10 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
+    // Opens the waveform viewer beside this window, or brings it to the
+    // front: the same window every time (F6, or the plot area's menu).
+    TViewerWindow* ShowViewer();
+
 private:
     void CreateControls();
     void SetTabOrder();
@@ -95,6 +100,8 @@ private:
     QStringList PendingLog;
     bool PaintScheduled = false;
     TForm2* Form2 = nullptr;
+    // A window of its own, deleted with this one; made when first opened.
+    TViewerWindow* Viewer = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};
     TPaintBox* PaintBox1 = nullptr;
