@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "design/design_window.h"
+#include "viewer/viewer_window.h"
 
 namespace {
 
@@ -60,6 +61,32 @@ int main(int argc, char** argv)
             form1.FlushLog();
             QCoreApplication::processEvents();
             const bool saved = form1.grab().save(file);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    // zelvar --viewer-screenshot FILE: the waveform viewer on the default
+    // circuit, zoomed into the VC3 peak with both cursors placed, saved as
+    // FILE; then quit (the viewer's picture of the documentation).
+    const qsizetype viewerShot = arguments.indexOf(QStringLiteral("--viewer-screenshot"));
+    if (viewerShot >= 0) {
+        if (viewerShot + 1 >= arguments.size()) {
+            std::fprintf(stderr, "zelvar: --viewer-screenshot needs a file name\n");
+            return 2;
+        }
+        const QString file = arguments[viewerShot + 1];
+        QTimer::singleShot(0, &form1, [&form1, file] {
+            QCoreApplication::processEvents();
+            TViewerWindow* viewer = form1.ShowViewer();
+            if (viewer->Model() == nullptr) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            const Extended peak = viewer->Model()->PeakTime;
+            viewer->SetTimeRange(peak - 1.2e-6L, peak + 0.8e-6L);
+            viewer->PlaceCursor(0, peak - 0.75e-6L);
+            viewer->PlaceCursor(1, peak);
+            QCoreApplication::processEvents();
+            const bool saved = viewer->grab().save(file);
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }
