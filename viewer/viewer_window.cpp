@@ -1,7 +1,6 @@
 #include "viewer/viewer_window.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -99,6 +98,9 @@ const TTheme LightTheme{QColor(255, 255, 255),     QColor(0, 0, 0),         QCol
 
 QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
 
+// The plot's coordinates are doubles: a visible range or a pointed time comes
+// from it as a double, exactly widened, and is evaluated in extended; only
+// what is drawn is narrowed to a double.
 double ToDouble(Extended x) { return static_cast<double>(x.v); }
 Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
 
@@ -228,7 +230,7 @@ void TViewerWindow::CreateControls()
     Status->setWordWrap(true);
     auto* help = new QLabel(QString::fromUtf8(
         "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
-        "(Ctrl: the values).  Home or double-click: the whole window.\n"
+        "(Ctrl: the values); + and \u2212 about the middle.  Home or double-click: the whole window.\n"
         "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
         "cursor (Shift: ten steps).  Esc: remove the cursors.  Legend: show or hide a trace."),
         this);
@@ -254,7 +256,7 @@ void TViewerWindow::SetUpPlot()
 {
     QCustomPlot* p = Plot_;
     p->setLocale(QLocale::c());
-    // Antialiased curves drawn as one polyline each: a tenth of the time of
+    // Antialiased curves drawn as one polyline each: a third of the time of
     // segment by segment, which matters at every step of a zoom or pan.
     p->setPlottingHint(QCP::phFastPolylines, true);
     p->setNoAntialiasingOnDrag(true);

@@ -292,6 +292,19 @@ TEST_F(TViewerTest, EveryZoomAndPanEvaluatesTheVisibleRangeAtFullResolution)
     EXPECT_FALSE(Viewer->CursorTime(0).has_value()) << "the double-click's first click placed a cursor";
 }
 
+TEST_F(TViewerTest, APlotWiderThanTheSamplesGetsOnePerPixel)
+{
+    Open();
+    Viewer->resize(2600, 720);
+    Drain();
+    ASSERT_GT(Plot()->width(), MinimumViewSamples);
+    EXPECT_EQ(Viewer->Samples().Times.size(), static_cast<std::size_t>(Plot()->width()) + 1);
+    ExpectSamplesOfTheView(Plotted());
+    Viewer->resize(900, 600);
+    Drain();
+    EXPECT_EQ(Viewer->Samples().Times.size(), static_cast<std::size_t>(MinimumViewSamples));
+}
+
 TEST_F(TViewerTest, DeepZoomStopsAtItsLimitAndStaysExact)
 {
     Open();
