@@ -19,7 +19,7 @@ bool Set(const char* variable)
     return value != nullptr && *value != '\0';
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -78,7 +78,7 @@ QFont LogFont()
     return font;
 }
 
-} // namespace
+}  // namespace
 
 TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
 
@@ -228,14 +228,37 @@ void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
     const std::vector<QWidget*> order = {
-        box(TEditBox::Ec1), box(TEditBox::El1), box(TEditBox::Er1), box(TEditBox::Ec2),
-        box(TEditBox::El2), box(TEditBox::Er2), box(TEditBox::Ek12), box(TEditBox::Etmin),
-        box(TEditBox::Etmax), box(TEditBox::Epts), Bplot, Memo1,
-        box(TEditBox::Eymin), box(TEditBox::Eymax), box(TEditBox::Ert), box(TEditBox::Evc1),
-        Boptimize, LBelemento, box(TEditBox::Etol1), box(TEditBox::Etol2),
-        box(TEditBox::Etentativas), Bstop, Criteria[0], Criteria[1],
-        Criteria[2], Criteria[3], box(TEditBox::Ec3), box(TEditBox::El3),
-        box(TEditBox::Er3), Button1, Button2,
+        box(TEditBox::Ec1),
+        box(TEditBox::El1),
+        box(TEditBox::Er1),
+        box(TEditBox::Ec2),
+        box(TEditBox::El2),
+        box(TEditBox::Er2),
+        box(TEditBox::Ek12),
+        box(TEditBox::Etmin),
+        box(TEditBox::Etmax),
+        box(TEditBox::Epts),
+        Bplot,
+        Memo1,
+        box(TEditBox::Eymin),
+        box(TEditBox::Eymax),
+        box(TEditBox::Ert),
+        box(TEditBox::Evc1),
+        Boptimize,
+        LBelemento,
+        box(TEditBox::Etol1),
+        box(TEditBox::Etol2),
+        box(TEditBox::Etentativas),
+        Bstop,
+        Criteria[0],
+        Criteria[1],
+        Criteria[2],
+        Criteria[3],
+        box(TEditBox::Ec3),
+        box(TEditBox::El3),
+        box(TEditBox::Er3),
+        Button1,
+        Button2,
     };
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -351,18 +374,17 @@ void TForm1::Button1Click() { Form2->ShowAndRaise(); }
 TViewerWindow* TForm1::ShowViewer()
 {
     if (Viewer == nullptr)
-        Viewer = new TViewerWindow(this, [this] { return PlottedModel(); }, [](QWidget* parent, const QString& text) {
-            ErrorReporter(parent, QLatin1String(ApplicationTitle), text);
-        });
+        Viewer = new TViewerWindow(
+            this, [this] { return PlottedModel(); },
+            [](QWidget* parent, const QString& text) { ErrorReporter(parent, QLatin1String(ApplicationTitle), text); });
     Viewer->ShowAndRaise();
     return Viewer;
 }
 
 void TForm1::SavePicture()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save picture as"), QString(),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture as"), QString(),
+                                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (fileName.isEmpty())
         return;
     if (!Picture.save(fileName))

@@ -36,7 +36,8 @@ void BM_ViewerZoomStep(benchmark::State& state)
     InstallWindow(nullptr);
     const auto model = std::make_unique<TAnalysisState>(::State);
 
-    TViewerWindow viewer(nullptr, [&model] { return model.get(); }, [](QWidget*, const QString&) {});
+    TViewerWindow viewer(
+        nullptr, [&model] { return model.get(); }, [](QWidget*, const QString&) {});
     viewer.resize(1000, 720);
     viewer.ShowAndRaise();
     QCoreApplication::processEvents();
@@ -56,6 +57,6 @@ void BM_ViewerZoomStep(benchmark::State& state)
     ::State = TAnalysisState{};
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ViewerZoomStep)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);

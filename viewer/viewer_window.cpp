@@ -89,12 +89,17 @@ struct TTheme {
     std::array<QColor, 2> Cursor;
 };
 
-const TTheme DarkTheme{QColor(0, 0, 0),       QColor(200, 200, 200), QColor(70, 70, 70),
-                       QColor(255, 255, 255), QColor(0, 0, 0, 200),  QColor(110, 110, 110),
-                       QColor(255, 255, 255), {QColor(0, 200, 255), QColor(255, 80, 255)}};
-const TTheme LightTheme{QColor(255, 255, 255),     QColor(0, 0, 0),         QColor(215, 215, 215),
-                        QColor(0, 0, 0),           QColor(255, 255, 255, 220), QColor(170, 170, 170),
-                        QColor(0, 0, 0),           {QColor(0, 90, 200), QColor(170, 0, 170)}};
+const TTheme DarkTheme{
+    QColor(0, 0, 0),      QColor(200, 200, 200), QColor(70, 70, 70),    QColor(255, 255, 255),
+    QColor(0, 0, 0, 200), QColor(110, 110, 110), QColor(255, 255, 255), {QColor(0, 200, 255), QColor(255, 80, 255)}};
+const TTheme LightTheme{QColor(255, 255, 255),
+                        QColor(0, 0, 0),
+                        QColor(215, 215, 215),
+                        QColor(0, 0, 0),
+                        QColor(255, 255, 255, 220),
+                        QColor(170, 170, 170),
+                        QColor(0, 0, 0),
+                        {QColor(0, 90, 200), QColor(170, 0, 170)}};
 
 QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
 
@@ -112,9 +117,9 @@ void LabelAxis(QCPAxis* axis, TUnitTicker& ticker, const char* quantity, const c
     const QCPRange range = axis->range();
     const double largest = std::max(std::fabs(range.lower), std::fabs(range.upper));
     ticker.Exponent = EngineeringExponent(ToExtended(largest));
-    axis->setLabel(QStringLiteral("%1 (%2%3)").arg(QLatin1String(quantity),
-                                                   QString::fromStdString(std::string(SiPrefix(ticker.Exponent))),
-                                                   QLatin1String(unit)));
+    axis->setLabel(QStringLiteral("%1 (%2%3)")
+                       .arg(QLatin1String(quantity), QString::fromStdString(std::string(SiPrefix(ticker.Exponent))),
+                            QLatin1String(unit)));
 }
 
 void StyleAxis(QCPAxis* axis, const TTheme& theme)
@@ -128,7 +133,7 @@ void StyleAxis(QCPAxis* axis, const TTheme& theme)
     axis->grid()->setZeroLinePen(QPen(theme.Grid, 1, Qt::SolidLine));
 }
 
-} // namespace
+}  // namespace
 
 TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report)
     : QWidget(parent, Qt::Window), Source(std::move(source)), Report(std::move(report)),
@@ -228,11 +233,12 @@ void TViewerWindow::CreateControls()
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("ViewerStatus"));
     Status->setWordWrap(true);
-    auto* help = new QLabel(QString::fromUtf8(
-        "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
-        "(Ctrl: the values); + and \u2212 about the middle.  Home or double-click: the whole window.\n"
-        "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
-        "cursor (Shift: ten steps).  Esc: remove the cursors.  Legend: show or hide a trace."),
+    auto* help = new QLabel(
+        QString::fromUtf8(
+            "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
+            "(Ctrl: the values); + and \u2212 about the middle.  Home or double-click: the whole window.\n"
+            "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
+            "cursor (Shift: ten steps).  Esc: remove the cursors.  Legend: show or hide a trace."),
         this);
     help->setWordWrap(true);
     notes->addWidget(Status);
@@ -278,8 +284,8 @@ void TViewerWindow::SetUpPlot()
     for (int a = VC1; a <= IL3; ++a) {
         QCPGraph* graph = p->addGraph(p->xAxis, a >= IL1 ? p->yAxis2 : p->yAxis);
         graph->setObjectName(QLatin1String(DefaultNames[a - 1]));
-        graph->setName(QStringLiteral("%1 (%2)").arg(QLatin1String(DefaultNames[a - 1]),
-                                                     QLatin1String(OutputUnits[a - 1])));
+        graph->setName(
+            QStringLiteral("%1 (%2)").arg(QLatin1String(DefaultNames[a - 1]), QLatin1String(OutputUnits[a - 1])));
         Traces[static_cast<std::size_t>(a - 1)] = graph;
     }
     PeakMarker = p->addGraph(p->xAxis, p->yAxis);
@@ -319,9 +325,8 @@ void TViewerWindow::SetUpPlot()
                 TimeRangeChanged(range.lower, range.upper, old.lower, old.upper);
             });
     connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TViewerWindow::ValueRangeChanged);
-    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-        LabelAxis(Plot_->yAxis2, *AmpereTicker, "Current", "A");
-    });
+    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { LabelAxis(Plot_->yAxis2, *AmpereTicker, "Current", "A"); });
     connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
     connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
     connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
@@ -614,18 +619,17 @@ void TViewerWindow::ShowHover(std::optional<Extended> t)
     const TReadout readout = ReadOutputs(*Model_, *t);
     QString text = QStringLiteral("t = %1").arg(Readout(readout.Time, "s"));
     for (int a = VC1; a <= IL3; ++a)
-        text += QStringLiteral("    %1 = %2").arg(QString::fromStdString(Model_->Outputs[a].Name),
-                                                  Readout(readout.Values[static_cast<std::size_t>(a - 1)],
-                                                          OutputUnits[a - 1]));
+        text += QStringLiteral("    %1 = %2")
+                    .arg(QString::fromStdString(Model_->Outputs[a].Name),
+                         Readout(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnits[a - 1]));
     Hover->setText(text);
 }
 
 void TViewerWindow::ShowStatus()
 {
-    Status->setText(Samples_.Fault.empty()
-                        ? QString()
-                        : QStringLiteral("Not every value of this view could be evaluated. %1")
-                              .arg(QString::fromStdString(Samples_.Fault)));
+    Status->setText(Samples_.Fault.empty() ? QString()
+                                           : QStringLiteral("Not every value of this view could be evaluated. %1")
+                                                 .arg(QString::fromStdString(Samples_.Fault)));
 }
 
 void TViewerWindow::SetTraceVisible(int a, bool visible)
@@ -811,8 +815,9 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
 {
     const QString format = QFileInfo(path).suffix().toLower();
     if (format != QLatin1String("png") && format != QLatin1String("svg") && format != QLatin1String("pdf")) {
-        Report(this, QStringLiteral("The view could not be written to %1: its name must end in .png, .svg or .pdf.")
-                         .arg(path));
+        Report(
+            this,
+            QStringLiteral("The view could not be written to %1: its name must end in .png, .svg or .pdf.").arg(path));
         return false;
     }
     // A picture wider than the view's samples gets one per pixel of its own.
@@ -851,9 +856,9 @@ void TViewerWindow::ChooseExportFile()
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
-        path += filter.contains(QLatin1String("svg")) ? QStringLiteral(".svg")
+        path += filter.contains(QLatin1String("svg"))   ? QStringLiteral(".svg")
                 : filter.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf")
-                                                         : QStringLiteral(".png");
+                                                        : QStringLiteral(".png");
     ExportView(path, QSize(ExportWidth->value(), ExportHeight->value()));
 }
 

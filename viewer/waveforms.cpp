@@ -23,7 +23,11 @@ Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* f
         return IsCurrent(a) ? v / model.RFactor : v;
     } catch (const TFault& failure) {
         if (fault != nullptr && fault->empty())
-            fault->append(model.Outputs[a].Name).append(" at t = ").append(FormatReadout(t, "s")).append(": ").append(failure.what());
+            fault->append(model.Outputs[a].Name)
+                .append(" at t = ")
+                .append(FormatReadout(t, "s"))
+                .append(": ")
+                .append(failure.what());
         return UnknownValue();
     }
 }
@@ -51,7 +55,7 @@ TScientific Scientific(Extended x)
 
 int FloorThird(int e) { return (e >= 0 ? e / 3 : -((2 - e) / 3)) * 3; }
 
-} // namespace
+}  // namespace
 
 Extended UnknownValue() { return Extended(std::numeric_limits<long double>::quiet_NaN()); }
 
@@ -122,7 +126,8 @@ void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int 
     for (std::size_t i = 0; i < count; ++i) {
         const Extended t = samples.Times[i];
         for (int a = VC1; a <= IL3; ++a)
-            samples.Values[a - 1][i] = IsCurrent(a) && !currents ? UnknownValue() : Evaluate(model, a, t, &samples.Fault);
+            samples.Values[a - 1][i] = IsCurrent(a) && !currents ? UnknownValue()
+                                                                 : Evaluate(model, a, t, &samples.Fault);
     }
 }
 
@@ -137,7 +142,7 @@ int EngineeringExponent(Extended x)
 std::string_view SiPrefix(int exponent)
 {
     static constexpr std::string_view Prefixes[] = {"y", "z", "a", "f", "p", "n", "\u00b5", "m", "",
-                                                    "k", "M", "G", "T", "P", "E", "Z", "Y"};
+                                                    "k", "M", "G", "T", "P", "E", "Z",      "Y"};
     const int index = exponent / 3 + 8;
     return exponent % 3 == 0 && index >= 0 && index < 17 ? Prefixes[index] : std::string_view();
 }

@@ -4,19 +4,19 @@
 // main window, the peak, the backgrounds, the exports, and that the main
 // window comes out of a session with the viewer as it does without.
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTextBlock>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -102,8 +102,8 @@ protected:
 
     void Wheel(QPoint at, int steps, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWheelEvent event(QPointF(at), QPointF(Plot()->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(at), QPointF(Plot()->mapToGlobal(at)), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(Plot(), &event);
         Drain();
     }
@@ -155,7 +155,7 @@ protected:
     TViewerWindow* Viewer = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TViewerTest, OpensFromTheMenuAndF6AsOneSeparateResizableWindow)
 {
@@ -408,7 +408,8 @@ TEST_F(TViewerTest, HoverShowsTheTimeAndTheSixValuesUnderThePointer)
     QString expected = QStringLiteral("t = ") + Text(t, "s");
     const char* const names[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
     for (int a = VC1; a <= IL3; ++a)
-        expected += QStringLiteral("    %1 = %2").arg(QLatin1String(names[a - 1]), Text(Expected(Plotted(), a, t), Units[a - 1]));
+        expected += QStringLiteral("    %1 = %2")
+                        .arg(QLatin1String(names[a - 1]), Text(Expected(Plotted(), a, t), Units[a - 1]));
     EXPECT_EQ(hover->text(), expected);
     // Off the curves' area, the hint again.
     Move(QPoint(2, 2));
@@ -526,8 +527,9 @@ TEST_P(TViewerFollowTest, AcrossAPaintAndAnAcceptedOptimizerTry)
     expectShown(optimized);
 }
 
-INSTANTIATE_TEST_SUITE_P(Follow, TViewerFollowTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Ticked" : "Unticked"; });
+INSTANTIATE_TEST_SUITE_P(Follow, TViewerFollowTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& param) {
+    return param.param ? "Ticked" : "Unticked";
+});
 
 TEST_F(TViewerTest, AnOptimizerImprovementKeepsTheZoomAndANewWindowResetsIt)
 {
@@ -641,7 +643,8 @@ TEST_F(TViewerTest, AFailedExportSaysWhyAndWritesNothing)
     const QString missing = dir.filePath(QStringLiteral("missing/view.png"));
     const QString named = dir.filePath(QStringLiteral("view.jpeg"));
     const TCase cases[] = {
-        {missing, false, QStringLiteral("The view could not be written to %1: No such file or directory.").arg(missing)},
+        {missing, false,
+         QStringLiteral("The view could not be written to %1: No such file or directory.").arg(missing)},
         {QStringLiteral("/dev/full"), true,
          QStringLiteral("The samples could not be written to /dev/full: No space left on device.")},
         {named, false,
@@ -722,8 +725,8 @@ TOutcome RunSession(bool withViewer)
         drain();
         QCustomPlot* plot = viewer->Plot();
         const QPoint middle = plot->axisRect()->center();
-        QWheelEvent wheel(QPointF(middle), QPointF(plot->mapToGlobal(middle)), QPoint(), QPoint(0, 240),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(middle), QPointF(plot->mapToGlobal(middle)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(plot, &wheel);
         QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, middle - QPoint(100, 0));
         QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, middle + QPoint(100, 0));
@@ -782,7 +785,7 @@ TOutcome RunSession(bool withViewer)
     return outcome;
 }
 
-} // namespace
+}  // namespace
 
 // Opening, using and closing the viewer, through a paint, two Plots and an
 // optimization that it follows, leaves the main window and the state as a

@@ -41,7 +41,7 @@ Extended Expected(const TAnalysisState& model, int a, Extended t)
     return a >= IL1 ? v / model.RFactor : v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SampleWaveforms, TimesSpanTheRangeAndValuesAreEvalOutputInRealUnits)
 {
@@ -184,7 +184,7 @@ TEST(FormatReadout, EngineeringNotationWithTenDigits)
         {0.0L, "V", "0 V"},
         {-0.0L, "V", "0 V"},
         {1.0L, "V", "1.000000000 V"},
-        {999.99999999e-3L, "V", "1.000000000 V"},   // rounding carries into the next prefix
+        {999.99999999e-3L, "V", "1.000000000 V"},  // rounding carries into the next prefix
         {999.9999999e-3L, "V", "999.9999999 mV"},
         {123456.789L, "Hz", "123.4567890 kHz"},
         {1e-24L, "V", "1.000000000 yV"},
@@ -206,8 +206,8 @@ TEST(FormatReadout, ExponentsAndPrefixes)
         const char* Prefix;
     };
     const TCase cases[] = {
-        {0.0L, 0, ""},          {1.0L, 0, ""},         {-999.0L, 0, ""},     {1000.0L, 3, "k"},
-        {15e-6L, -6, "\u00b5"}, {1e-6L, -6, "\u00b5"}, {0.99e-6L, -9, "n"},  {-0.011L, -3, "m"},
+        {0.0L, 0, ""},          {1.0L, 0, ""},         {-999.0L, 0, ""},    {1000.0L, 3, "k"},
+        {15e-6L, -6, "\u00b5"}, {1e-6L, -6, "\u00b5"}, {0.99e-6L, -9, "n"}, {-0.011L, -3, "m"},
         {1e-40L, -24, "y"},     {1e40L, 24, "Y"},      {2.2e9L, 9, "G"},
     };
     for (const TCase& c : cases) {
@@ -259,7 +259,7 @@ TEST(Csv, HeaderThenOneRowPerSampleReadBackToSeventeenDigits)
         while (fields.size() < 7)
             fields.emplace_back();
         ASSERT_EQ(fields.size(), 7u) << line;
-        const Extended expected[7] = {samples.Times[rows], samples.Values[0][rows], samples.Values[1][rows],
+        const Extended expected[7] = {samples.Times[rows],     samples.Values[0][rows], samples.Values[1][rows],
                                       samples.Values[2][rows], samples.Values[3][rows], samples.Values[4][rows],
                                       samples.Values[5][rows]};
         for (std::size_t f = 0; f < 7; ++f) {
