@@ -175,8 +175,8 @@ void ClassifyPoles(TOutputRecord& out, int n)
 
 // G*N(z)/D(z), the value of the output's transform at z, with every
 // operation checked.
-[[gnu::cold, gnu::noinline]] void CheckedTransformAt(const TOutputRecord& out, Extended zRe, Extended zIm,
-                                                     Extended dRe, Extended dIm, Extended& re, Extended& im)
+[[gnu::cold, gnu::noinline]] void CheckedTransformAt(const TOutputRecord& out, Extended zRe, Extended zIm, Extended dRe,
+                                                     Extended dIm, Extended& re, Extended& im)
 {
     Extended nRe = out.Num[out.NumDegree];
     Extended nIm = 0;
@@ -225,8 +225,7 @@ void ClassifyPoles(TOutputRecord& out, int n)
 // z - p into diff, (z - p)^m into q, and the measure |Re q| + |Im q|, every
 // operation checked.
 [[gnu::cold, gnu::noinline]] Extended CheckedPolePower(Extended zRe, Extended zIm, Extended pRe, Extended pIm, int m,
-                                                      Extended& diffRe, Extended& diffIm, Extended& qRe,
-                                                      Extended& qIm)
+                                                       Extended& diffRe, Extended& diffIm, Extended& qRe, Extended& qIm)
 {
     diffRe = zRe - pRe;
     diffIm = zIm - pIm;
@@ -447,13 +446,13 @@ void LogComponents(const TOutputRecord& out, int terms)
                     + "(t)");
             break;
         default:
-            break; // the head of the pair covers its tail
+            break;  // the head of the pair covers its tail
         }
     }
     AddLine("with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
 }
 
-} // namespace
+}  // namespace
 
 void ExpandOutput(int a)
 {

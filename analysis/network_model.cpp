@@ -8,17 +8,13 @@
 
 namespace {
 
-constexpr TColour Yellow{255, 255, 0};
-constexpr TColour Green{0, 255, 0};
-constexpr TColour Red{255, 0, 0};
-
 void SetPen(TOutputRecord& output, TColour colour, int penWidth)
 {
     output.Colour = colour;
     output.PenWidth = penWidth;
 }
 
-} // namespace
+}  // namespace
 
 void BuildModel()
 {
@@ -53,7 +49,9 @@ void BuildModel()
     // coefficient c1*c2*c3*NP.
     s.Den[6] = 1;
     s.Den[5] = (l1 * (l2 * R3 + l3 * R2) + l2 * l3 * R1 - (M * M) * R3) / NP;
-    s.Den[4] = (c1 * (c3 * (l1 * (l2 + l3) - (M * M)) + c2 * (c3 * (l1 * R2 * R3 + R1 * (l2 * R3 + l3 * R2)) + l1 * l2 - (M * M)))
+    s.Den[4] = (c1
+                    * (c3 * (l1 * (l2 + l3) - (M * M))
+                       + c2 * (c3 * (l1 * R2 * R3 + R1 * (l2 * R3 + l3 * R2)) + l1 * l2 - (M * M)))
                 + c2 * c3 * l2 * l3)
                / (c1 * c2 * c3) / NP;
     s.Den[3] = (c1 * (c2 * (c3 * R1 * R2 * R3 + l1 * R2 + l2 * R1) + c3 * ((R2 + R3) * l1 + (l2 + l3) * R1))
@@ -71,7 +69,8 @@ void BuildModel()
     vc1.NumDegree = 5;
     vc1.Num[5] = (l1 * l2 - (M * M)) * l3;
     vc1.Num[4] = l1 * (l2 * R3 + l3 * R2) + l2 * l3 * R1 - (M * M) * R3;
-    vc1.Num[3] = (c3 * (l1 * (l2 + l3) - (M * M)) + c2 * (c3 * (l1 * R2 * R3 + R1 * (l2 * R3 + l3 * R2)) + l1 * l2 - (M * M)))
+    vc1.Num[3] = (c3 * (l1 * (l2 + l3) - (M * M))
+                  + c2 * (c3 * (l1 * R2 * R3 + R1 * (l2 * R3 + l3 * R2)) + l1 * l2 - (M * M)))
                  / (c2 * c3);
     vc1.Num[2] = (c2 * (c3 * R1 * R2 * R3 + l1 * R2 + l2 * R1) + c3 * ((R2 + R3) * l1 + (l2 + l3) * R1)) / (c2 * c3);
     vc1.Num[1] = (c2 * R1 * R2 + c3 * R1 * (R2 + R3) + l1) / (c2 * c3);

@@ -35,8 +35,7 @@ void MulAdd(Extended& re, Extended& im, Extended ar, Extended ai, Extended br, E
 
 // The Newton quotient P/D, by |D|^2 when a part of D is zero, otherwise in a
 // form that divides by each part; checked operation by operation.
-void CheckedNewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe,
-                           Extended& deltaIm)
+void CheckedNewtonQuotient(Extended pRe, Extended pIm, Extended dRe, Extended dIm, Extended& deltaRe, Extended& deltaIm)
 {
     if (dRe == 0 || dIm == 0) {
         const Extended den = dRe * dRe + dIm * dIm;
@@ -95,7 +94,7 @@ void StoreRoot(Extended* rootRe, Extended* rootIm, int first, int count, Extende
     }
 }
 
-} // namespace
+}  // namespace
 
 void FindRoots(int n, std::array<Extended, 8> coefficients, Extended* rootRe, Extended* rootIm)
 {

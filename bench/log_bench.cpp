@@ -90,4 +90,4 @@ void BM_FirstPaintedWindow(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPaintedWindow)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

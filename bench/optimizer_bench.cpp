@@ -49,8 +49,8 @@ void BM_RejectedOptimizerTries(benchmark::State& bench)
         window.Log.clear();
         bench.ResumeTiming();
     }
-    bench.counters["tries_per_second"] =
-        benchmark::Counter(static_cast<double>(bench.iterations()) * TriesPerRun, benchmark::Counter::kIsRate);
+    bench.counters["tries_per_second"] = benchmark::Counter(static_cast<double>(bench.iterations()) * TriesPerRun,
+                                                            benchmark::Counter::kIsRate);
     InstallWindow(nullptr);
 }
 
@@ -61,4 +61,4 @@ BENCHMARK(BM_RejectedOptimizerTries)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace

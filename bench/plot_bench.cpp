@@ -19,7 +19,7 @@ void BM_Repaint(benchmark::State& state)
 {
     // The picture's font needs a GUI application.
     EnsureApplication();
-    TPlotPicture picture(761, 321);
+    TPlotPicture picture(PlotWidth, PlotHeight);
     THeadlessWindow window;
     window.Canvas = &picture.canvas();
     window.Text(TEditBox::Epts) = std::to_string(state.range(0));
@@ -36,7 +36,12 @@ void BM_Repaint(benchmark::State& state)
     InstallWindow(nullptr);
 }
 
-} // namespace
+}  // namespace
 
-BENCHMARK(BM_Repaint)->Name("BM_Repaint/points")->Arg(100)->Arg(600)->Unit(benchmark::kMicrosecond)
-    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Repaint)
+    ->Name("BM_Repaint/points")
+    ->Arg(100)
+    ->Arg(600)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);

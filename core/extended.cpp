@@ -19,7 +19,7 @@ const char* FaultMessage(TFaultKind kind)
 // fails the test.
 bool FitsInt32(long double x) { return x >= -2147483648.0L && x <= 2147483647.0L; }
 
-} // namespace
+}  // namespace
 
 TArithmeticFault::TArithmeticFault(TFaultKind kind) : TFault(FaultMessage(kind)), kind_(kind) {}
 
@@ -40,8 +40,14 @@ std::int32_t Trunc(Extended x)
 
 std::int32_t RoundEven(Extended x)
 {
-    // nearbyintl rounds in the current mode, which is to nearest, ties to even.
-    long double r = nearbyintl(x.v);
+    // x + 1.5*2^63 has a last place of 1 for |x| < 2^62, so the sum rounds x to
+    // an integer in the current mode, to nearest with ties to even (1.5*2^63
+    // is even), and taking 1.5*2^63 away again is exact. A larger |x|, an
+    // infinity or a NaN stays outside the integer range. (nearbyintl gives the
+    // same, but saves and restores the floating-point environment at every
+    // call: the plot rounds two coordinates per sample and output.)
+    constexpr long double Shift = 0x1.8p63L;
+    const long double r = (x.v + Shift) - Shift;
     if (!FitsInt32(r))
         RaiseFault(TFaultKind::InvalidOperation);
     return static_cast<std::int32_t>(r);

@@ -76,8 +76,7 @@ inline Extended operator-(Extended a) { return Extended(-a.v); }
 inline Extended operator/(Extended a, Extended b)
 {
     if (b.v == 0.0L) [[unlikely]]
-        RaiseFault(a.v == 0.0L || std::isnan(a.v) ? TFaultKind::InvalidOperation
-                                                  : TFaultKind::DivisionByZero);
+        RaiseFault(a.v == 0.0L || std::isnan(a.v) ? TFaultKind::InvalidOperation : TFaultKind::DivisionByZero);
     return CheckResult(a.v / b.v);
 }
 

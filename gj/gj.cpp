@@ -81,7 +81,7 @@ void LayOutTable(std::vector<Extended>& storage, std::vector<Extended*>& table, 
         table[r] = storage.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
 }
 
-} // namespace
+}  // namespace
 
 Extended CheckedCMul(Extended ar, Extended ai, Extended br, Extended bi)
 {
@@ -248,7 +248,7 @@ namespace {
         ImagResult = lastImag;
 }
 
-} // namespace
+}  // namespace
 
 // The same operations grouped by the value they build: each value that a step
 // normalizes takes the earlier steps' products in step order, then each

@@ -87,10 +87,10 @@ inline constexpr int MaxRecordedUnknowns = 8;
 
 struct TSolveRecord {
     int Unknowns = 0;
-    int PivotRow[MaxRecordedUnknowns + 1] = {};            // row exchanged with row i in step i
-    Extended PivotRe[MaxRecordedUnknowns + 1];             // pivot of step i
+    int PivotRow[MaxRecordedUnknowns + 1] = {};  // row exchanged with row i in step i
+    Extended PivotRe[MaxRecordedUnknowns + 1];   // pivot of step i
     Extended PivotIm[MaxRecordedUnknowns + 1];
-    Extended PivotModulus[MaxRecordedUnknowns + 1];        // its a^2 + b^2, as the step formed it
+    Extended PivotModulus[MaxRecordedUnknowns + 1];                       // its a^2 + b^2, as the step formed it
     Extended FactorRe[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];  // entry (l, i) in step i
     Extended FactorIm[MaxRecordedUnknowns + 1][MaxRecordedUnknowns + 1];
     // The value that step i normalizes, followed back through the row

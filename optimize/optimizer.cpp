@@ -23,9 +23,9 @@ Extended UniformRandom()
 
 namespace {
 
-constexpr int ElementCount = 10;
 constexpr int C3Index = 6;
 constexpr int K12Index = 9;
+static_assert(ElementBoxes[C3Index] == TEditBox::Ec3 && ElementBoxes[K12Index] == TEditBox::Ek12);
 constexpr int OutputCount = 6;
 
 // The tries of a run are counted in 32 bits; a run of 2^31 tries would take
@@ -91,8 +91,7 @@ bool Accepts(int index, Extended c3, Extended c3Best)
         return (vc3 * vc3) * c3 > (vc3p * vc3p) * c3Best;
     case 2:
         return (Abs(vc3) > Abs(vc3p) && Abs(il1) < Abs(il1p) && Abs(il2) < Abs(il2p))
-            || (Abs(vc1) < Abs(vc1p) && Abs(il2) < Abs(il2p))
-            || (Abs(vc2) < Abs(vc2p) && Abs(il1) < Abs(il1p));
+               || (Abs(vc1) < Abs(vc1p) && Abs(il2) < Abs(il2p)) || (Abs(vc2) < Abs(vc2p) && Abs(il1) < Abs(il1p));
     case 3: {
         Extended m1 = o[VC1].LargestSample, m2 = o[VC2].LargestSample;
         Extended s = ShareOfVC3(vc1, vc2, vc3, m1, m2);
@@ -104,7 +103,7 @@ bool Accepts(int index, Extended c3, Extended c3Best)
     }
 }
 
-} // namespace
+}  // namespace
 
 void BoptimizeClick()
 {
@@ -156,7 +155,7 @@ void BoptimizeClick()
             for (int i = 0; i < ElementCount; ++i)
                 best[i] = Element(State, i);
             for (int i = 0; i < ElementCount; ++i)
-                MainWindow().SetEditText(static_cast<TEditBox>(i), FormatCompact(best[i]));
+                MainWindow().SetEditText(ElementBoxes[i], FormatCompact(best[i]));
             PlotCurves();
             SavePeakValues();
             rejections = 0;

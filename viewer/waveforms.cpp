@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
+#include "app/shell/formats.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ std::string CsvNumber(Extended x)
 {
     if (!Known(x))
         return std::string();
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, CsvDigits);
-    return std::string(text, written.ptr);
+    return FormatSignificant(x);
 }
 
 std::string CsvText(const TWaveformSamples& samples)

@@ -93,9 +93,10 @@ void HashOutput(THash& h, const TOutputRecord& o)
 
 void HashState(THash& h, const TAnalysisState& s)
 {
-    for (const Extended* x : {&s.C1, &s.L1, &s.R1, &s.C2, &s.L2, &s.R2, &s.C3, &s.L3, &s.R3, &s.k12, &s.Tmin,
-                              &s.Tmax, &s.Vmin, &s.Vmax, &s.TimeScale, &s.NormProduct, &s.RFactor, &s.InitialVC1,
-                              &s.InitialTol, &s.FinalTol, &s.Attempts, &s.PeakTime, &s.TimeStep})
+    for (const Extended* x :
+         {&s.C1,      &s.L1,         &s.R1,         &s.C2,       &s.L2,       &s.R2,       &s.C3,        &s.L3,
+          &s.R3,      &s.k12,        &s.Tmin,       &s.Tmax,     &s.Vmin,     &s.Vmax,     &s.TimeScale, &s.NormProduct,
+          &s.RFactor, &s.InitialVC1, &s.InitialTol, &s.FinalTol, &s.Attempts, &s.PeakTime, &s.TimeStep})
         h.Ext(*x);
     h.Int(s.Points);
     h.Int(s.DenDegree);
@@ -201,7 +202,7 @@ std::string FingerprintOf(int index, std::mt19937_64& random)
     const bool optimize = index % 4 == 0;
     if (optimize) {
         window.Criterion = static_cast<int>(random() % 4);
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ElementCount; ++i)
             window.Selected[i] = random() % 3 == 0;
     }
     State = TAnalysisState{};
@@ -253,7 +254,8 @@ TEST(Fingerprint, RandomCircuitsGiveTheRecordedResultsBitForBit)
         auto t0 = std::chrono::steady_clock::now();
         lines.push_back(FingerprintOf(i, random));
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (ms > 20) printf("slow %d %.1f ms %s\n", i, ms, lines.back().c_str());
+        if (ms > 20)
+            printf("slow %d %.1f ms %s\n", i, ms, lines.back().c_str());
     }
 
     if (const char* out = std::getenv("ZELVAR_WRITE_FINGERPRINT")) {
@@ -271,4 +273,4 @@ TEST(Fingerprint, RandomCircuitsGiveTheRecordedResultsBitForBit)
     EXPECT_EQ(differences, 0);
 }
 
-} // namespace
+}  // namespace
