@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "app/termination.h"
 #include "core/file_replace.h"
 #include "design/design_window.h"
+#include "viewer/viewer_window.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ constexpr const char* Help = "Usage: zelvar [OPTION]...\n"
                              "  --screenshot FILE  presses Plot on the default circuit, saves the window as a\n"
                              "                     PNG picture in FILE and quits; also without a display\n"
                              "                     (QT_QPA_PLATFORM=offscreen)\n"
+                             "  --viewer-screenshot FILE\n"
+                             "                     opens the waveform viewer zoomed into the VC3 peak with\n"
+                             "                     both cursors placed, saves it as a PNG picture in FILE and\n"
+                             "                     quits; also without a display\n"
                              "  -h, --help         displays this help\n"
                              "  -v, --version      displays version information\n"
                              "\n"
@@ -58,13 +64,13 @@ int Answer(std::string_view text)
 }
 
 // The answer that --help or --version asks for, if one is asked for (the
-// value of --screenshot is a file name, not an option).
+// values of --screenshot and --viewer-screenshot are file names, not options).
 const char* AskedAnswer(int argc, char** argv)
 {
     static const std::string version = "zelvar " ZELVAR_VERSION "\n";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--screenshot")
+        if (argument == "--screenshot" || argument == "--viewer-screenshot")
             ++i;
         else if (argument == "--help" || argument == "-h")
             return Help;
@@ -74,12 +80,12 @@ const char* AskedAnswer(int argc, char** argv)
     return nullptr;
 }
 
-// The window's picture as a PNG file, whole or not at all.
-bool SaveScreenshot(TForm1& form1, const QString& file)
+// A window's picture as a PNG file, whole or not at all.
+bool SavePicture(const QPixmap& picture, const QString& file)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !form1.grab().save(&buffer, "PNG")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
         std::fprintf(stderr, "zelvar: cannot make the picture of the window\n");
         return false;
     }
@@ -117,9 +123,11 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QApplication::arguments();
     const qsizetype shot = arguments.indexOf(QStringLiteral("--screenshot"));
+    const qsizetype viewerShot = arguments.indexOf(QStringLiteral("--viewer-screenshot"));
     // A platform that shows nothing would run an invisible window for ever.
     const QString platform = QGuiApplication::platformName();
-    if (shot < 0 && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
+    if (shot < 0 && viewerShot < 0
+        && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
         std::fprintf(stderr, "zelvar: the %s platform shows no window.\n%s", qPrintable(platform), NoWindowAdvice);
         return 2;
     }
@@ -143,7 +151,31 @@ int main(int argc, char** argv)
             form1.findChild<QPushButton*>(QStringLiteral("Bplot"))->click();
             form1.FlushLog();
             QCoreApplication::processEvents();
-            QCoreApplication::exit(SaveScreenshot(form1, file) ? 0 : 1);
+            QCoreApplication::exit(SavePicture(form1.grab(), file) ? 0 : 1);
+        });
+    }
+    // zelvar --viewer-screenshot FILE: the waveform viewer on the default
+    // circuit, zoomed into the VC3 peak with both cursors placed, saved as
+    // FILE; then quit (the viewer's picture of the documentation).
+    if (viewerShot >= 0) {
+        if (viewerShot + 1 >= arguments.size()) {
+            std::fprintf(stderr, "zelvar: --viewer-screenshot needs a file name\n");
+            return 2;
+        }
+        const QString file = arguments[viewerShot + 1];
+        QTimer::singleShot(0, &form1, [&form1, file] {
+            QCoreApplication::processEvents();
+            TViewerWindow* viewer = form1.ShowViewer();
+            if (viewer->Model() == nullptr) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            const Extended peak = viewer->Model()->PeakTime;
+            viewer->SetTimeRange(peak - 1.2e-6L, peak + 0.8e-6L);
+            viewer->PlaceCursor(0, peak - 0.75e-6L);
+            viewer->PlaceCursor(1, peak);
+            QCoreApplication::processEvents();
+            QCoreApplication::exit(SavePicture(viewer->grab(), file) ? 0 : 1);
         });
     }
     return QApplication::exec();

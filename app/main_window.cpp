@@ -38,6 +38,7 @@
 #include "plot/handlers.h"
 #include "plot/readout.h"
 #include "qt/controls.h"
+#include "viewer/viewer_window.h"
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
@@ -263,10 +264,13 @@ TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
         menu.addSeparator();
         menu.addAction(OpenCircuitAction);
         menu.addAction(SaveCircuitAction);
+        menu.addSeparator();
+        connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
     CreateKeys();
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
 }
 
 // Keys of a desktop tool; Ctrl+S and Ctrl+O are left for circuit files.
@@ -494,6 +498,8 @@ void TForm1::CurvesPlotted()
 {
     *Plotted = State;
     HasPlottedModel = true;
+    if (Viewer != nullptr)
+        Viewer->NoteModelPlotted();
 }
 
 // The paint runs later from the event loop, never inside a paint event, so
@@ -542,6 +548,16 @@ void TForm1::RunClick(void (*handler)())
 }
 
 void TForm1::Button1Click() { Form2->ShowAndRaise(); }
+
+TViewerWindow* TForm1::ShowViewer()
+{
+    if (Viewer == nullptr)
+        Viewer = new TViewerWindow(
+            this, [this] { return PlottedModel(); },
+            [](QWidget* parent, const QString& text) { ErrorReporter(parent, QLatin1String(ApplicationTitle), text); });
+    Viewer->ShowAndRaise();
+    return Viewer;
+}
 
 // The close is heard at a run's event processing, inside the run's handler:
 // Stop ends the run after its current try, and an outer run after the nested

@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
+class TViewerWindow;
 struct TCircuitControls;
 
 // Shows the program's error box over parent. The default is a critical
@@ -102,6 +103,10 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
+    // Opens the waveform viewer beside this window, or brings it to the
+    // front: the same window every time (F6, or the plot area's menu).
+    TViewerWindow* ShowViewer();
+
     // "Save picture as…": asks for a file and writes the plot area's picture
     // to it. A name without an extension gets the selected filter's; an
     // extension of SVG or of an image format chooses the format, any other
@@ -143,6 +148,8 @@ private:
     // another's event processing.
     int RunsInProgress = 0;
     TForm2* Form2 = nullptr;
+    // A window of its own, deleted with this one; made when first opened.
+    TViewerWindow* Viewer = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};
     TPaintBox* PaintBox1 = nullptr;

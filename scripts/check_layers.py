@@ -25,9 +25,10 @@ ALLOWED = {
     "study/figure": ["core", "app/shell", "study"],
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
+    "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
     "cli": ["core", "app/shell", "analysis", "plot", "optimize", "study", "study/figure", "design", "export", "circuit",
             "qt"],
-    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "qt"],
+    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "qt", "viewer"],
 }
 # Folders whose code is plain C++: no Qt header may appear in them.
 QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "study"}
