@@ -1,6 +1,7 @@
 #include "analysis/analysis_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +14,11 @@ thread_local TAnalysisState State;
 
 Extended& Element(TAnalysisState& state, int index)
 {
-    static constexpr Extended TAnalysisState::*Elements[10] = {
+    static constexpr std::array Elements = {
         &TAnalysisState::C1, &TAnalysisState::L1, &TAnalysisState::R1, &TAnalysisState::C2, &TAnalysisState::L2,
         &TAnalysisState::R2, &TAnalysisState::C3, &TAnalysisState::L3, &TAnalysisState::R3, &TAnalysisState::k12,
     };
+    static_assert(Elements.size() == ElementCount);
     return state.*Elements[index];
 }
 
@@ -27,13 +29,16 @@ Extended ReadBox(TEditBox box) { return ReadNumber(MainWindow().EditText(box)); 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Both conversions begin alike: leading blanks (the space only), then an
-// optional "+" or "-". Moves i past them; true for "-".
-bool SkipBlanksAndSign(const std::string& text, std::size_t& i)
+// optional "+" or "-". Moves i past them and marks where they end; true for "-".
+bool SkipBlanksAndSign(const std::string& text, std::size_t& i, TReadMarks& marks)
 {
     while (i < text.size() && text[i] == ' ')
         ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    marks.Start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        marks.Sign = i;
         return text[i++] == '-';
+    }
     return false;
 }
 
@@ -102,47 +107,74 @@ void ReadInputs()
     State.InitialTol = ReadBox(TEditBox::Etol1);
     State.FinalTol = ReadBox(TEditBox::Etol2);
     State.Attempts = ReadBox(TEditBox::Etentativas);
-    if (State.Points > MaxSamples)
-        State.Points = MaxSamples;
-    else if (State.Points < 2)
-        State.Points = 2;
+    State.Points = ClampPoints(State.Points);
+}
+
+std::int32_t ClampPoints(std::int32_t points)
+{
+    if (points > MaxSamples)
+        return MaxSamples;
+    if (points < 2)
+        return 2;
+    return points;
 }
 
 Extended ReadNumber(const std::string& text)
 {
+    TReadMarks marks;
+    return ReadNumber(text, marks);
+}
+
+Extended ReadNumber(const std::string& text, TReadMarks& marks)
+{
+    marks = TReadMarks{};
     const std::size_t end = text.size();
     std::size_t i = 0;
-    const bool negative = SkipBlanksAndSign(text, i);
+    const bool negative = SkipBlanksAndSign(text, i, marks);
 
     // Every digit of the mantissa, before and after the point, goes into m.
     Extended m;
     std::int64_t decimals = 0;
+    const std::size_t first = i;
     while (i < end && IsDigit(text[i]))
         m = Extended(10) * m + Extended(text[i++] - '0');
+    marks.Digits = i - first;
     if (i < end && text[i] == '.') {
+        marks.Point = i;
         ++i;
         while (i < end && IsDigit(text[i])) {
             m = Extended(10) * m + Extended(text[i++] - '0');
             ++decimals;
         }
+        marks.Decimals = static_cast<std::size_t>(decimals);
+        marks.Digits += marks.Decimals;
     }
 
     std::int64_t exponent = 0;
     if (i < end && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
+        const std::size_t letter = i++;
         bool negativeExponent = false;
         if (i < end && (text[i] == '+' || text[i] == '-'))
             negativeExponent = text[i++] == '-';
-        if (i == end || !IsDigit(text[i]))
+        if (i == end || !IsDigit(text[i])) {
+            // An exponent without digits is left out from its letter on.
+            marks.Stop = letter;
             return m;
+        }
+        marks.Exponent = letter;
         while (i < end && IsDigit(text[i]))
             exponent = std::min(10 * exponent + (text[i++] - '0'), ExponentLimit);
         if (negativeExponent)
             exponent = -exponent;
     }
     // A text that stops anywhere else keeps the digits as one whole number.
-    if (i != end || (i > 0 && (text[i - 1] == '+' || text[i - 1] == '-')))
+    if (i != end || (i > 0 && (text[i - 1] == '+' || text[i - 1] == '-'))) {
+        // A lone sign at the end is itself what is left out.
+        marks.Stop = i != end ? i : i - 1;
         return m;
+    }
+    marks.Stop = end;
+    marks.Complete = true;
 
     std::int64_t power = exponent - decimals;
     Extended value = power > 0 ? MultiplyByPowerOfTen(m, power) : power < 0 ? DivideByPowerOfTen(m, -power) : m;
@@ -151,9 +183,16 @@ Extended ReadNumber(const std::string& text)
 
 std::int32_t ReadInteger(const std::string& text)
 {
+    TReadMarks marks;
+    return ReadInteger(text, marks);
+}
+
+std::int32_t ReadInteger(const std::string& text, TReadMarks& marks)
+{
+    marks = TReadMarks{};
     const std::size_t end = text.size();
     std::size_t i = 0;
-    const bool negative = SkipBlanksAndSign(text, i);
+    const bool negative = SkipBlanksAndSign(text, i, marks);
 
     int base = 10;
     if (i < end && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
@@ -177,8 +216,12 @@ std::int32_t ReadInteger(const std::string& text)
         if (digit < 0)
             break;
         number = std::min(number * base + digit, limit);
+        ++marks.Digits;
     }
+    marks.Stop = i;
+    marks.Complete = i == end && marks.Digits > 0;
     if (i == end && negative)
         number = -number;
+    marks.Clamped = number < INT32_MIN || number > INT32_MAX;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, INT32_MIN, INT32_MAX));
 }

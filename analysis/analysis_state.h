@@ -1,11 +1,12 @@
 // The one program-wide analysis state and its six output records, and the
 // intake that copies the main window's edit boxes into it.
 //
-// Arrays keep the numbering of the design: polynomial coefficients from slot 0
-// (slot i holds the coefficient of s^i), roots, expansion terms, samples and
-// outputs from slot 1 (slot 0 exists and is unused).
+// Slot numbering of the arrays: polynomial coefficients from slot 0 (slot i
+// holds the coefficient of s^i); roots, expansion terms, samples and outputs
+// from slot 1 (slot 0 exists and is unused).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -89,3 +90,25 @@ void ReadInputs();
 // Text-to-number conversions of the edit boxes; neither reports an error.
 Extended ReadNumber(const std::string& text);
 std::int32_t ReadInteger(const std::string& text);
+
+// Where a conversion found the parts of a text, for the read-back of the
+// edit boxes (analysis/read_back.h), which tells what of a text its value
+// leaves out. Positions are byte offsets into the text; npos when absent.
+struct TReadMarks {
+    static constexpr std::size_t None = std::string::npos;
+    std::size_t Start = 0;        // the first character after the leading blanks
+    std::size_t Sign = None;      // the "+" or "-" there
+    std::size_t Digits = 0;       // digits of the number (for ReadNumber, before and after the point)
+    std::size_t Point = None;     // ReadNumber's decimal point
+    std::size_t Decimals = 0;     // digits after it
+    std::size_t Exponent = None;  // the "E" or "e" of an exponent with its digits
+    std::size_t Stop = 0;         // the first character not read; the text's size when read to its end
+    bool Complete = false;        // the text ends where a number may end: the value is the number written
+    bool Clamped = false;         // ReadInteger: the number is beyond the 32-bit range, held at its bound
+};
+// The same conversions, noting in marks where they found each part.
+Extended ReadNumber(const std::string& text, TReadMarks& marks);
+std::int32_t ReadInteger(const std::string& text, TReadMarks& marks);
+
+// The sample count that ReadInputs keeps of a Points value: 2 to MaxSamples.
+std::int32_t ClampPoints(std::int32_t points);

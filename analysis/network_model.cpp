@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr TColour Yellow{255, 255, 0};
-constexpr TColour Green{0, 255, 0};
-constexpr TColour Red{255, 0, 0};
-
 void SetPen(TOutputRecord& output, TColour colour, int penWidth)
 {
     output.Colour = colour;

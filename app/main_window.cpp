@@ -1,34 +1,87 @@
 #include "app/main_window.h"
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextCursor>
+#include <QToolTip>
+#include <qdrawutil.h>
 
+#include "app/circuit_window.h"
+#include "app/read_back_tips.h"
 #include "app/shell/formats.h"
 #include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
+#include "plot/readout.h"
 #include "qt/controls.h"
+#include "viewer/viewer_window.h"
 
 TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::critical(parent, title, text);
+};
+
+namespace {
+
+struct TPictureFilter {
+    const char* Filter;
+    const char* Format;  // also the extension
+};
+
+constexpr TPictureFilter PictureFilters[] = {
+    {"PNG image (*.png)", "png"},
+    {"SVG drawing (*.svg)", "svg"},
+};
+
+}  // namespace
+
+// The dialog itself adds the selected filter's extension to a name without
+// one (its default suffix follows the filter), so that it asks before
+// replacing the file that will really be written.
+TPictureFileAsker PictureFileAsker = [](QWidget* parent, const QString& folder) {
+    QFileDialog dialog(parent, QStringLiteral("Save picture as"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const TPictureFilter& filter : PictureFilters)
+        filters << QLatin1String(filter.Filter);
+    dialog.setNameFilters(filters);
+    auto formatOf = [](const QString& filter) {
+        for (const TPictureFilter& known : PictureFilters)
+            if (filter == QLatin1String(known.Filter))
+                return QByteArray(known.Format);
+        return QByteArray(PictureFilters[0].Format);
+    };
+    dialog.setDefaultSuffix(QLatin1String(PictureFilters[0].Format));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, formatOf](const QString& filter) {
+        dialog.setDefaultSuffix(QString::fromLatin1(formatOf(filter)));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return TPictureChoice{};
+    return TPictureChoice{dialog.selectedFiles().constFirst(), formatOf(dialog.selectedNameFilter())};
 };
 
 namespace {
@@ -77,14 +130,73 @@ QFont LogFont()
     return font;
 }
 
+// The frame of a radio group drawn as an etched
+// line whose top runs through the middle of the caption, well above the
+// first item, with the caption on the window's colour over it.
+class TRadioGroup : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const int middle = metrics.height() / 2;
+        qDrawShadeRect(&painter, QRect(0, middle, width(), height() - middle), palette(), true, 1);
+        const QRect caption(8, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().window());
+        style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                              QPalette::WindowText);
+    }
+};
+
+// The log: a focus frame in the highlight colour when it holds the focus,
+// as the edit boxes show one.
+class TLogView : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPlainTextEdit::event(event);
+        // The view's own paint is its frame; the text and the scroll bar
+        // lie inside it.
+        if (event->type() == QEvent::Paint && hasFocus()) {
+            QPainter painter(this);
+            painter.setPen(palette().color(QPalette::Highlight));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+        return handled;
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        update();
+    }
+};
+
 }  // namespace
 
-TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture) {}
+TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture)
+{
+    setMouseTracking(true);
+}
 
 void TPaintBox::paintEvent(QPaintEvent*)
 {
+    // A screen of another density (the window moved, the scale changed)
+    // needs the picture drawn again at that density.
+    if (devicePixelRatioF() != Picture.devicePixelRatio() && Resized)
+        Resized();
     QPainter painter(this);
-    painter.drawImage(0, 0, Picture.image());
+    painter.drawImage(0, 0, Picture.screenImage());
 }
 
 void TPaintBox::resizeEvent(QResizeEvent*)
@@ -93,7 +205,20 @@ void TPaintBox::resizeEvent(QResizeEvent*)
         Resized();
 }
 
-TForm1::TForm1() : Picture(761, 321)
+// Computed for the column under the pointer, shown over the picture: no
+// repaint, no handler.
+void TPaintBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const QString text = ReadoutAt ? ReadoutAt(static_cast<int>(std::floor(event->position().x()))) : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+}
+
+void TPaintBox::leaveEvent(QEvent*) { QToolTip::hideText(); }
+
+TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
@@ -103,35 +228,80 @@ TForm1::TForm1() : Picture(761, 321)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
     CreateControls();
     SetTabOrder();
+    InstallReadBackTips(Edits);
+    CreateCircuitActions();
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
-    connect(Boptimize, &QPushButton::clicked, this, [this] { RunClick(BoptimizeClick); });
+    connect(Boptimize, &QPushButton::clicked, this, [this] {
+        ++RunsInProgress;
+        RunClick(BoptimizeClick);
+        --RunsInProgress;
+    });
     connect(Bstop, &QPushButton::clicked, this, [this] { RunClick(BstopClick); });
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { RunClick(Button2Click); });
 
-    // A new size of the plot area, which Qt also reports just before the
-    // first show, needs a picture of that size and the analysis run again.
+    // A new size or density of the plot area, which Qt also reports just
+    // before the first show, needs a picture of that size and the analysis
+    // run again.
     PaintBox1->Resized = [this] {
         Picture.resize(PaintBox1->width(), PaintBox1->height());
+        Picture.setDevicePixelRatio(PaintBox1->devicePixelRatioF());
         InvalidatePlot();
+    };
+    // The readout evaluates the copy of the model that the area shows.
+    PaintBox1->ReadoutAt = [this](int x) {
+        const TAnalysisState* model = PlottedModel();
+        const std::optional<Extended> t = model ? TimeAtColumn(*model, Picture.width(), x) : std::nullopt;
+        if (!t)
+            return QString();
+        const std::string text = CursorReadout(*model, *t);
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     };
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        menu.addSeparator();
+        menu.addAction(OpenCircuitAction);
+        menu.addAction(SaveCircuitAction);
+        menu.addSeparator();
+        connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             SavePicture();
     });
+    CreateKeys();
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
 }
 
-// In the order of the window's design, which is also the stacking order.
+// Keys of a desktop tool; Ctrl+S and Ctrl+O are left for circuit files.
+void TForm1::CreateKeys()
+{
+    auto key = [this](const QKeySequence& sequence, auto action) {
+        connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_F5), [this] { Bplot->click(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SavePicture(); });
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (RunsInProgress > 0)
+            RunClick(BstopClick);
+    });
+    // Enter in an edit box repaints the plot from the boxes, as a paint does.
+    for (QLineEdit* box : Edits)
+        connect(box, &QLineEdit::returnPressed, this, &TForm1::InvalidatePlot);
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {Bplot, Boptimize, Bstop, Button1, Button2})
+        button->setAutoDefault(true);
+}
+
+// In creation order, which is also the stacking order: later controls lie
+// above earlier ones.
 void TForm1::CreateControls()
 {
     auto edit = [this](TEditBox box, int top) {
         const int index = static_cast<int>(box);
         Edits[index] = PlaceControl<QLineEdit>(this, EditBoxNames[index], 56, top, 121, 21);
-        Edits[index]->setText(QLatin1String(EditBoxDefaults[index]));
+        SetBoxText(Edits[index], QLatin1String(EditBoxDefaults[index]));
     };
 
     PlaceLabel(this, "Label8", "Tmin", 8, 304, 23);
@@ -143,7 +313,7 @@ void TForm1::CreateControls()
     PlaceLabel(this, "Label14", "VC1(0)", 8, 256, 32);
     PaintBox1 = new TPaintBox(this, Picture);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->setGeometry(184, 8, 761, 321);
+    PaintBox1->setGeometry(184, 8, PlotWidth, PlotHeight);
     PlaceLabel(this, "Label1", "C1", 8, 16, 13);
     PlaceLabel(this, "Label2", "L1", 8, 40, 12);
     PlaceLabel(this, "Label3", "R1", 8, 64, 14);
@@ -169,7 +339,7 @@ void TForm1::CreateControls()
     edit(TEditBox::Epts, 392);
     Bplot = PlaceButton(this, "Bplot", "Plot", 296, 336, 105);
 
-    Memo1 = PlaceControl<QPlainTextEdit>(this, "Memo1", 408, 336, 537, 313);
+    Memo1 = PlaceControl<TLogView>(this, "Memo1", 408, 336, 537, 313);
     Memo1->setFont(LogFont());
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -204,7 +374,7 @@ void TForm1::CreateControls()
     Bstop = PlaceButton(this, "Bstop", "Stop", 232, 368, 57);
     Bstop->setEnabled(false);
 
-    RGopt = PlaceControl<QGroupBox>(this, "RGopt", 232, 400, 169, 89);
+    RGopt = PlaceControl<TRadioGroup>(this, "RGopt", 232, 400, 169, 89);
     RGopt->setTitle(QStringLiteral("Optimize for:"));
     for (int item = 0; item < static_cast<int>(Criteria.size()); ++item) {
         Criteria[item] = new QRadioButton(QLatin1String(CriterionNames[item]), RGopt);
@@ -235,6 +405,7 @@ void TForm1::CreateControls()
 void TForm1::SetTabOrder()
 {
     auto box = [this](TEditBox b) -> QWidget* { return Edits[static_cast<int>(b)]; };
+    // clang-format off
     const std::vector<QWidget*> order = {
         box(TEditBox::Ec1),
         box(TEditBox::El1),
@@ -268,6 +439,7 @@ void TForm1::SetTabOrder()
         Button1,
         Button2,
     };
+    // clang-format on
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -281,7 +453,7 @@ std::string TForm1::EditText(TEditBox box) const
 
 void TForm1::SetEditText(TEditBox box, const std::string& text)
 {
-    Edits[static_cast<int>(box)]->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    SetBoxText(Edits[static_cast<int>(box)], QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool TForm1::ElementSelected(int item) const { return Selection[static_cast<std::size_t>(item)]; }
@@ -306,12 +478,22 @@ void TForm1::FlushLog()
     if (PendingLog.isEmpty())
         return;
     // A cursor of our own at the end, whatever the user's caret; inserting
-    // turns a carriage return and line feed into a line break.
+    // turns a carriage return and line feed into a line break. A selection
+    // that reaches the end (Ctrl+A) would grow with the new lines: it is
+    // kept as the user made it.
+    QTextCursor user = Memo1->textCursor();
+    const int anchor = user.anchor();
+    const int position = user.position();
     const QChar lineBreak(QChar::ParagraphSeparator);
     QTextCursor end(Memo1->document());
     end.movePosition(QTextCursor::End);
     end.insertText(lineBreak + PendingLog.join(lineBreak));
     PendingLog.clear();
+    if (anchor != position) {
+        user.setPosition(anchor);
+        user.setPosition(position, QTextCursor::KeepAnchor);
+        Memo1->setTextCursor(user);
+    }
     QScrollBar* bar = Memo1->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -322,6 +504,8 @@ void TForm1::CurvesPlotted()
 {
     *Plotted = State;
     HasPlottedModel = true;
+    if (Viewer != nullptr)
+        Viewer->NoteModelPlotted();
 }
 
 // The paint runs later from the event loop, never inside a paint event, so
@@ -407,13 +591,95 @@ void TForm1::RunClick(void (*handler)())
 
 void TForm1::Button1Click() { Form2->ShowAndRaise(); }
 
+TViewerWindow* TForm1::ShowViewer()
+{
+    if (Viewer == nullptr)
+        Viewer = new TViewerWindow(
+            this, [this] { return PlottedModel(); },
+            [](QWidget* parent, const QString& text) { ErrorReporter(parent, QLatin1String(ApplicationTitle), text); });
+    Viewer->ShowAndRaise();
+    return Viewer;
+}
+
+// The close is heard at a run's event processing, inside the run's handler:
+// Stop ends the run after its current try, and an outer run after the nested
+// one returns, so that the event loop, which the toolkit asks to end with the
+// last window, is reached at once. The design dialog goes with the window.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (RunsInProgress > 0)
+        RunClick(BstopClick);
+    if (Form2 != nullptr)
+        Form2->hide();
+    QWidget::closeEvent(event);
+}
+
 void TForm1::SavePicture()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save picture as"), QString(),
-                                                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
-    if (fileName.isEmpty())
+    const TPictureChoice choice = PictureFileAsker(this, PictureFolder);
+    if (choice.FileName.isEmpty())
         return;
-    if (!Picture.save(fileName))
-        ErrorReporter(this, QLatin1String(ApplicationTitle),
-                      QStringLiteral("The picture could not be written to %1.").arg(fileName));
+    QString fileName = choice.FileName;
+    PictureFolder = QFileInfo(fileName).absolutePath();
+
+    QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty()) {
+        if (!fileName.endsWith(QLatin1Char('.')))
+            fileName += QLatin1Char('.');
+        fileName += QLatin1String(choice.FilterFormat);
+        format = choice.FilterFormat;
+    } else if (format != "svg" && !QImageWriter::supportedImageFormats().contains(format)) {
+        format = choice.FilterFormat;
+    }
+    if (const int error = Picture.write(fileName, format); error != 0)
+        ErrorReporter(
+            this, QLatin1String(ApplicationTitle),
+            QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
+}
+
+TCircuitControls TForm1::CircuitControls() const { return {Edits, LBelemento, Criteria, Form2->DesignEdits()}; }
+
+void TForm1::CreateCircuitActions()
+{
+    auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
+    connect(OpenCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToOpen(this);
+        if (!path.isEmpty())
+            OpenCircuit(path);
+    });
+    SaveCircuitAction = add("SaveCircuit", "Save circuit\u2026", Qt::CTRL | Qt::Key_S);
+    connect(SaveCircuitAction, &QAction::triggered, this, [this] {
+        const QString path = AskCircuitToSave(this);
+        if (!path.isEmpty())
+            SaveCircuit(path);
+    });
+}
+
+bool TForm1::OpenCircuit(const QString& path)
+{
+    const QString refusal = OpenCircuitFile(CircuitControls(), path);
+    if (!refusal.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), refusal);
+        return false;
+    }
+    InvalidatePlot();
+    return true;
+}
+
+bool TForm1::SaveCircuit(const QString& path)
+{
+    const QString failure = SaveCircuitFile(CircuitControls(), path);
+    if (!failure.isEmpty()) {
+        ErrorReporter(this, QLatin1String(ApplicationTitle), failure);
+        return false;
+    }
+    return true;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,6 +18,7 @@
 #include "app/shell/window_port.h"
 #include "qt/qt_canvas.h"
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -23,23 +26,44 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
+class TViewerWindow;
+struct TCircuitControls;
 
 // Shows the program's error box over parent. The default is a critical
 // message box (stop icon); tests replace it to read the title and the text.
 using TErrorReporter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
 extern TErrorReporter ErrorReporter;
 
-// The plot area: it only shows the picture that the handlers drew.
+// What the user chose in the "Save picture as" dialog: the file name as the
+// dialog gives it (empty when cancelled) and the format of the selected
+// filter, "png" or "svg".
+struct TPictureChoice {
+    QString FileName;
+    QByteArray FilterFormat;
+};
+// Asks for the picture's file, opening in folder (the current directory
+// when empty). The default is the toolkit's save dialog with a PNG and an SVG
+// filter; tests replace it to answer at once and read the folder.
+using TPictureFileAsker = std::function<TPictureChoice(QWidget* parent, const QString& folder)>;
+extern TPictureFileAsker PictureFileAsker;
+
+// The plot area: it only shows the picture that the handlers drew, and the
+// readout of the column under the pointer in a tooltip.
 class TPaintBox : public QWidget {
 public:
     TPaintBox(QWidget* parent, const TPlotPicture& picture);
 
-    // Called when the area gets a new size (also at its first show).
+    // Called when the area gets a new size (also at its first show) or is
+    // shown at another device pixel ratio.
     std::function<void()> Resized;
+    // The readout's text for pixel column x; empty where there is none.
+    std::function<QString(int x)> ReadoutAt;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     const TPlotPicture& Picture;
@@ -83,9 +107,32 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
+    // Opens the waveform viewer beside this window, or brings it to the
+    // front: the same window every time (F6, or the plot area's menu).
+    TViewerWindow* ShowViewer();
+
+    // "Save picture as…": asks for a file and writes the plot area's picture
+    // to it. A name without an extension gets the selected filter's; an
+    // extension of SVG or of an image format chooses the format, any other
+    // keeps the filter's. A failure's box says why. The dialog opens in the
+    // folder of the last picture saved in this session.
+    void SavePicture();
+
+    // Circuit files: Open circuit… (Ctrl+O) writes a file's settings into the
+    // boxes, list, radio group and design dialog and repaints, logging
+    // nothing; Save circuit… (Ctrl+S) writes them. A refusal or failure shows
+    // the error box and changes nothing. True when done.
+    bool OpenCircuit(const QString& path);
+    bool SaveCircuit(const QString& path);
+
+protected:
+    // Closing the main window ends the program, also during a run.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateControls();
     void SetTabOrder();
+    void CreateKeys();
     // Runs a button's handler and shows what it drew, then a paint of the
     // plot area that it held.
     void RunClick(void (*handler)());
@@ -94,9 +141,12 @@ private:
     // The scheduled paint of the plot area, outside any paint event.
     void PaintPlot();
     void Button1Click();
-    void SavePicture();
+    // The controls that circuit files fill, and the two actions of the menu and keys.
+    TCircuitControls CircuitControls() const;
+    void CreateCircuitActions();
 
     TPlotPicture Picture;
+    QString PictureFolder;  // where the last "Save picture as…" went
     std::unique_ptr<TAnalysisState> Plotted = std::make_unique<TAnalysisState>();
     bool HasPlottedModel = false;
     QStringList PendingLog;
@@ -109,9 +159,14 @@ private:
     // The list's selection and the checked criterion, kept as they change:
     // the optimizer asks for them at every try, which Qt answers slowly
     // next to a try computed on several threads.
-    std::array<bool, 10> Selection{};
+    std::array<bool, ElementCount> Selection{};
     int Criterion = 0;
+    // Optimize runs in progress: one, or more when a run was started inside
+    // another's event processing.
+    int RunsInProgress = 0;
     TForm2* Form2 = nullptr;
+    // A window of its own, deleted with this one; made when first opened.
+    TViewerWindow* Viewer = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};
     TPaintBox* PaintBox1 = nullptr;
@@ -124,4 +179,6 @@ private:
     QPushButton* Bstop = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QAction* OpenCircuitAction = nullptr;
+    QAction* SaveCircuitAction = nullptr;
 };

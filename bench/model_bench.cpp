@@ -57,9 +57,8 @@ void BM_EvalOutputs(benchmark::State& state)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_BuildModelDefault)->Name("BM_BuildModel/default");
 BENCHMARK(BM_BuildModelLossy)->Name("BM_BuildModel/lossy");
 BENCHMARK(BM_EvalOutputs);
-

@@ -22,7 +22,7 @@ void BM_Repaint(benchmark::State& state)
 {
     // The picture's font needs a GUI application.
     EnsureApplication();
-    TPlotPicture picture(761, 321);
+    TPlotPicture picture(PlotWidth, PlotHeight);
     THeadlessWindow window;
     window.Canvas = &picture.canvas();
     window.Text(TEditBox::Epts) = std::to_string(state.range(0));
@@ -44,7 +44,7 @@ void BM_Repaint(benchmark::State& state)
 void BM_AcceptingRunPicture(benchmark::State& bench)
 {
     EnsureApplication();
-    TPlotPicture picture(761, 321);
+    TPlotPicture picture(PlotWidth, PlotHeight);
     THeadlessWindow window;
     window.Canvas = &picture.canvas();
     MakeLossy(window);

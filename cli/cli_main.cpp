@@ -1,22 +1,42 @@
 // zelvar-cli: the main window's buttons from the command line. It runs the
 // same handlers as the windows, on the same state, through the same window
 // port that the tests use, and prints what the log would show.
+//
+// As a Unix tool it needs no display (always Qt's offscreen platform), every
+// argument is its own (Qt sees only the program's name), standard error holds
+// only its own lines, and a failed write, to a file or to standard output, is
+// an error line and status 1. A closed pipe ends it quietly through SIGPIPE.
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QFile>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
+#include "circuit/circuit_file.h"
+#include "circuit/results.h"
+#include "circuit/settings.h"
+#include "cli/cli_study.h"
+#include "cli/usage_error.h"
+#include "core/file_replace.h"
 #include "core/processors.h"
 #include "design/design.h"
 #include "export/table.h"
@@ -28,39 +48,39 @@ namespace {
 
 constexpr const char* ProgramName = "zelvar-cli";
 
-// The options that set the main window's edit boxes, in TEditBox order.
-constexpr std::array<const char*, EditBoxCount> EditBoxOptions = {
-    "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
-    "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
-};
-
-enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg };
+enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg, Save, Csv, Json, Study };
 
 struct TAction {
     TActionKind Kind;
-    QString File;  // png and svg only
+    QString File;  // the actions that take one
 };
 
 struct TActionName {
     const char* Name;
     TActionKind Kind;
     bool TakesFile;
+    const char* Help;  // the line of --help's "Actions:"
 };
 
-constexpr std::array<TActionName, 8> ActionNames = {{
-    {"paint", TActionKind::Paint, false},
-    {"plot", TActionKind::Plot, false},
-    {"table", TActionKind::Table, false},
-    {"design", TActionKind::Design, false},
-    {"optimize", TActionKind::Optimize, false},
-    {"inputs", TActionKind::Inputs, false},
-    {"png", TActionKind::Png, true},
-    {"svg", TActionKind::Svg, true},
+constexpr std::array<TActionName, 11> ActionNames = {{
+    {"paint", TActionKind::Paint, false, "a repaint of the plot area (logs nothing)"},
+    {"plot", TActionKind::Plot, false, "the Plot button"},
+    {"table", TActionKind::Table, false, "Save table: writes kovrin.tab in the current directory"},
+    {"design", TActionKind::Design, false, "Apply in the design dialog (with Update: writes the boxes, repaints)"},
+    {"optimize", TActionKind::Optimize, false, "the Optimize button; Ctrl-C during the run is Stop"},
+    {"inputs", TActionKind::Inputs, false, "prints the twenty edit boxes as Name=text lines"},
+    {"png", TActionKind::Png, true, "writes the plot area's picture (761 x 321) as PNG; - is standard output"},
+    {"svg", TActionKind::Svg, true, "writes the plot area's picture as SVG; - is standard output"},
+    {"save", TActionKind::Save, true, "Save circuit: the settings as a circuit file; - is standard output"},
+    {"csv", TActionKind::Csv, true, "the waveforms of Save table as CSV; - is standard output"},
+    {"json", TActionKind::Json, true, "the report of Plot as JSON; - is standard output"},
 }};
 
-// A malformed command line; the message says what is wrong.
-struct TUsageError {
-    QString Message;
+// Standard output could not take what was written (a full disk, an I/O
+// error): Error is the errno. It ends the program with status 1 from
+// wherever it happens, a handler included.
+struct TOutputFailure {
+    int Error;
 };
 
 void PrintLine(std::FILE* stream, const QString& text)
@@ -69,6 +89,17 @@ void PrintLine(std::FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fputc('\n', stream);
 }
+
+// Writes to standard output at once, as the window's log shows a line at
+// once, also into a pipe; every write is checked.
+void WriteOutput(const QByteArray& bytes)
+{
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0)
+        throw TOutputFailure{errno};
+}
+
+void PrintOutputLine(const QString& text) { WriteOutput(text.toUtf8() + '\n'); }
 
 // The log and the edit boxes hold Latin-1 text; the terminal wants UTF-8.
 QString FromLatin1(std::string_view text)
@@ -121,12 +152,14 @@ public:
         Painted = true;
     }
 
+    bool LogMuted = false;  // while a csv or json result is formed
+
     void AppendLog(std::string_view text) override
     {
+        if (LogMuted)
+            return;
         // An entry holding "\r\n" shows as two lines in the window.
-        PrintLine(stdout, FromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        // At once, as the window's log shows it, also into a pipe.
-        std::fflush(stdout);
+        PrintOutputLine(FromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 
     void ShowErrorBox(const std::string& message) override
@@ -163,58 +196,97 @@ public:
 };
 
 struct TCommandLine {
-    std::vector<std::pair<TEditBox, std::string>> EditTexts;
-    std::vector<std::pair<TDesignBox, std::string>> DesignTexts;
-    std::array<bool, 10> Selected{};
-    int Criterion = 0;
+    QString Answer;  // what --help or --version asks for; then no action runs
+    // The settings as the options and loaded files leave them, in UTF-8.
+    TCircuit Circuit = DefaultCircuit();
     bool Update = true;
     int Jobs = 0;  // 0: every processor
     std::vector<TAction> Actions;
+    std::optional<TStudyCommand> Study;  // of the one sweep or tolerance action
+    // Lines for standard error before the actions run.
+    std::vector<QString> Warnings;
 };
 
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+// Who set each text last, for the warnings: "--tmax" or "my.zelvar:3: Etmax".
+struct TTextOrigins {
+    std::array<QString, EditBoxCount> Edit;
+    std::array<QString, DesignBoxCount> Design;
+};
 
-std::array<bool, 10> ParseSelection(const QString& list)
+QString FromUtf8(const std::string& text)
 {
-    std::array<bool, 10> selected{};
-    for (const QString& item : list.split(QLatin1Char(','))) {
-        int found = -1;
-        for (int i = 0; i < 10; ++i)
-            if (item.compare(QLatin1String(ElementNames[i]), Qt::CaseInsensitive) == 0)
-                found = i;
-        if (found < 0)
-            throw TUsageError{QStringLiteral("--select: unknown element '%1' (the elements are "
-                                             "C1, L1, R1, C2, L2, R2, C3, L3, R3, K12)")
-                                  .arg(item)};
-        selected[found] = true;
-    }
-    return selected;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int ParseCriterion(const QString& text)
+// Sets one setting from an option's or a file line's text; `who` names it in
+// the origins and in a usage error ("--select", "my.zelvar:3: select").
+void ApplyText(TCommandLine& line, TTextOrigins& origins, TSetting setting, const std::string& text, const QString& who)
 {
-    bool ok = false;
-    const int index = text.toInt(&ok);
-    if (!ok || index < 0 || index >= static_cast<int>(CriterionNames.size()))
-        throw TUsageError{QStringLiteral("--criterion: '%1' is not 0, 1, 2 or 3").arg(text)};
-    return index;
+    const std::string error = ApplySetting(line.Circuit, setting, text);
+    if (!error.empty())
+        throw TUsageError{who + QStringLiteral(": ") + FromUtf8(error)};
+    if (setting.Kind == TSettingKind::EditBox)
+        origins.Edit[setting.Box] = who;
+    else if (setting.Kind == TSettingKind::DesignBox)
+        origins.Design[setting.Box] = who;
+    else if (setting.Kind == TSettingKind::Mode)
+        for (int box = static_cast<int>(TDesignBox::Ek); box <= static_cast<int>(TDesignBox::Em); ++box)
+            origins.Design[box] = who;
+}
+
+// --load FILE: every line of the file, in the file's order, or a usage error
+// that names the file and line; nothing of a refused file is applied.
+void LoadFile(TCommandLine& line, TTextOrigins& origins, const QString& path)
+{
+    std::string error;
+    const std::vector<TCircuitLine> lines = LoadCircuitFile(QFile::encodeName(path).toStdString(), error);
+    if (!error.empty())
+        throw TUsageError{FromUtf8(error)};
+    const QString name = path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
+    for (const TCircuitLine& set : lines)
+        ApplyText(line, origins, set.Setting, set.Text,
+                  QStringLiteral("%1:%2: %3").arg(name).arg(set.Number).arg(FromUtf8(set.Name)));
+}
+
+// The texts that are not read as they are written, one line each: "--tmax
+// '15us' is read as 15". Design texts count only when a design reads them.
+std::vector<QString> Misreadings(const TCommandLine& line, const TTextOrigins& origins, bool designed)
+{
+    std::vector<QString> found;
+    auto check = [&found](TSetting setting, const QString& who, const std::string& text) {
+        const std::string misreading = who.isEmpty() ? std::string() : DescribeMisreading(setting, text);
+        if (!misreading.empty())
+            found.push_back(QStringLiteral("%1 '%2' %3").arg(who, FromUtf8(text), FromUtf8(misreading)));
+    };
+    for (int box = 0; box < EditBoxCount; ++box)
+        check({TSettingKind::EditBox, box}, origins.Edit[box], line.Circuit.EditTexts[box]);
+    if (designed)
+        for (int box = 0; box < DesignBoxCount; ++box)
+            check({TSettingKind::DesignBox, box}, origins.Design[box], line.Circuit.DesignTexts[box]);
+    return found;
 }
 
 int ParseJobs(const QString& text)
 {
     bool ok = false;
     const int jobs = text.toInt(&ok);
-    if (!ok || jobs < 1)
-        throw TUsageError{QStringLiteral("--jobs: '%1' is not a whole number of 1 or more").arg(text)};
+    if (!ok || jobs < 1 || jobs > 4096)
+        throw TUsageError{QStringLiteral("--jobs: '%1' is not a number of workers from 1 to 4096").arg(text)};
     return jobs;
 }
 
-std::vector<TAction> ParseActions(const QStringList& words)
+// studyWords receives the words of the one study action.
+std::vector<TAction> ParseActions(const QStringList& words, QStringList& studyWords)
 {
     if (words.isEmpty())
         throw TUsageError{QStringLiteral("no action given")};
     std::vector<TAction> actions;
     for (qsizetype i = 0; i < words.size(); ++i) {
+        if (const qsizetype taken = TakeStudyWords(words, i, studyWords); taken > 0) {
+            actions.push_back({TActionKind::Study, {}});
+            i += taken - 1;
+            continue;
+        }
         const TActionName* known = nullptr;
         for (const TActionName& action : ActionNames)
             if (words[i] == QLatin1String(action.Name))
@@ -226,23 +298,44 @@ std::vector<TAction> ParseActions(const QStringList& words)
             if (i + 1 >= words.size())
                 throw TUsageError{QStringLiteral("%1 needs a FILE").arg(words[i])};
             action.File = words[++i];
-            if (action.Kind == TActionKind::Svg && !action.File.endsWith(QStringLiteral(".svg")))
-                throw TUsageError{QStringLiteral("svg: the file name '%1' does not end in .svg").arg(action.File)};
         }
         actions.push_back(action);
     }
     return actions;
 }
 
+// The "Actions:" part of --help, one line per action of ActionNames.
+QString ActionsHelp()
+{
+    QString text = QStringLiteral("Actions:");
+    for (const TActionName& action : ActionNames) {
+        const QString usage = QLatin1String(action.Name) + (action.TakesFile ? QStringLiteral(" FILE") : QString());
+        text += QStringLiteral("\n  %1  %2").arg(usage, -10).arg(QLatin1String(action.Help));
+    }
+    // The studies take words of their own.
+    text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"
+                           "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output");
+    return text;
+}
+
 // Options apply before the first action, wherever they stand on the line.
+// A word with one dash is a long option (-help, -platform), so that a Qt
+// option is refused by its name rather than taken as a row of letters.
 TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments)
 {
     parser.setApplicationDescription(
-        QStringLiteral("Runs the buttons of the Zelvar magnifier optimizer without a display and prints what "
-                       "the window's log would show. Options set the edit boxes (texts read as the window "
-                       "reads them) before the first action; the actions run in order."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+        QStringLiteral("Runs the buttons of the Zelvar magnifier optimizer without a display and prints\n"
+                       "what the window's log would show. Options set the edit boxes (texts read as the\n"
+                       "window reads them) before the first action; the actions run in order.\n\n")
+        + ActionsHelp());
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Qt's own --help-all would list options of Qt, which takes none here.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(help);
+    parser.addOption(version);
 
     std::vector<QCommandLineOption> editOptions;
     for (int i = 0; i < EditBoxCount; ++i)
@@ -285,59 +378,153 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                   QStringLiteral("Number of workers (default: every processor; 1: none). The "
                                                  "results are the same whatever the number."),
                                   QStringLiteral("N"));
+    const QCommandLineOption load(QStringLiteral("load"),
+                                  QStringLiteral("Settings from a circuit file (- for standard input), applied "
+                                                 "in order with the other options."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption strict(QStringLiteral("strict"),
+                                    QStringLiteral("A text that is not read as it is written (15us, 2,2e-9) is a "
+                                                   "usage error, not a warning."));
     for (const QCommandLineOption* option :
-         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &jobs})
+         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict, &jobs})
         parser.addOption(*option);
-    parser.addPositionalArgument(
-        QStringLiteral("ACTION"),
-        QStringLiteral("paint, plot, table (writes kovrin.tab), design, optimize (Ctrl-C is Stop), inputs "
-                       "(prints the edit boxes), png FILE, svg FILE (the plot area's picture)."),
-        QStringLiteral("ACTION..."));
+    const TStudyOptions studyOptions = AddStudyOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
+                                 QStringLiteral("ACTION..."));
 
     if (!parser.parse(arguments))
         throw TUsageError{parser.errorText()};
-    if (parser.isSet(help))
-        parser.showHelp(0);
-    if (parser.isSet(version))
-        parser.showVersion();
-
     TCommandLine line;
-    for (int i = 0; i < EditBoxCount; ++i)
-        if (parser.isSet(editOptions[i]))
-            line.EditTexts.emplace_back(static_cast<TEditBox>(i), ToLatin1(parser.value(editOptions[i])));
-    if (parser.isSet(select))
-        line.Selected = ParseSelection(parser.value(select));
-    if (parser.isSet(criterion))
-        line.Criterion = ParseCriterion(parser.value(criterion));
-    if (parser.isSet(mode)) {
-        const QStringList numbers = parser.value(mode).split(QLatin1Char(':'));
-        if (numbers.size() != 3)
-            throw TUsageError{QStringLiteral("--mode: '%1' is not K:L:M").arg(parser.value(mode))};
-        line.DesignTexts.emplace_back(TDesignBox::Ek, ToLatin1(numbers[0]));
-        line.DesignTexts.emplace_back(TDesignBox::El, ToLatin1(numbers[1]));
-        line.DesignTexts.emplace_back(TDesignBox::Em, ToLatin1(numbers[2]));
+    if (parser.isSet(help)) {
+        line.Answer = parser.helpText();
+        return line;
     }
-    const std::array<std::pair<const QCommandLineOption*, TDesignBox>, 3> designOptions = {
-        {{&designC1, TDesignBox::Ec1}, {&designL3, TDesignBox::El3}, {&designC3, TDesignBox::Ec3}}};
-    for (const auto& [option, box] : designOptions)
-        if (parser.isSet(*option))
-            line.DesignTexts.emplace_back(box, ToLatin1(parser.value(*option)));
+    if (parser.isSet(version)) {
+        line.Answer = QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QStringLiteral(ZELVAR_VERSION));
+        return line;
+    }
+    // Options and loaded files apply in the order they stand, so that a later
+    // one overrides an earlier one; of an option given twice only the last
+    // counts, as everywhere in the parser.
+    TTextOrigins origins;
+    std::map<QString, qsizetype> seen;
+    for (const QString& name : parser.optionNames()) {
+        if (name == load.names().front()) {
+            LoadFile(line, origins, parser.values(load)[seen[name]++]);
+            continue;
+        }
+        TSetting setting;
+        const QStringList values = parser.values(name);
+        if (values.isEmpty() || ++seen[name] < values.size() || !FindSetting(name.toStdString(), setting))
+            continue;
+        const QString text = values.back();
+        // An empty --select has always been refused, unlike "select=" in a file.
+        if (setting.Kind == TSettingKind::Select && text.isEmpty())
+            throw TUsageError{QStringLiteral("--select: ") + FromUtf8(ReadSelection("", false, line.Circuit.Selected))};
+        ApplyText(line, origins, setting, text.toUtf8().toStdString(), QStringLiteral("--") + name);
+    }
     line.Update = !parser.isSet(noUpdate);
     if (parser.isSet(jobs))
         line.Jobs = ParseJobs(parser.value(jobs));
-    line.Actions = ParseActions(parser.positionalArguments());
+    QStringList studyWords;
+    line.Actions = ParseActions(parser.positionalArguments(), studyWords);
+    line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
+    bool designed = false;
+    for (const TAction& action : line.Actions)
+        designed = designed || action.Kind == TActionKind::Design;
+    const std::vector<QString> misread = Misreadings(line, origins, designed);
+    if (parser.isSet(strict) && !misread.empty())
+        throw TUsageError{misread.front()};
+    for (const QString& text : misread)
+        line.Warnings.push_back(text);
+    if (!designed)
+        for (const QCommandLineOption* option : {&mode, &designC1, &designL3, &designC3, &noUpdate})
+            if (parser.isSet(*option))
+                line.Warnings.push_back(
+                    QStringLiteral("--%1 has no effect without the design action").arg(option->names().front()));
     return line;
 }
 
 void PrintInputs(const TCliWindow& window)
 {
     for (int i = 0; i < EditBoxCount; ++i)
-        PrintLine(stdout, QLatin1String(EditBoxNames[i]) + QLatin1Char('=')
-                              + FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+        PrintOutputLine(QLatin1String(EditBoxNames[i]) + QLatin1Char('=')
+                        + FromLatin1(window.EditText(static_cast<TEditBox>(i))));
+}
+
+// The picture in format, to the file named or, for "-", to standard output.
+bool WritePicture(const TCliWindow& window, const QString& file, const QByteArray& format)
+{
+    if (file == QLatin1String("-")) {
+        const QByteArray bytes = window.Picture.encode(format);
+        if (bytes.isEmpty())
+            throw TOutputFailure{EINVAL};
+        WriteOutput(bytes);
+        return true;
+    }
+    if (const int error = window.Picture.write(file, format); error != 0) {
+        TCliWindow::ReportError(QStringLiteral("Cannot write %1: %2.").arg(file, qt_error_string(error)));
+        return false;
+    }
+    return true;
+}
+
+// The settings of the window as a circuit file holds them.
+TCircuit CircuitOf(const TCliWindow& window)
+{
+    TCircuit circuit;
+    for (int i = 0; i < EditBoxCount; ++i)
+        circuit.EditTexts[i] = Latin1ToUtf8(window.EditTexts[i]);
+    for (int i = 0; i < DesignBoxCount; ++i)
+        circuit.DesignTexts[i] = Latin1ToUtf8(window.DesignTexts[i]);
+    circuit.Selected = window.Selected;
+    circuit.Criterion = window.Criterion;
+    return circuit;
+}
+
+// Fills the window's texts (Latin-1, as the boxes hold them), list and radio group.
+void ShowCircuit(TCliWindow& window, const TCircuit& circuit)
+{
+    auto latin1 = [](const std::string& text) { return FromUtf8(text).toLatin1().toStdString(); };
+    for (int i = 0; i < EditBoxCount; ++i)
+        window.EditTexts[i] = latin1(circuit.EditTexts[i]);
+    for (int i = 0; i < DesignBoxCount; ++i)
+        window.DesignTexts[i] = latin1(circuit.DesignTexts[i]);
+    window.Selected = circuit.Selected;
+    window.Criterion = circuit.Criterion;
+}
+
+// A result is formed through the handler boundary, so that a fault ends it
+// with the error box's line; its analysis logs nothing, not even the root
+// finder's warnings, which would break a result written to standard output.
+std::string (*ResultForm)() = nullptr;
+std::string FormedResult;
+
+std::string FormResult(TCliWindow& window, std::string (*form)())
+{
+    ResultForm = form;
+    FormedResult.clear();
+    window.LogMuted = true;
+    RunHandler([] { FormedResult = ResultForm(); });
+    window.LogMuted = false;
+    return std::move(FormedResult);
+}
+
+bool WriteResult(const QString& file, const std::string& contents)
+{
+    if (file == QLatin1String("-")) {
+        WriteOutput(QByteArray::fromStdString(contents));
+        return true;
+    }
+    if (const int error = WriteNamedFile(QFile::encodeName(file).toStdString(), contents); error != 0) {
+        TCliWindow::ReportError(QStringLiteral("Cannot write %1: %2.").arg(file, qt_error_string(error)));
+        return false;
+    }
+    return true;
 }
 
 // Runs one action; false when it failed (the error is already reported).
-bool RunAction(TCliWindow& window, const TAction& action)
+bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& action)
 {
     switch (action.Kind) {
     case TActionKind::Paint:
@@ -365,6 +552,8 @@ bool RunAction(TCliWindow& window, const TAction& action)
     case TActionKind::Inputs:
         PrintInputs(window);
         break;
+    case TActionKind::Study:
+        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, TCliWindow::ReportError);
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -372,14 +561,28 @@ bool RunAction(TCliWindow& window, const TAction& action)
             window.Paint();
         if (!window.ErrorBoxes.empty())
             return false;
-        // The picture writes SVG by the name's extension, which ParseActions has checked.
-        const bool written = action.Kind == TActionKind::Png ? window.Picture.image().save(action.File, "PNG")
-                                                             : window.Picture.save(action.File);
-        if (!written) {
-            TCliWindow::ReportError(QStringLiteral("Cannot write %1.").arg(action.File));
+        // The action names the format, whatever the file's name says.
+        if (!WritePicture(window, action.File, action.Kind == TActionKind::Png ? "png" : "svg"))
+            return false;
+        break;
+    }
+    case TActionKind::Save: {
+        std::string error;
+        const std::string file = FormatCircuit(CircuitOf(window), error);
+        if (!error.empty()) {
+            TCliWindow::ReportError(QStringLiteral("Cannot save %1: %2.").arg(action.File, FromUtf8(error)));
             return false;
         }
-        break;
+        return WriteResult(action.File, file);
+    }
+    case TActionKind::Csv:
+    case TActionKind::Json: {
+        const std::string text = FormResult(window, action.Kind == TActionKind::Csv ? WaveformsCsv : PlotReportJson);
+        if (!window.ErrorBoxes.empty())
+            return false;
+        // The json action's analysis is a paint's.
+        window.Painted = window.Painted || action.Kind == TActionKind::Json;
+        return WriteResult(action.File, text);
     }
     }
     // An Apply with Update ticked has asked for a paint, which runs now.
@@ -387,50 +590,135 @@ bool RunAction(TCliWindow& window, const TAction& action)
     return window.ErrorBoxes.empty();
 }
 
+// Qt's own messages are about its setting (no runtime folder or one that
+// cannot be made, fonts, the platform), never about what the user asked for:
+// the tool checks every write itself and says what failed. Only a fatal one,
+// after which Qt ends the program, reaches standard error, as a line of
+// zelvar-cli's.
+void FilterQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        PrintLine(stderr, QString::fromLatin1(ProgramName) + QStringLiteral(": ") + message);
+}
+
+// SIGPIPE as the default, even when the caller ignores or blocks it: a reader
+// that goes away (zelvar-cli optimize | head) ends the program at its next
+// write, quietly, as it ends other Unix tools. Files are replaced whole, so
+// none is left half-written.
+void EndQuietlyOnAClosedPipe()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+}
+
+// A standard descriptor that the caller closed (>&-) would be the number of
+// the next file that Qt opens, and the log would go into that file. Each
+// closed one is held by /dev/null opened the other way, so that a write to
+// standard output or error still fails (EBADF) as on a closed descriptor.
+void HoldClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+void ReportOutputFailure(int error)
+{
+    TCliWindow::ReportError(QStringLiteral("Cannot write standard output: %1.").arg(qt_error_string(error)));
+}
+
+// Runs body, which writes to standard output and is false when it failed
+// (and said so). The exit status: 0, or 1 when body failed or standard
+// output could not take what it wrote.
+template <class TBody> int RunWithCheckedOutput(TBody body)
+{
+    try {
+        if (!body())
+            return 1;
+    } catch (const TOutputFailure& failure) {
+        ReportOutputFailure(failure.Error);
+        return 1;
+    }
+    // A delayed write error (on NFS, for one) shows only at the close.
+    if (std::fclose(stdout) != 0) {
+        ReportOutputFailure(errno);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QString::fromLatin1(ProgramName));
-    QGuiApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
+    HoldClosedStandardDescriptors();
+    qInstallMessageHandler(FilterQtMessage);
+    EndQuietlyOnAClosedPipe();
+    // No display is needed: the offscreen platform, whatever the environment names.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt sees the program's name alone, so that it takes none of the
+    // arguments for itself (-platform, -reverse...); the usage line names
+    // the program, not its path. Widgets for the study figures; the tool
+    // shows no window.
+    char qtName[] = "zelvar-cli";
+    char* qtArgv[] = {qtName, nullptr};
+    int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QString::fromLatin1(ProgramName));
+    QApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
 
+    QStringList arguments(QString::fromLatin1(ProgramName));
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     TCommandLine line;
     try {
-        line = ParseCommandLine(parser, QGuiApplication::arguments());
+        line = ParseCommandLine(parser, arguments);
     } catch (const TUsageError& error) {
         PrintLine(stderr, QStringLiteral("%1: %2").arg(QLatin1String(ProgramName), error.Message));
         PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(ProgramName)));
         return 2;
     }
 
+    if (!line.Answer.isEmpty())
+        return RunWithCheckedOutput([&line] {
+            WriteOutput(line.Answer.toUtf8());
+            return true;
+        });
+
+    for (const QString& warning : line.Warnings)
+        PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), warning));
+
     TCliWindow window;
-    for (const auto& [box, text] : line.EditTexts)
-        window.Text(box) = text;
-    for (const auto& [box, text] : line.DesignTexts)
-        window.DesignTexts[static_cast<int>(box)] = text;
-    window.Selected = line.Selected;
-    window.Criterion = line.Criterion;
+    ShowCircuit(window, line.Circuit);
     window.Update = line.Update;
     InstallWindow(&window);
     SetOptimizerJobs(line.Jobs > 0 ? line.Jobs : AvailableProcessors());
 
-    for (std::size_t i = 0; i < line.Actions.size(); ++i) {
-        bool pictureLater = false;
-        for (std::size_t k = i; k < line.Actions.size(); ++k)
-            pictureLater = pictureLater || line.Actions[k].Kind == TActionKind::Png
-                           || line.Actions[k].Kind == TActionKind::Svg;
-        window.DrawInto(pictureLater);
-        if (!RunAction(window, line.Actions[i]))
-            return 1;
-        if (TerminateRequested != 0) {
-            std::fflush(stdout);
-            return TerminatedStatus;
+    const int status = RunWithCheckedOutput([&line, &window] {
+        for (std::size_t i = 0; i < line.Actions.size(); ++i) {
+            // Accepted tries are drawn only when a later action saves the picture.
+            bool pictureLater = false;
+            for (std::size_t k = i; k < line.Actions.size(); ++k)
+                pictureLater = pictureLater || line.Actions[k].Kind == TActionKind::Png
+                               || line.Actions[k].Kind == TActionKind::Svg;
+            window.DrawInto(pictureLater);
+            if (!RunAction(window, line, line.Actions[i]))
+                return false;
+            // SIGTERM ended a run as Stop does: the remaining actions are skipped.
+            if (TerminateRequested != 0)
+                return true;
         }
-    }
-    std::fflush(stdout);
-    return 0;
+        return true;
+    });
+    return status == 0 && TerminateRequested != 0 ? TerminatedStatus : status;
 }

@@ -7,6 +7,16 @@
 
 #include "core/colour.h"
 
+// The plot area, PaintBox1, in pixels: the size of the picture that the
+// window shows and the command-line tool saves.
+inline constexpr int PlotWidth = 761;
+inline constexpr int PlotHeight = 321;
+
+// A canvas without a font (a recording, the headless plot area) measures text
+// as this fixed cell per character, in pixels.
+inline constexpr int TextCellWidth = 6;
+inline constexpr int TextCellHeight = 13;
+
 enum class TPenStyle { Solid, Dotted };
 
 class TCanvas {
@@ -22,8 +32,8 @@ public:
     virtual void SetBrushColour(TColour colour) = 0;
     virtual void SetFontColour(TColour colour) = 0;
 
-    // Outlined with the pen and filled with the brush; the right and bottom
-    // edges (x2, y2) lie just outside, as in the window toolkit.
+    // Outlined with the pen and filled with the brush, over x1 to x2 - 1 and
+    // y1 to y2 - 1: the right and bottom edges (x2, y2) lie just outside.
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
     virtual void MoveTo(int x, int y) = 0;
     // A line from the pen position to (x, y), which becomes the pen position.

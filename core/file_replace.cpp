@@ -45,7 +45,7 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int ReplaceFile(const std::string& path, std::string_view contents)
 {
@@ -54,9 +54,10 @@ int ReplaceFile(const std::string& path, std::string_view contents)
 
     // The target's own bits when it is a regular file; a link is not followed.
     struct stat old {};
-    const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                            ? (old.st_mode & 07777)
-                            : (0666 & ~CurrentUmask());
+    const bool regular = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (regular && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    const mode_t mode = regular ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     std::string temporary = FolderOf(path) + "." + BaseOf(path) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

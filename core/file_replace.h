@@ -10,8 +10,11 @@
 #include <string_view>
 
 // Replaces the file at path with contents. An existing regular file's
-// permission bits are kept; a new file gets 0666 less the umask. Returns 0, or
-// the errno of the first failure, after which no temporary file is left.
+// permission bits are kept; a new file gets 0666 less the umask. A regular
+// file that the process may not write (a read-only file, for a user other
+// than root) is refused with EACCES, as opening it for writing would be,
+// although the folder would allow the rename. Returns 0, or the errno of the
+// first failure, after which no temporary file is left.
 int ReplaceFile(const std::string& path, std::string_view contents);
 
 // Writes contents to a file that the user named, as Unix tools do: a regular

@@ -17,9 +17,9 @@ constexpr Extended TwoPi = 6.28318530717958647692528676655900577L;
 // The micro sign in the log's single-byte character set (Latin-1).
 constexpr const char* Micro = "\xB5";
 
-// The design's integer sub-expressions. They are defined as 32-bit values;
-// they are formed here in 64 bits, with every product checked, so that mode
-// numbers beyond that range are found instead of wrapping.
+// The integer sub-expressions of the design formulas, whose values are 32-bit
+// integers; they are formed here in 64 bits, with every product checked, so
+// that mode numbers beyond that range are found instead of wrapping.
 struct TModeProducts {
     std::int64_t Dlm = 0;  // l*l - m*m
     std::int64_t Dkl = 0;  // k*k - l*l
@@ -61,13 +61,13 @@ std::string ValueLine(const char* prefix, Extended value, const std::string& suf
     return prefix + FormatFixed(16, 10, value) + suffix;
 }
 
-// A natural frequency n*w0 in kHz, as line 9 of the design shows it.
+// A natural frequency n*w0 in kHz, as the report's "Resonances: " line shows it.
 std::string Resonance(std::int32_t n, Extended w0)
 {
     return FormatFixed(8, 4, ((Extended(n) * w0) / TwoPi) / Extended(1000));
 }
 
-} // namespace
+}  // namespace
 
 void BapplyClick()
 {

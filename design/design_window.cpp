@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 #include "design/design.h"
@@ -16,9 +17,8 @@ namespace {
 struct TEditPlace {
     int Left, Top;
 };
-constexpr std::array<TEditPlace, DesignBoxCount> EditPlaces = {{
-    {40, 32}, {40, 56}, {40, 80}, {200, 32}, {200, 56}, {200, 80},
-}};
+constexpr std::array<TEditPlace, DesignBoxCount> EditPlaces = {
+    {{40, 32}, {40, 56}, {40, 80}, {200, 32}, {200, 56}, {200, 80}}};
 
 QLabel* PlaceModeLabel(QWidget* parent, const char* name, const char* caption, int top, int width)
 {
@@ -30,7 +30,7 @@ QLabel* PlaceModeLabel(QWidget* parent, const char* name, const char* caption, i
     return label;
 }
 
-} // namespace
+}  // namespace
 
 TForm2::TForm2()
 {
@@ -47,20 +47,22 @@ TForm2::TForm2()
     PlaceModeLabel(this, "Label2", "l", 64, 10);
     PlaceModeLabel(this, "Label3", "m", 88, 16);
     for (int box = 0; box <= static_cast<int>(TDesignBox::Em); ++box)
-        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left,
-                                             EditPlaces[box].Top, 121, 21);
+        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left, EditPlaces[box].Top, 121,
+                                             21);
     PlaceLabel(this, "Label8", "Elements:", 176, 8, 46);
     PlaceLabel(this, "Label4", "C1", 176, 40, 13);
     PlaceLabel(this, "Label5", "L3", 176, 64, 12);
     PlaceLabel(this, "Label6", "C3", 176, 88, 13);
     for (int box = static_cast<int>(TDesignBox::Ec1); box < DesignBoxCount; ++box)
-        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left,
-                                             EditPlaces[box].Top, 121, 21);
+        Edits[box] = PlaceControl<QLineEdit>(this, DesignBoxNames[box], EditPlaces[box].Left, EditPlaces[box].Top, 121,
+                                             21);
     for (int box = 0; box < DesignBoxCount; ++box)
-        Edits[box]->setText(QLatin1String(DesignBoxDefaults[box]));
+        SetBoxText(Edits[box], QLatin1String(DesignBoxDefaults[box]));
 
     Bapply = PlaceControl<QPushButton>(this, "Bapply", 16, 112, 75, 25);
     Bapply->setText(QStringLiteral("Apply"));
+    // Enter presses the focused button, as Space does.
+    Bapply->setAutoDefault(true);
     CBupdate = PlaceControl<QCheckBox>(this, "CBupdate", 112, 120, 97, 17);
     CBupdate->setText(QStringLiteral("Update"));
     CBupdate->setChecked(true);
@@ -75,13 +77,14 @@ TForm2::TForm2()
     setTabOrder(Bapply, CBupdate);
 
     connect(Bapply, &QPushButton::clicked, this, [] { RunHandler(BapplyClick); });
+    // Escape closes the dialog, as its close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::hide);
 }
 
 void TForm2::ShowAndRaise()
 {
     if (!isVisible())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                        screen()->availableGeometry()));
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
     show();
     raise();
     activateWindow();

@@ -28,6 +28,9 @@ public:
     std::string DesignText(TDesignBox box) const;
     bool UpdateTicked() const;
 
+    // The six edit boxes, in TDesignBox order, which circuit files fill.
+    const std::array<QLineEdit*, DesignBoxCount>& DesignEdits() const { return Edits; }
+
 private:
     std::array<QLineEdit*, DesignBoxCount> Edits{};
     QPushButton* Bapply = nullptr;

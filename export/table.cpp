@@ -3,16 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
+#include "core/file_replace.h"
 
 namespace {
 
@@ -20,7 +17,7 @@ constexpr const char* TableName = "kovrin.tab";
 constexpr int FieldWidth = 23;
 constexpr int RowLength = 7 * (FieldWidth + 1) + 2;
 
-// The error box's text for the error of a failed open, write or close.
+// The error box's text for the error of a failed write of the file.
 std::string FileFaultMessage(int error)
 {
     switch (error) {
@@ -48,55 +45,6 @@ std::string FileFaultMessage(int error)
     }
 }
 
-[[noreturn]] void RaiseFileFault(int error) { throw TFileFault(FileFaultMessage(error)); }
-
-// The open table file. A failure or an arithmetic fault that ends the export
-// midway closes it on the way out; the normal end closes it with a check.
-class TTableFile {
-public:
-    TTableFile()
-    {
-        do
-            fd_ = ::open(TableName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        while (fd_ < 0 && errno == EINTR);
-        if (fd_ < 0)
-            RaiseFileFault(errno);
-    }
-    TTableFile(const TTableFile&) = delete;
-    TTableFile& operator=(const TTableFile&) = delete;
-    ~TTableFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    void Write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                RaiseFileFault(errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    void Close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        // The descriptor is released even when close reports an error, so it
-        // is not retried.
-        if (::close(fd) != 0)
-            RaiseFileFault(errno);
-    }
-
-private:
-    int fd_ = -1;
-};
-
 // Appends the 23-character text of x and its blank to a row.
 char* PutField(char* at, Extended x)
 {
@@ -106,7 +54,7 @@ char* PutField(char* at, Extended x)
     return at + FieldWidth + 1;
 }
 
-} // namespace
+}  // namespace
 
 void Button2Click()
 {
@@ -117,22 +65,24 @@ void Button2Click()
     WriteTable();
 }
 
+// The table is made whole in memory and then replaces kovrin.tab at once:
+// a failure (a full disk, an arithmetic fault in a row) leaves the old file
+// as it was, a symbolic link or FIFO at the name is replaced rather than
+// written through, and two exports at once leave one whole table.
 void WriteTable()
 {
-    TTableFile file;
-    file.Write("t vc1 vc2 vc3 il1 il2 il3\r\n");
-    Extended step = (State.Tmax - State.Tmin) / Extended(State.Points - 1);
-    Extended t = State.Tmin;
+    std::string table = "t vc1 vc2 vc3 il1 il2 il3\r\n";
+    table.reserve(table.size() + static_cast<std::size_t>(State.Points) * RowLength);
     char row[RowLength];
-    for (std::int32_t k = 1; k <= State.Points; ++k) {
+    ForEachTableTime([&](Extended t) {
         char* at = PutField(row, t);
         for (int a = 1; a <= 6; ++a)
             at = PutField(at, EvalOutput(a, t));
         at[0] = '\r';
         at[1] = '\n';
-        file.Write(std::string_view(row, RowLength));
-        t = t + step;
-    }
-    file.Close();
+        table.append(row, RowLength);
+    });
+    if (const int error = ReplaceFile(TableName, table); error != 0)
+        throw TFileFault(FileFaultMessage(error));
     AddLine("Table written in file kovrin.tab");
 }

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "analysis/analysis_state.h"
@@ -66,7 +66,9 @@ void RemoveFolder()
     rmdir(Folder);
 }
 
-// Runs one handler as the event loop would, allowing only the outcomes of the design.
+// Runs one handler as the event loop would, allowing only the outcomes that a
+// handler may have: success, an arithmetic fault, or one of the two expansion
+// failures.
 void RunChecked(const char* name, void (*handler)())
 {
     try {
@@ -96,7 +98,7 @@ void RunShortOptimization()
     BoptimizeClick();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.Criterion = static_cast<unsigned char>(control[0]) % 4;
     window.Update = (control[1] & 1) == 0;
     unsigned selection = static_cast<unsigned char>(control[2]) | static_cast<unsigned char>(control[3]) << 8;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         window.Selected[i] = (selection >> i & 1) != 0;
 
     State = TAnalysisState{};

@@ -147,8 +147,7 @@ std::string ShownDigits(const std::string& eighteen, int shown, int& exponent)
 char DigitAtPlace(const std::string& digits, int exponent, int place)
 {
     int index = exponent - place;
-    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(index)]
-                                                                 : '0';
+    return index >= 0 && index < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(index)] : '0';
 }
 
 std::string Justify(std::string text, int width)
@@ -297,8 +296,8 @@ void CheckValue(long double x, int width, int decimals)
         Fail("FormatDefault: not 23 characters", x, text, "");
     CheckText("FormatDefault", x, text, ExpectedScientific(v, 23));
 
-    static constexpr int Fixed[][2] = {{16, 10}, {12, 8}, {8, 6}, {8, 4}, {7, 5}, {12, 3}, {4, 1},
-                                       {5, -1},  {10, -1}, {12, -1}, {30, 15}};
+    static constexpr int Fixed[][2] = {{16, 10}, {12, 8}, {8, 6},   {8, 4},   {7, 5},  {12, 3},
+                                       {4, 1},   {5, -1}, {10, -1}, {12, -1}, {30, 15}};
     for (const auto& [w, d] : Fixed)
         CheckText("FormatFixed", x, FormatFixed(w, d, Extended(x)),
                   d < 0 ? ExpectedScientific(v, w) : ExpectedFixed(v, w, d));
@@ -329,7 +328,7 @@ long double DecodeExtended(const std::uint8_t* bytes)
     return x;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,8 +1,12 @@
 // ReadNumber and ReadInteger on any bytes. The only outcomes are a value or,
 // for ReadNumber, the overflow fault of a number beyond the extended range.
-// Each value is checked against a reading made here by other means: the text
-// is split by the conversion rules, and the number it stands for is taken
-// from the C library's correctly rounded strtold.
+// Each value is checked against a reading made here by other means: for
+// ReadNumber the text is split by the decimal rules and the number it stands
+// for is taken from the C library's correctly rounded strtold; for
+// ReadInteger the text is matched against a table of the forms it accepts and
+// its digits are read by the C library's strtoull. The read-back of the text
+// gives the conversion's value and calls it whole exactly when the text is a
+// well-formed number with digits.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -10,9 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "analysis/analysis_state.h"
+#include "analysis/read_back.h"
 
 namespace {
 
@@ -83,6 +90,17 @@ long double Exactly(const std::string& digits, long long power)
     return strtold(number.c_str(), nullptr);
 }
 
+void CheckReadBack(const std::string& text, TReadingRule rule, bool readable, long double value, bool whole)
+{
+    const TReadBack reading = ReadBack(text, rule);
+    if (reading.Readable != readable)
+        Fail("ReadBack: readable differs from the conversion", text, reading.Problem);
+    if (readable && std::memcmp(&reading.Value.v, &value, 10) != 0)
+        Fail("ReadBack: a value of its own", text, Show(reading.Value.v) + " against " + Show(value));
+    if (reading.Whole != whole || reading.Problem.empty() != whole)
+        Fail("ReadBack: whole differs from the split", text, reading.Problem);
+}
+
 void CheckReadNumber(const std::string& text)
 {
     TDecimalReading r = SplitDecimal(text);
@@ -103,8 +121,10 @@ void CheckReadNumber(const std::string& text)
         bool beyond = fabsl(expected) > LDBL_MAX * (1.0L - tolerance) || whole > LDBL_MAX * (1.0L - tolerance);
         if (fault.Kind() != TFaultKind::Overflow || !beyond)
             Fail("ReadNumber: unexpected fault", text, std::string(fault.what()) + " expected " + Show(expected));
+        CheckReadBack(text, TReadingRule::Number, false, 0.0L, false);
         return;
     }
+    CheckReadBack(text, TReadingRule::Number, true, got, r.WellFormed && !r.Digits.empty());
     if (!std::isfinite(got))
         Fail("ReadNumber: value not finite", text, Show(got));
     if (std::isinf(expected)) {
@@ -120,49 +140,55 @@ void CheckReadNumber(const std::string& text)
         Fail("ReadNumber: wrong sign", text, "got " + Show(got) + " expected " + Show(expected));
 }
 
+// The forms of an integer after its leading blanks and sign: a prefix and
+// the digits that may follow it. The first form whose prefix the text has is
+// its form; the last, decimal, has none and fits every text.
+struct TIntegerForm {
+    const char* Prefix;
+    const char* Digits;
+    int Base;
+};
+
+constexpr const char* HexDigits = "0123456789abcdefABCDEF";
+constexpr TIntegerForm IntegerForms[] = {
+    {"$", HexDigits, 16},  {"x", HexDigits, 16},  {"X", HexDigits, 16},
+    {"0x", HexDigits, 16}, {"0X", HexDigits, 16}, {"", "0123456789", 10},
+};
+
 void CheckReadInteger(const std::string& text)
 {
-    std::size_t i = text.find_first_not_of(' ');
-    bool negative = false;
-    int base = 10;
-    long long number = 0;
-    bool digits = false;
-    if (i != std::string::npos) {
-        if (text[i] == '+' || text[i] == '-')
-            negative = text[i++] == '-';
-        if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-            base = 16;
-            ++i;
-        } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-            base = 16;
-            i += 2;
-        }
-        for (; i < text.size(); ++i) {
-            char c = text[i];
-            int digit = IsDigit(c)                            ? c - '0'
-                      : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                           : -1;
-            if (digit < 0)
-                break;
-            number = std::min(number * base + digit, 1LL << 40);
-            digits = true;
-        }
-    } else {
-        i = text.size();
-    }
-    std::int32_t got = ReadInteger(text);
-    bool whole = digits && i == text.size();
-    long long expected = whole && negative ? -number : number;
+    const std::size_t first = text.find_first_not_of(' ');
+    std::string rest = first == std::string::npos ? std::string() : text.substr(first);
+    const bool negative = !rest.empty() && rest[0] == '-';
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-'))
+        rest.erase(0, 1);
+    const TIntegerForm& form = *std::find_if(std::begin(IntegerForms), std::end(IntegerForms),
+                                             [&](const TIntegerForm& f) { return rest.starts_with(f.Prefix); });
+    rest.erase(0, std::strlen(form.Prefix));
+    const std::string digits = rest.substr(0, rest.find_first_not_of(form.Digits));
+    // A well-formed number is all digits of its form to the end of the text;
+    // any other text gives the digits before the first other character,
+    // without the sign.
+    const bool wellFormed = !digits.empty() && digits.size() == rest.size();
+
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(digits.c_str(), nullptr, form.Base);
+    const bool beyond = errno == ERANGE || magnitude > (1ULL << 31);
+    const std::int32_t got = ReadInteger(text);
+    const long long expected = beyond                   ? 0
+                               : wellFormed && negative ? -static_cast<long long>(magnitude)
+                                                        : static_cast<long long>(magnitude);
+    const bool inRange = !beyond && expected <= INT32_MAX;
+    CheckReadBack(text, TReadingRule::Integer, true, static_cast<long double>(got), wellFormed && inRange);
     // Numbers beyond the 32-bit range may give any value; only that none
     // makes the conversion misbehave is checked.
-    if (expected < INT32_MIN || expected > INT32_MAX)
+    if (!inRange)
         return;
     if (got != expected)
         Fail("ReadInteger: wrong value", text, "got " + std::to_string(got) + " expected " + std::to_string(expected));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

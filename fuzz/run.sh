@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_read_number fuzz_formats fuzz_analysis)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_read_number fuzz_formats fuzz_analysis fuzz_circuit_file)
 build=$root/build-fuzz
 out=$root/fuzz/out
 
@@ -28,7 +28,11 @@ for target in "${targets[@]}"; do
     # grows a working corpus under fuzz/out/.
     mkdir -p "$out/$target/corpus"
     dict=()
-    [[ $target == fuzz_formats ]] || dict=(-dict="$root/fuzz/numbers.dict")
+    case $target in
+        fuzz_formats) ;;
+        fuzz_circuit_file) dict=(-dict="$root/fuzz/circuit.dict") ;;
+        *) dict=(-dict="$root/fuzz/numbers.dict") ;;
+    esac
     "$build/fuzz/$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=1 "${dict[@]}" -artifact_prefix="$out/$target/" \
         "$out/$target/corpus" "$root/fuzz/corpus/$target" >"$out/$target/log" 2>&1 &

@@ -44,9 +44,9 @@ void SetInputInterval(std::chrono::microseconds interval) { InputInterval = inte
 
 namespace {
 
-constexpr int ElementCount = 10;
 constexpr int C3Index = 6;
 constexpr int K12Index = 9;
+static_assert(ElementBoxes[C3Index] == TEditBox::Ec3 && ElementBoxes[K12Index] == TEditBox::Ek12);
 constexpr int OutputCount = 6;
 
 // The tries of a run are counted in 32 bits; a run of 2^31 tries would take
@@ -442,7 +442,7 @@ void BoptimizeClick()
             for (int i = 0; i < ElementCount; ++i)
                 best[i] = Element(State, i);
             for (int i = 0; i < ElementCount; ++i)
-                MainWindow().SetEditText(static_cast<TEditBox>(i), FormatCompact(best[i]));
+                MainWindow().SetEditText(ElementBoxes[i], FormatCompact(best[i]));
             PlotCurves();
             SavePeakValues();
             rejections = 0;

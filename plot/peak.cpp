@@ -20,7 +20,7 @@ Extended MagnitudeVC3(Extended t) { return Abs(EvalOutput(VC3, t)); }
 // The report's lines are mostly numbers in fixed fields.
 constexpr auto& FF = FormatFixed;
 
-} // namespace
+}  // namespace
 
 TPeakBracket ChoosePeakBracket()
 {
@@ -84,7 +84,7 @@ void LocatePeak(const TPlotScales& scales)
     const std::int32_t x = RoundEven(scales.sx * State.PeakTime + scales.ox);
     const std::int32_t y = ClampPixel(scales.sy * p3 + scales.oy);
     TCanvas& canvas = MainWindow().PlotCanvas();
-    canvas.SetPenColour({255, 255, 255});
+    canvas.SetPenColour(White);
     canvas.Arc(x - 3, y - 3, x + 3, y + 3, 0, 0, 0, 0);
 
     for (int out = 1; out <= 6; ++out)
@@ -93,7 +93,10 @@ void LocatePeak(const TPlotScales& scales)
 
 // Each line's values are formed when that line is written, so a fault (a zero
 // R factor, no initial energy) stops the report with the lines before it kept.
-void ReportPeak()
+// Of the two values of one line the later is formed first, as the report has
+// always formed them: that decides which fault a line shows when both would
+// fault.
+void FormPeakReport(TPeakReport& report, bool log)
 {
     const TOutputRecord* o = State.Outputs;
     const Extended p1 = o[VC1].PeakValue, p2 = o[VC2].PeakValue, p3 = o[VC3].PeakValue;
@@ -102,40 +105,85 @@ void ReportPeak()
     const Extended half = 0.5L;
     const Extended milli = 1000;
     const Extended percent = 100;
+    TPeakReport& v = report;
 
-    AddLine("At t=" + FF(12, 8, State.PeakTime / 1e-6L) + " us:");
-    AddLine("VC3: " + FF(12, 8, p3) + " V");
-    AddLine("VC2: " + FF(12, 8, p2) + " V (Max=~" + FF(12, 8, o[VC2].LargestSample) + " V)");
-    AddLine("VC1: " + FF(12, 8, p1) + " V (Max=~" + FF(12, 8, o[VC1].LargestSample) + " V)");
-    AddLine("IL3: " + FF(12, 8, p6 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL3].LargestSample * milli / r)
-            + " mA)");
-    AddLine("IL2: " + FF(12, 8, p5 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL2].LargestSample * milli / r)
-            + " mA)");
-    AddLine("IL1: " + FF(12, 8, p4 * milli / r) + " mA (Max=~" + FF(12, 8, o[IL1].LargestSample * milli / r)
-            + " mA)");
-    AddLine("(fpri/fsec)^2: " + FF(8, 6, (State.L2 * State.C2) / (State.L1 * State.C1)));
-    AddLine("(fpri/fthi)^2: " + FF(8, 6, (State.L3 * State.C3) / (State.L1 * State.C1)));
+    v.PeakTimeUs = State.PeakTime / 1e-6L;
+    if (log)
+        AddLine("At t=" + FF(12, 8, v.PeakTimeUs) + " us:");
+    v.VC3 = p3;
+    if (log)
+        AddLine("VC3: " + FF(12, 8, v.VC3) + " V");
+    v.VC2Max = o[VC2].LargestSample;
+    v.VC2 = p2;
+    if (log)
+        AddLine("VC2: " + FF(12, 8, v.VC2) + " V (Max=~" + FF(12, 8, v.VC2Max) + " V)");
+    v.VC1Max = o[VC1].LargestSample;
+    v.VC1 = p1;
+    if (log)
+        AddLine("VC1: " + FF(12, 8, v.VC1) + " V (Max=~" + FF(12, 8, v.VC1Max) + " V)");
+    v.IL3MaxmA = o[IL3].LargestSample * milli / r;
+    v.IL3mA = p6 * milli / r;
+    if (log)
+        AddLine("IL3: " + FF(12, 8, v.IL3mA) + " mA (Max=~" + FF(12, 8, v.IL3MaxmA) + " mA)");
+    v.IL2MaxmA = o[IL2].LargestSample * milli / r;
+    v.IL2mA = p5 * milli / r;
+    if (log)
+        AddLine("IL2: " + FF(12, 8, v.IL2mA) + " mA (Max=~" + FF(12, 8, v.IL2MaxmA) + " mA)");
+    v.IL1MaxmA = o[IL1].LargestSample * milli / r;
+    v.IL1mA = p4 * milli / r;
+    if (log)
+        AddLine("IL1: " + FF(12, 8, v.IL1mA) + " mA (Max=~" + FF(12, 8, v.IL1MaxmA) + " mA)");
+    v.SecondaryRatio = (State.L2 * State.C2) / (State.L1 * State.C1);
+    if (log)
+        AddLine("(fpri/fsec)^2: " + FF(8, 6, v.SecondaryRatio));
+    v.ThirdRatio = (State.L3 * State.C3) / (State.L1 * State.C1);
+    if (log)
+        AddLine("(fpri/fthi)^2: " + FF(8, 6, v.ThirdRatio));
 
     const Extended e0 = State.InitialVC1 * State.InitialVC1 * (State.C1 * half);
-    const Extended i1 = p4 / r;
-    const Extended el1 = i1 * i1 * (State.L1 * half);
-    AddLine("Energy in L1: " + FF(8, 4, el1 * percent / e0) + " %");
-    const Extended i2 = p5 / r;
-    const Extended el2 = i2 * i2 * (State.L2 * half);
-    AddLine("Energy in L2: " + FF(8, 4, el2 * percent / e0) + " %");
-    const Extended i3 = p6 / r;
-    const Extended el3 = i3 * i3 * (State.L3 * half);
-    AddLine("Energy in L3: " + FF(8, 4, el3 * percent / e0) + " %");
+    v.IL1 = p4 / r;
+    const Extended el1 = v.IL1 * v.IL1 * (State.L1 * half);
+    v.EnergyL1 = el1 * percent / e0;
+    if (log)
+        AddLine("Energy in L1: " + FF(8, 4, v.EnergyL1) + " %");
+    v.IL2 = p5 / r;
+    const Extended el2 = v.IL2 * v.IL2 * (State.L2 * half);
+    v.EnergyL2 = el2 * percent / e0;
+    if (log)
+        AddLine("Energy in L2: " + FF(8, 4, v.EnergyL2) + " %");
+    v.IL3 = p6 / r;
+    const Extended el3 = v.IL3 * v.IL3 * (State.L3 * half);
+    v.EnergyL3 = el3 * percent / e0;
+    if (log)
+        AddLine("Energy in L3: " + FF(8, 4, v.EnergyL3) + " %");
     const Extended em = Sqrt(State.L1 * State.L2) * -State.k12 * p4 * p5 / (r * r);
-    AddLine("Energy in M12:" + FF(8, 4, em * percent / e0) + " %");
+    v.EnergyM12 = em * percent / e0;
+    if (log)
+        AddLine("Energy in M12:" + FF(8, 4, v.EnergyM12) + " %");
     const Extended ec1 = p1 * p1 * (State.C1 * half);
-    AddLine("Energy in C1: " + FF(8, 4, ec1 * percent / e0) + " %");
+    v.EnergyC1 = ec1 * percent / e0;
+    if (log)
+        AddLine("Energy in C1: " + FF(8, 4, v.EnergyC1) + " %");
     const Extended ec2 = p2 * p2 * (State.C2 * half);
-    AddLine("Energy in C2: " + FF(8, 4, ec2 * percent / e0) + " %");
+    v.EnergyC2 = ec2 * percent / e0;
+    if (log)
+        AddLine("Energy in C2: " + FF(8, 4, v.EnergyC2) + " %");
     const Extended ec3 = p3 * p3 * (State.C3 * half);
-    AddLine("Energy in C3: " + FF(8, 4, ec3 * percent / e0) + " %");
+    v.EnergyC3 = ec3 * percent / e0;
+    if (log)
+        AddLine("Energy in C3: " + FF(8, 4, v.EnergyC3) + " %");
     const Extended remaining = ec1 + ec2 + ec3 + el1 + el2 + el3 + em;
-    AddLine("Energy remaining: " + FF(8, 4, remaining * percent / e0) + " %");
-    AddLine("Ratio of resonances: 1:" + FF(8, 4, State.RootIm[3] / State.RootIm[5]) + ":"
-            + FF(8, 4, State.RootIm[1] / State.RootIm[5]));
+    v.EnergyRemaining = remaining * percent / e0;
+    if (log)
+        AddLine("Energy remaining: " + FF(8, 4, v.EnergyRemaining) + " %");
+    v.Ratio3 = State.RootIm[1] / State.RootIm[5];
+    v.Ratio2 = State.RootIm[3] / State.RootIm[5];
+    if (log)
+        AddLine("Ratio of resonances: 1:" + FF(8, 4, v.Ratio2) + ":" + FF(8, 4, v.Ratio3));
+}
+
+void ReportPeak()
+{
+    TPeakReport report;
+    FormPeakReport(report, true);
 }

@@ -15,5 +15,25 @@ TPeakBracket ChoosePeakBracket();
 // State.PeakTime and every PeakValue, and marks the peak with a white ring.
 void LocatePeak(const TPlotScales& scales);
 
+// The values of the peak report, each formed as its line forms it: the peak
+// time in microseconds, the voltages in volts, the currents in milliamperes
+// (and, as the energies use them, in amperes), the energies in percent of
+// the energy initially in C1.
+struct TPeakReport {
+    Extended PeakTimeUs;
+    Extended VC3, VC2, VC2Max, VC1, VC1Max;
+    Extended IL3mA, IL3MaxmA, IL2mA, IL2MaxmA, IL1mA, IL1MaxmA;
+    Extended SecondaryRatio, ThirdRatio;  // (fpri/fsec)^2 and (fpri/fthi)^2
+    Extended IL1, IL2, IL3;
+    Extended EnergyL1, EnergyL2, EnergyL3, EnergyM12, EnergyC1, EnergyC2, EnergyC3, EnergyRemaining;
+    Extended Ratio2, Ratio3;  // "Ratio of resonances: 1:Ratio2:Ratio3"
+};
+
+// Forms the report's values at State.PeakTime in the order of its lines. With
+// `log` set each of the 18 lines is logged as soon as its values are formed,
+// so that a fault (a zero R factor, no initial energy) stops the report with
+// the lines before it kept.
+void FormPeakReport(TPeakReport& report, bool log);
+
 // Logs the 18 lines of the state of the circuit at State.PeakTime.
 void ReportPeak();

@@ -12,10 +12,7 @@
 
 namespace {
 
-constexpr TColour White{255, 255, 255};
-constexpr TColour Black{0, 0, 0};
 constexpr TColour Grey{128, 128, 128};
-constexpr TColour Yellow{255, 255, 0};
 
 // The frame's fixed edges: the vertical axis at x = 80, the top at y = 10.
 constexpr int LeftEdge = 80;
@@ -23,10 +20,7 @@ constexpr int TopEdge = 10;
 
 // The first grid position above `low`: RoundEven(low/step + 0.5)*step, so a
 // lower limit that is an odd multiple of the step is skipped (ties to even).
-Extended FirstGridLine(Extended low, Extended step)
-{
-    return Extended(RoundEven(low / step + 0.5L)) * step;
-}
+Extended FirstGridLine(Extended low, Extended step) { return Extended(RoundEven(low / step + 0.5L)) * step; }
 
 void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
 {
@@ -84,7 +78,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
     }
 }
 
-} // namespace
+}  // namespace
 
 void NoteLargestSample(TOutputRecord& output, int i, Extended v)
 {

@@ -80,15 +80,15 @@ void TRecordingCanvas::TextOut(int x, int y, const std::string& text)
 
 int TRecordingCanvas::TextWidth(const std::string& text)
 {
-    const int width = CharWidth * static_cast<int>(text.size());
+    const int width = TextCellWidth * static_cast<int>(text.size());
     ops_.push_back({.Kind = TCanvasOpKind::TextWidth, .Ints = {width}, .Text = text});
     return width;
 }
 
 int TRecordingCanvas::TextHeight(const std::string& text)
 {
-    ops_.push_back({.Kind = TCanvasOpKind::TextHeight, .Ints = {CharHeight}, .Text = text});
-    return CharHeight;
+    ops_.push_back({.Kind = TCanvasOpKind::TextHeight, .Ints = {TextCellHeight}, .Text = text});
+    return TextCellHeight;
 }
 
 void ReplayCanvas(const TRecordingCanvas& recording, TCanvas& target)

@@ -9,23 +9,25 @@
 
 #include "core/canvas.h"
 
-// What a fresh canvas holds before the first call, as on the window
-// toolkit's paint box: a solid black pen of width 1, a white brush, black text,
+// What a fresh canvas holds before the first call, and so the plot area when
+// the window opens: a solid black pen of width 1, a white brush, black text,
 // the pen position at the origin.
 struct TCanvasSettings {
-    TColour PenColour{0, 0, 0};
+    TColour PenColour = Black;
     TPenStyle PenStyle = TPenStyle::Solid;
     int PenWidth = 1;
-    TColour BrushColour{255, 255, 255};
-    TColour FontColour{0, 0, 0};
+    TColour BrushColour = White;
+    TColour FontColour = Black;
     int PenX = 0;
     int PenY = 0;
 };
 
+// clang-format off
 enum class TCanvasOpKind {
     SetPenColour, SetPenStyle, SetPenWidth, SetBrushColour, SetFontColour,
     Rectangle, MoveTo, LineTo, Arc, TextOut, TextWidth, TextHeight,
 };
+// clang-format on
 
 // One call: the integers in argument order (for TextWidth and TextHeight the
 // measure returned), the colour of a colour setting, the style of
@@ -41,12 +43,9 @@ struct TCanvasOp {
 
 class TRecordingCanvas : public TCanvas {
 public:
-    explicit TRecordingCanvas(int width = 761, int height = 321) : width_(width), height_(height) {}
-
-    // Text measures a fixed cell per character, so that label places are
-    // predictable in tests.
-    static constexpr int CharWidth = 6;
-    static constexpr int CharHeight = 13;
+    // Text measures the fixed text cell per character, so that label places
+    // are predictable in tests.
+    explicit TRecordingCanvas(int width = PlotWidth, int height = PlotHeight) : width_(width), height_(height) {}
 
     const std::vector<TCanvasOp>& Ops() const { return ops_; }
     // The pen, brush, font colour and pen position after the calls so far.

@@ -7,9 +7,11 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
+class QString;
 
 // Creates a child control of parent at its place in the window's client area,
-// named as the window's design names it, so that tests find it by name.
+// with its control name (Ec1, Bplot...) as object name, so that tests find it.
 template <class TControl>
 TControl* PlaceControl(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
@@ -24,3 +26,7 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int l
 
 // The proportional window font of both windows: 11 pixels high.
 QFont WindowFont();
+
+// Writes text into an edit box so that it shows from its first character: a
+// value longer than the box shows its leading digits, not its tail.
+void SetBoxText(QLineEdit* box, const QString& text);

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing,
-# through sudo when not root. Does nothing when all are present.
+# Installs the Debian packages of the lists named (build, test: the files
+# scripts/packages-NAME.txt) that are missing, through sudo when not root.
+# Does nothing when all are present. Usage: install-deps.sh LIST...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+(($# > 0)) || { echo "usage: install-deps.sh LIST... (build, test)" >&2; exit 2; }
 missing=()
-while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$here/packages.txt"
+for list; do
+    while read -r pkg; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+        [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+    done < "$here/packages-$list.txt"
+done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "Installing: ${missing[*]}"
 sudo=()

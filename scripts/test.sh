@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite,
-# then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of each fuzz target. Exits non-zero on any failure or report.
+# Installs what is missing, checks the layers and the formatting, builds
+# everything and runs the whole test suite, then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
+# fuzz target. Exits non-zero on any failure or report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" build test
 
 # The includes keep the layers (scripts/check_layers.py names the edges).
 python3 "$root/scripts/check_layers.py" "$root"
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON >/dev/null
+# Every tracked source is formatted as .clang-format says (bash scripts/format.sh fixes it).
+bash "$root/scripts/format.sh" --check
+
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DZELVAR_WERROR=ON -DZELVAR_TESTS=ON -DZELVAR_BENCH=ON \
+    >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 

@@ -111,7 +111,7 @@ std::string FormatScientific(int width, long double x)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatFixed(int width, int decimals, Extended x)
 {
@@ -189,4 +189,11 @@ std::string FormatInt(std::int32_t n)
     if (n < 0)
         digits[--i] = '-';
     return std::string(digits + i, digits + sizeof digits);
+}
+
+std::string FormatSignificant(Extended x)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.17Lg", x.v);
+    return text;
 }

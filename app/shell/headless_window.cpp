@@ -4,11 +4,11 @@
 
 namespace {
 
-// A plot area that keeps nothing: text measures as a fixed 6 x 13 cell.
+// A plot area that keeps nothing: text measures as the fixed text cell.
 class TBlankCanvas : public TCanvas {
 public:
-    int Width() const override { return 761; }
-    int Height() const override { return 321; }
+    int Width() const override { return PlotWidth; }
+    int Height() const override { return PlotHeight; }
     void SetPenColour(TColour) override {}
     void SetPenStyle(TPenStyle) override {}
     void SetPenWidth(int) override {}
@@ -19,8 +19,8 @@ public:
     void LineTo(int, int) override {}
     void Arc(int, int, int, int, int, int, int, int) override {}
     void TextOut(int, int, const std::string&) override {}
-    int TextWidth(const std::string& text) override { return 6 * static_cast<int>(text.size()); }
-    int TextHeight(const std::string&) override { return 13; }
+    int TextWidth(const std::string& text) override { return TextCellWidth * static_cast<int>(text.size()); }
+    int TextHeight(const std::string&) override { return TextCellHeight; }
 };
 
 }  // namespace

@@ -16,14 +16,14 @@ public:
 
     std::array<std::string, EditBoxCount> EditTexts;
     std::array<std::string, DesignBoxCount> DesignTexts;
-    std::array<bool, 10> Selected{};
+    std::array<bool, ElementCount> Selected{};
     int Criterion = 0;
     bool Update = true;
     bool StopEnabled = false;
     bool DesignVisible = false;
     std::vector<std::string> Log;         // one element per AddLine
     std::vector<std::string> ErrorBoxes;  // the text of every error box shown
-    TCanvas* Canvas = nullptr;            // where PlotCurves draws; a blank 761 x 321 area when null
+    TCanvas* Canvas = nullptr;            // where PlotCurves draws; a blank plot area when null
     int InvalidateCount = 0;
     // Events that the next ProcessPendingEvents runs, in order (a click on
     // Stop, a nested Optimize...). Events that they queue run in the same call.

@@ -2,6 +2,7 @@
 
 #include "core/extended.h"
 
+// clang-format off
 const std::array<const char*, EditBoxCount> EditBoxNames = {
     "Ec1",  "El1", "Er1",   "Ec2",   "El2",   "Er2",   "Ec3",  "El3",   "Er3",   "Ek12",
     "Evc1", "Ert", "Etmin", "Etmax", "Eymin", "Eymax", "Epts", "Etol1", "Etol2", "Etentativas",
@@ -30,11 +31,13 @@ const std::array<const char*, EditBoxCount> EditBoxDefaults = {
     "0.001",
     "10",
 };
+// clang-format on
 
 const std::array<const char*, DesignBoxCount> DesignBoxNames = {"Ek", "El", "Em", "Ec1", "El3", "Ec3"};
 const std::array<const char*, DesignBoxCount> DesignBoxDefaults = {"1", "2", "3", "1e-9", "100e-3", "10e-12"};
 
-const std::array<const char*, 10> ElementNames = {"C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "K12"};
+const std::array<const char*, ElementCount> ElementNames = {"C1", "L1", "R1", "C2", "L2",
+                                                            "R2", "C3", "L3", "R3", "K12"};
 
 const std::array<const char*, 4> CriterionNames = {
     "Maximum voltage",
@@ -48,7 +51,12 @@ TWindowPort* Window = nullptr;
 thread_local constinit std::vector<std::string>* CapturedLines = nullptr;
 }  // namespace
 
-void InstallWindow(TWindowPort* window) { Window = window; }
+TWindowPort* InstallWindow(TWindowPort* window)
+{
+    TWindowPort* previous = Window;
+    Window = window;
+    return previous;
+}
 
 TWindowPort& MainWindow()
 {

@@ -11,6 +11,7 @@
 #include "app/shell/formats.h"
 #include "app/shell/headless_window.h"
 #include "gj/gj.h"
+#include "tests/support/near.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -79,11 +80,12 @@ TEST_P(ExpansionLog, WritesEveryComponentAndEvaluatesTheInverseTransform)
     ExpandOutput(1);
     EXPECT_EQ(Components(), c.Lines);
     for (long double tau : {0.0L, 0.37L, 1.0L, 2.5L, 7.0L}) {
-        SCOPED_TRACE(testing::Message() << "tau = " << static_cast<double>(tau));
-        EXPECT_NEAR(static_cast<double>(EvalOutput(1, tau).v), static_cast<double>(c.Response(tau)), 1e-15);
+        SCOPED_TRACE(testing::Message() << "tau = " << AllDigits(tau));
+        EXPECT_EXTENDED_NEAR(EvalOutput(1, tau).v, c.Response(tau), 1e-15L);
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ExpandOutput, ExpansionLog,
     ::testing::Values(TExpansionCase{"RealPole",
@@ -129,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"#1: 1.25000*e^(-0.50000*t)", "#2: -0.50000i(t)", "#3: 1.00000i'(t)"},
                                      [](long double x) { return 1.25L * expl(-0.5L * x); }}),
     [](const auto& row) { return std::string(row.param.Name); });
+// clang-format on
 
 TEST_F(ExpandOutputTest, ClassifiesPairsAndRepeatedPoles)
 {
@@ -165,7 +168,7 @@ TEST_F(ExpandOutputTest, EvaluatesInCallerTimeThroughTheTimeScale)
     SetModel({{-0.5L, 0}}, {1});
     State.TimeScale = 1e5L;
     ExpandOutput(1);
-    EXPECT_NEAR(static_cast<double>(EvalOutput(1, 2e-5L).v), static_cast<double>(expl(-1.0L)), 1e-18);
+    EXPECT_EXTENDED_NEAR(EvalOutput(1, 2e-5L).v, expl(-1.0L), 1e-18L);
 }
 
 TEST_F(ExpandOutputTest, PoleOnTheCircleFailsTheRadius)

@@ -31,4 +31,4 @@ TEST(DefaultCircuitLog, SixExpansionsMatchTheIndependentModel)
         EXPECT_EQ(shown[i], fixture[i]) << "line " << i + 1;
 }
 
-} // namespace
+}  // namespace

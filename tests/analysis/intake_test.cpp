@@ -69,24 +69,9 @@ TEST(ReadNumber, ReadsDecimalTexts)
 TEST(ReadNumber, KeepsTheDigitsOfAMalformedText)
 {
     const TNumberCase cases[] = {
-        {"1,5", 1.0L},
-        {"2.2k", 22.0L},
-        {"1e-9 ", 1.0L},
-        {"12 ", 12.0L},
-        {"1.5 ", 15.0L},
-        {"-5x", 5.0L},
-        {"abc", 0.0L},
-        {"1.2.3", 12.0L},
-        {"-", 0.0L},
-        {"+", 0.0L},
-        {"5e", 5.0L},
-        {"-5e+", 5.0L},
-        {"2.5E-", 25.0L},
-        {"5ex", 5.0L},
-        {"3e2x", 3.0L},
-        {"\t5", 0.0L},
-        {"- 5", 0.0L},
-        {"1e5000 ", 1.0L},
+        {"1,5", 1.0L},    {"2.2k", 22.0L},  {"1e-9 ", 1.0L}, {"12 ", 12.0L}, {"1.5 ", 15.0L}, {"-5x", 5.0L},
+        {"abc", 0.0L},    {"1.2.3", 12.0L}, {"-", 0.0L},     {"+", 0.0L},    {"5e", 5.0L},    {"-5e+", 5.0L},
+        {"2.5E-", 25.0L}, {"5ex", 5.0L},    {"3e2x", 3.0L},  {"\t5", 0.0L},  {"- 5", 0.0L},   {"1e5000 ", 1.0L},
     };
     for (const TNumberCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -236,7 +221,7 @@ TEST_F(ReadInputsTest, ReadsEveryBoxIntoItsField)
     for (int i = 0; i < EditBoxCount; ++i)
         Window.EditTexts[i] = std::to_string(i + 2);
     ReadInputs();
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         EXPECT_EQ(Element(State, i).v, i + 2.0L) << ElementNames[i];
     EXPECT_EQ(State.InitialVC1.v, 12.0L);
     EXPECT_EQ(State.RFactor.v, 13.0L);
@@ -253,7 +238,7 @@ TEST_F(ReadInputsTest, ReadsEveryBoxIntoItsField)
 TEST_F(ReadInputsTest, ClampsPoints)
 {
     const TIntegerCase cases[] = {
-        {"1000", 600}, {"601", 600}, {"600", 600}, {"1", 2},   {"0", 2},  {"abc", 2},
+        {"1000", 600}, {"601", 600}, {"600", 600}, {"1", 2},    {"0", 2}, {"abc", 2},
         {"", 2},       {"-5", 2},    {"2.9", 2},   {"x1F", 31}, {"2", 2}, {"99999999999", 600},
     };
     for (const TIntegerCase& c : cases) {
@@ -307,15 +292,30 @@ TEST_F(ReadInputsTest, ClampsPointsOnlyAfterTheLastBox)
     EXPECT_EQ(State.Points, 1000);
 }
 
+// The element order, item by item: the state's field, LBelemento's item and
+// the edit box that holds the element.
 TEST(Element, FollowsTheElementOrder)
 {
+    const struct {
+        Extended TAnalysisState::*Field;
+        const char* Item;
+        const char* Box;
+    } order[] = {
+        {&TAnalysisState::C1, "C1", "Ec1"},    {&TAnalysisState::L1, "L1", "El1"}, {&TAnalysisState::R1, "R1", "Er1"},
+        {&TAnalysisState::C2, "C2", "Ec2"},    {&TAnalysisState::L2, "L2", "El2"}, {&TAnalysisState::R2, "R2", "Er2"},
+        {&TAnalysisState::C3, "C3", "Ec3"},    {&TAnalysisState::L3, "L3", "El3"}, {&TAnalysisState::R3, "R3", "Er3"},
+        {&TAnalysisState::k12, "K12", "Ek12"},
+    };
+    static_assert(std::size(order) == ElementCount);
     TAnalysisState state;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < ElementCount; ++i)
         Element(state, i) = Extended(i + 1);
-    const Extended fields[] = {state.C1, state.L1, state.R1, state.C2, state.L2,
-                               state.R2, state.C3, state.L3, state.R3, state.k12};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(fields[i].v, i + 1.0L) << ElementNames[i];
+    for (int i = 0; i < ElementCount; ++i) {
+        SCOPED_TRACE(order[i].Item);
+        EXPECT_EQ((state.*order[i].Field).v, i + 1.0L);
+        EXPECT_STREQ(ElementNames[i], order[i].Item);
+        EXPECT_STREQ(EditBoxNames[static_cast<int>(ElementBoxes[i])], order[i].Box);
+    }
 }
 
 // What the optimizer and the design dialog write into an edit box, the next
@@ -323,8 +323,8 @@ TEST(Element, FollowsTheElementOrder)
 TEST(FormatCompact, ReadsBackWithinItsDigits)
 {
     const long double mantissas[] = {
-        1.0L, 1.000000000000001L, 1.23456789012345678L, 2.5L, 3.14159265358979324L,
-        4.99999999999999999L, 6.02214076L, 9.99999999999999L, 9.999999999999999999L,
+        1.0L,        1.000000000000001L, 1.23456789012345678L,  2.5L, 3.14159265358979324L, 4.99999999999999999L,
+        6.02214076L, 9.99999999999999L,  9.999999999999999999L,
     };
     for (int e = -40; e <= 40; ++e) {
         for (long double m : mantissas) {
@@ -350,4 +350,4 @@ TEST(FormatCompact, ReadsBackWithinItsDigits)
     }
 }
 
-} // namespace
+}  // namespace

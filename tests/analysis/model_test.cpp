@@ -7,7 +7,7 @@
 #include "analysis/network_model.h"
 #include "app/shell/headless_window.h"
 #include "gj/gj.h"
-#include "tests/support/same_bits.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -20,32 +20,25 @@ protected:
         ReadInputs();
     }
 
-    static void ExpectRelative(Extended actual, long double expected, long double tolerance, const char* what)
-    {
-        EXPECT_LE(std::fabs(actual.v - expected), tolerance * std::fabs(expected))
-            << what << " = " << static_cast<double>(actual.v);
-    }
-
     THeadlessWindow window_;
 };
 
 TEST_F(BuildModelTest, DefaultCircuitIsTheLosslessOneTwoThreeMagnifier)
 {
     BuildModel();
-    // 10^5 as exp(5 ln 10) gives it, a few units in the last place off.
-    EXPECT_TRUE(SameBits(State.TimeScale, Exp(Extended(5) * Ln(10))));
-    ExpectRelative(State.TimeScale, 1e5L, 1e-17L, "TimeScale");
+    // 10^5, formed as e^(5 ln 10): a few units in the last place off.
+    EXPECT_EXTENDED_NEAR(State.TimeScale.v, 1e5L, 1e5L * 1e-18L);
     EXPECT_EQ(State.DenDegree, 6);
-    ExpectRelative(State.NormProduct, 8.33333333333e9L, 1e-9L, "NormProduct");
+    EXPECT_EXTENDED_NEAR(State.NormProduct.v, 8.33333333333e9L, 8.33333333333e9L * 1e-9L);
     EXPECT_EQ(State.Den[6], Extended(1));
     EXPECT_EQ(State.Den[5], Extended(0));
     EXPECT_EQ(State.Den[3], Extended(0));
     EXPECT_EQ(State.Den[1], Extended(0));
     EXPECT_EQ(State.Den[7], Extended(0));
     // (s^2 + 25)(s^2 + 100)(s^2 + 225)
-    ExpectRelative(State.Den[4], 350, 1e-9L, "Den[4]");
-    ExpectRelative(State.Den[2], 30625, 1e-9L, "Den[2]");
-    ExpectRelative(State.Den[0], 562500, 1e-9L, "Den[0]");
+    EXPECT_EXTENDED_NEAR(State.Den[4].v, 350, 350 * 1e-9L);
+    EXPECT_EXTENDED_NEAR(State.Den[2].v, 30625, 30625 * 1e-9L);
+    EXPECT_EXTENDED_NEAR(State.Den[0].v, 562500, 562500 * 1e-9L);
 
     const struct {
         const char* Name;
@@ -64,7 +57,7 @@ TEST_F(BuildModelTest, DefaultCircuitIsTheLosslessOneTwoThreeMagnifier)
         SCOPED_TRACE(expected.Name);
         EXPECT_EQ(out.Name, expected.Name);
         EXPECT_EQ(out.NumDegree, expected.Degree);
-        ExpectRelative(out.Gain, expected.Gain, 1e-9L, "Gain");
+        EXPECT_EXTENDED_NEAR(out.Gain.v, expected.Gain, expected.Gain * 1e-9L);
         EXPECT_EQ(out.Colour, expected.Colour);
         EXPECT_EQ(out.PenWidth, expected.PenWidth);
         EXPECT_EQ(out.TermCount, 6);
@@ -72,12 +65,12 @@ TEST_F(BuildModelTest, DefaultCircuitIsTheLosslessOneTwoThreeMagnifier)
             EXPECT_EQ(out.Num[k], Extended(0)) << "slot " << k;
     }
     // VC1 starts at V0: its leading numerator coefficient is NP.
-    ExpectRelative(State.Outputs[VC1].Num[5], State.NormProduct.v, 1e-15L, "VC1 Num[5]");
+    EXPECT_EXTENDED_NEAR(State.Outputs[VC1].Num[5].v, State.NormProduct.v, State.NormProduct.v * 1e-15L);
     // Natural frequencies 5, 10 and 15 in normalized units, one of each pair
     // in slots 1, 3 and 5.
-    ExpectRelative(Abs(State.RootIm[1]), 15, 1e-5L, "RootIm[1]");
-    ExpectRelative(Abs(State.RootIm[3]), 10, 1e-5L, "RootIm[3]");
-    ExpectRelative(Abs(State.RootIm[5]), 5, 1e-5L, "RootIm[5]");
+    EXPECT_EXTENDED_NEAR(std::fabs(State.RootIm[1].v), 15, 15 * 1e-5L);
+    EXPECT_EXTENDED_NEAR(std::fabs(State.RootIm[3].v), 10, 10 * 1e-5L);
+    EXPECT_EXTENDED_NEAR(std::fabs(State.RootIm[5].v), 5, 5 * 1e-5L);
     EXPECT_FALSE(SystemAllocated());
     EXPECT_TRUE(window_.Log.empty()) << "no expansion log without Verbose";
 }
@@ -121,16 +114,18 @@ TEST_F(BuildModelTest, UncoupledSecondaryGivesZeroSecondaryGainsAndAProductDenom
         const long double loop = (z2 * (y2 * z3 + 1) + z3) * c3 * s / (l2 * l3 * c2 * c3);
         const long double prim = s * s + primary[1] * s + primary[0];
         den(s, 0, re, im);
-        SCOPED_TRACE(testing::Message() << "s = " << static_cast<double>(s));
-        EXPECT_NEAR(static_cast<double>(re / (prim * loop)), 1.0, 1e-12);
+        SCOPED_TRACE(testing::Message() << "s = " << AllDigits(s));
+        EXPECT_EXTENDED_NEAR(re / (prim * loop), 1.0L, 1e-12L);
     }
 }
 
-// The time scale is the power of ten of the integer part of log10(omega0).
+// The time scale is the power of ten of the integer part of log10(omega0),
+// formed as e^(n ln 10): 10^n to within the rounding of ln 10, of the product
+// and of the exponential, a few units in the last place.
 struct TScaleCase {
     const char* Name;
     long double Capacitance;  // of all three, with inductances 1 and k12 = 0: omega0 = C^(-1/2)
-    int Exponent;
+    long double Scale;        // 10^n
 };
 
 void PrintTo(const TScaleCase& row, std::ostream* os) { *os << row.Name; }
@@ -144,15 +139,16 @@ TEST_P(TimeScale, IsTenToTheTruncatedDecade)
     State.R1 = State.R2 = State.R3 = State.k12 = Extended(0);
     State.C1 = State.C2 = State.C3 = c.Capacitance;
     BuildModel();
-    EXPECT_TRUE(SameBits(State.TimeScale, Exp(Extended(c.Exponent) * Ln(10))))
-        << static_cast<double>(State.TimeScale.v);
+    EXPECT_EXTENDED_NEAR(State.TimeScale.v, c.Scale, c.Scale * 1e-18L);
 }
 
+// omega0 = 0.5 (log10 -0.30, n = 0), 0.05 (-1.30, n = -1), 500 (2.70, n = 2)
+// and 1 (0, n = 0).
 INSTANTIATE_TEST_SUITE_P(BuildModel, TimeScale,
-                         ::testing::Values(TScaleCase{"HalfRadianPerSecond", 4, 0},
-                                           TScaleCase{"TwentiethRadianPerSecond", 400, -1},
-                                           TScaleCase{"FiveHundredRadiansPerSecond", 4e-6L, 2},
-                                           TScaleCase{"OneRadianPerSecond", 1, 0}),
+                         ::testing::Values(TScaleCase{"HalfRadianPerSecond", 4, 1},
+                                           TScaleCase{"TwentiethRadianPerSecond", 400, 0.1L},
+                                           TScaleCase{"FiveHundredRadiansPerSecond", 4e-6L, 100},
+                                           TScaleCase{"OneRadianPerSecond", 1, 1}),
                          [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(BuildModelTest, ScalingEveryStoreByTenMovesOnlyTheTimeScale)
@@ -165,9 +161,9 @@ TEST_F(BuildModelTest, ScalingEveryStoreByTenMovesOnlyTheTimeScale)
     for (Extended* e : {&State.C1, &State.L1, &State.C2, &State.L2, &State.C3, &State.L3})
         *e = *e * 10;
     BuildModel();
-    ExpectRelative(State.TimeScale, scale.v / 10, 1e-17L, "TimeScale");
+    EXPECT_EXTENDED_NEAR(State.TimeScale.v, scale.v / 10, scale.v / 10 * 1e-17L);
     for (int k : {0, 2, 4, 6})
-        ExpectRelative(State.Den[k], den[k].v, 1e-15L, "Den");
+        EXPECT_EXTENDED_NEAR(State.Den[k].v, den[k].v, den[k].v * 1e-15L) << "Den[" << k << "]";
 }
 
 // Faults end the handler with the error box; the fields written before the
@@ -203,32 +199,31 @@ TEST_P(BuildModelFault, StopsTheHandlerAtTheFaultingOperation)
     EXPECT_FALSE(SystemAllocated());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BuildModel, BuildModelFault,
-    ::testing::Values(
-        TFaultCase{"UnitCoupling", [](TAnalysisState& s) { s.k12 = 1; }, "Floating point division by zero.", false, false},
-        TFaultCase{"CouplingAboveOne", [](TAnalysisState& s) { s.k12 = 1.5L; }, "Invalid floating point operation.",
-                   false, false},
-        TFaultCase{"ZeroCapacitor", [](TAnalysisState& s) { s.C2 = 0; }, "Floating point division by zero.", false,
-                   false},
-        TFaultCase{"ZeroInductor", [](TAnalysisState& s) { s.L3 = 0; }, "Floating point division by zero.", false,
-                   false},
-        TFaultCase{"NegativeInductor", [](TAnalysisState& s) { s.L1 = -s.L1; }, "Invalid floating point operation.",
-                   false, false},
-        // P > 0 but l1*l2 < 0: the square root of the mutual inductance fails.
-        TFaultCase{"NegativePrimary",
-                   [](TAnalysisState& s) {
-                       s.L1 = -s.L1;
-                       s.C1 = -s.C1;
-                   },
-                   "Invalid floating point operation.", true, true},
-        TFaultCase{"OverflowingProduct",
-                   [](TAnalysisState& s) {
-                       s.C1 = 1e3000L;
-                       s.C2 = 1e3000L;
-                   },
-                   "Floating point overflow.", false, false}),
-    [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(BuildModel, BuildModelFault,
+                         ::testing::Values(TFaultCase{"UnitCoupling", [](TAnalysisState& s) { s.k12 = 1; },
+                                                      "Floating point division by zero.", false, false},
+                                           TFaultCase{"CouplingAboveOne", [](TAnalysisState& s) { s.k12 = 1.5L; },
+                                                      "Invalid floating point operation.", false, false},
+                                           TFaultCase{"ZeroCapacitor", [](TAnalysisState& s) { s.C2 = 0; },
+                                                      "Floating point division by zero.", false, false},
+                                           TFaultCase{"ZeroInductor", [](TAnalysisState& s) { s.L3 = 0; },
+                                                      "Floating point division by zero.", false, false},
+                                           TFaultCase{"NegativeInductor", [](TAnalysisState& s) { s.L1 = -s.L1; },
+                                                      "Invalid floating point operation.", false, false},
+                                           // P > 0 but l1*l2 < 0: the square root of the mutual inductance fails.
+                                           TFaultCase{"NegativePrimary",
+                                                      [](TAnalysisState& s) {
+                                                          s.L1 = -s.L1;
+                                                          s.C1 = -s.C1;
+                                                      },
+                                                      "Invalid floating point operation.", true, true},
+                                           TFaultCase{"OverflowingProduct",
+                                                      [](TAnalysisState& s) {
+                                                          s.C1 = 1e3000L;
+                                                          s.C2 = 1e3000L;
+                                                      },
+                                                      "Floating point overflow.", false, false}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(BuildModelTest, ZeroRFactorSilencesTheCurrents)
 {
@@ -239,4 +234,4 @@ TEST_F(BuildModelTest, ZeroRFactorSilencesTheCurrents)
     EXPECT_NE(State.Outputs[VC3].Gain, Extended(0));
 }
 
-} // namespace
+}  // namespace

@@ -12,6 +12,7 @@
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
 #include "app/shell/headless_window.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ TVector Derivative(const TCircuit& c, const TVector& x)
     const long double a = x[0] - c.R1 * x[1];
     const long double b = -c.R2 * x[2] - x[3];
     const long double det = c.L1 * c.L2 - m * m;
+    // clang-format off
     return {-x[1] / c.C1, (c.L2 * a + m * b) / det, (m * a + c.L1 * b) / det,
             (x[2] - x[4]) / c.C2, (x[3] - c.R3 * x[4] - x[5]) / c.L3, x[4] / c.C3};
+    // clang-format on
 }
 
 TVector Step(const TCircuit& c, const TVector& x, long double h)
@@ -117,15 +120,17 @@ TEST_P(NetworkPhysics, OutputsFollowTheNetworkEquations)
             peak = std::max(peak, std::fabs(reference[a][s]));
             worst = std::max(worst, std::fabs(reference[a][s] - engine[a][s]));
         }
-        SCOPED_TRACE(testing::Message() << State.Outputs[a].Name << " peak " << static_cast<double>(peak)
-                                        << " worst difference " << static_cast<double>(worst));
+        SCOPED_TRACE(testing::Message() << State.Outputs[a].Name << " peak " << AllDigits(peak) << " worst difference "
+                                        << AllDigits(worst));
         EXPECT_GT(peak, 0);
         EXPECT_LE(worst, 1e-9L * peak);
     }
 }
 
+// clang-format off
 constexpr TCircuit Default{1e-9L, 1833.3333333333e-6L, 0, 21.3333333333e-12L, 83.3333333333e-3L, 0,
                            10e-12L, 100e-3L, 0, 0.6741998625L};
+// clang-format on
 
 constexpr TCircuit With(TCircuit c, long double r1, long double r2, long double r3)
 {
@@ -161,16 +166,15 @@ constexpr TCircuit Slow()
     return c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BuildModel, NetworkPhysics,
-    ::testing::Values(TPhysicsCase{"Default", Default, 15e-6L},
-                      TPhysicsCase{"Lossy", With(Default, 30, 200, 100), 15e-6L},
-                      TPhysicsCase{"HeavilyDamped", With(Default, 5000, 3000, 2000), 15e-6L},
-                      TPhysicsCase{"Mistuned", Mistuned(), 20e-6L},
-                      TPhysicsCase{"StronglyCoupled", Coupled(0.95L), 15e-6L},
-                      TPhysicsCase{"NegativelyCoupled", Coupled(-0.4L), 15e-6L},
-                      TPhysicsCase{"NegativeResistance", With(Default, -20, -50, 10), 15e-6L},
-                      TPhysicsCase{"Slow", Slow(), 15e-6L * 31.6227766L}),
-    [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(BuildModel, NetworkPhysics,
+                         ::testing::Values(TPhysicsCase{"Default", Default, 15e-6L},
+                                           TPhysicsCase{"Lossy", With(Default, 30, 200, 100), 15e-6L},
+                                           TPhysicsCase{"HeavilyDamped", With(Default, 5000, 3000, 2000), 15e-6L},
+                                           TPhysicsCase{"Mistuned", Mistuned(), 20e-6L},
+                                           TPhysicsCase{"StronglyCoupled", Coupled(0.95L), 15e-6L},
+                                           TPhysicsCase{"NegativelyCoupled", Coupled(-0.4L), 15e-6L},
+                                           TPhysicsCase{"NegativeResistance", With(Default, -20, -50, 10), 15e-6L},
+                                           TPhysicsCase{"Slow", Slow(), 15e-6L * 31.6227766L}),
+                         [](const auto& row) { return std::string(row.param.Name); });
 
-} // namespace
+}  // namespace

@@ -7,6 +7,7 @@
 #include "analysis/root_finder.h"
 #include "app/shell/formats.h"
 #include "app/shell/headless_window.h"
+#include "tests/support/near.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -72,12 +73,13 @@ TEST_P(RootSlots, FillsTheSlotsFromTheTopDown)
     EXPECT_TRUE(window_.Log.empty()) << "no relaxation";
     for (int slot = 1; slot <= c.Degree; ++slot) {
         SCOPED_TRACE(testing::Message() << "slot " << slot);
-        EXPECT_NEAR(static_cast<double>(re_[slot].v), static_cast<double>(c.Roots[slot - 1].first), c.Accuracy);
-        EXPECT_NEAR(static_cast<double>(im_[slot].v), static_cast<double>(c.Roots[slot - 1].second), c.Accuracy);
+        EXPECT_EXTENDED_NEAR(re_[slot].v, c.Roots[slot - 1].first, c.Accuracy);
+        EXPECT_EXTENDED_NEAR(im_[slot].v, c.Roots[slot - 1].second, c.Accuracy);
     }
     EXPECT_EQ(re_[c.Degree + 1], Extended(99)) << "slots above n are left alone";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     FindRoots, RootSlots,
     ::testing::Values(
@@ -91,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRootCase{"RootAtOrigin", 3, {0, 2, 3, 1, 0, 0, 0, 0}, {{-2, 0}, {-1, 0}, {0, 0}}, 1e-17L},
         TRootCase{"PowerOfS", 4, {0, 0, 0, 0, 1, 0, 0, 0}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, 0}),
     [](const auto& row) { return std::string(row.param.Name); });
+// clang-format on
 
 TEST_F(FindRootsTest, OriginRootsAreExactZeros)
 {
@@ -109,8 +112,8 @@ TEST_F(FindRootsTest, MultipleRootTakesAdjacentIdenticalSlots)
     EXPECT_TRUE(SameBits(im_[4], im_[3]));
     for (int slot = 1; slot <= 4; ++slot) {
         SCOPED_TRACE(testing::Message() << "slot " << slot);
-        EXPECT_NEAR(static_cast<double>(re_[slot].v), -1.0, 1e-6);
-        EXPECT_NEAR(static_cast<double>(im_[slot].v), 0.0, 1e-6);
+        EXPECT_EXTENDED_NEAR(re_[slot].v, -1.0L, 1e-6L);
+        EXPECT_EXTENDED_NEAR(im_[slot].v, 0.0L, 1e-6L);
     }
 }
 
@@ -121,8 +124,8 @@ TEST_F(FindRootsTest, ConjugatePairsTakeAdjacentSlots)
     Find(4, c);
     for (int slot = 1; slot <= 4; slot += 2) {
         SCOPED_TRACE(testing::Message() << "slots " << slot << ", " << slot + 1);
-        EXPECT_NEAR(static_cast<double>(re_[slot].v - re_[slot + 1].v), 0.0, 1e-15);
-        EXPECT_NEAR(static_cast<double>(im_[slot].v + im_[slot + 1].v), 0.0, 1e-15);
+        EXPECT_EXTENDED_NEAR(re_[slot].v - re_[slot + 1].v, 0.0L, 1e-15L);
+        EXPECT_EXTENDED_NEAR(im_[slot].v + im_[slot + 1].v, 0.0L, 1e-15L);
         EXPECT_LT(Residual(4, c, re_[slot], im_[slot]), 1e-14L);
     }
 }
@@ -141,8 +144,8 @@ TEST_F(FindRootsTest, RelaxesTheToleranceTenfoldAfterEachRunOfUnconvergedSteps)
     }
     EXPECT_EQ(window_.Log[0], "*  Tolerance increased to  1.0E-0013");
     EXPECT_EQ(window_.Log[1], "*  Tolerance increased to  1.0E-0012");
-    EXPECT_NEAR(static_cast<double>(std::fabs(im_[1].v) / 1e45L), 1.0, 1e-15);
-    EXPECT_NEAR(static_cast<double>(std::fabs(im_[2].v) / 1e45L), 1.0, 1e-15);
+    EXPECT_EXTENDED_NEAR(std::fabs(im_[1].v) / 1e45L, 1.0L, 1e-15L);
+    EXPECT_EXTENDED_NEAR(std::fabs(im_[2].v) / 1e45L, 1.0L, 1e-15L);
 }
 
 TEST_F(FindRootsTest, LeavesTheCallersCoefficientsAlone)
@@ -161,4 +164,4 @@ TEST_F(FindRootsTest, OverflowInTheIterationIsATrappedFault)
     EXPECT_THROW(Find(2, {1e4900L, 1e4900L, 1e4900L, 0, 0, 0, 0, 0}), TArithmeticFault);
 }
 
-} // namespace
+}  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/extended.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -58,37 +59,74 @@ struct TPixelCase {
 
 TEST(RoundEven, NearestWithTiesToEven)
 {
+    // clang-format off
     const TPixelCase cases[] = {
-        {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2}, {0.5L, 0}, {155.5L, 156},
-        {0.49999999999L, 0}, {-2.5000000001L, -3}, {2147483647.0L, 2147483647},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-0.5L, 0},
+        {-1.5L, -2},
+        {0.5L, 0},
+        {155.5L, 156},
+        {0.49999999999L, 0},
+        {-2.5000000001L, -3},
+        {2147483647.0L, 2147483647},
+        {2147483646.5L, 2147483646},
+        {-2147483648.0L, -2147483647 - 1},
+        {-2147483648.5L, -2147483647 - 1},
+        {0.5L + 0x1p-63L, 1},
+        {0x1p-16445L, 0},
+        {-0.0L, 0},
+        {1e-4000L, 0},
     };
+    // clang-format on
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(RoundEven(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(RoundEven(c.Value), c.Expected) << AllDigits(c.Value);
 }
 
 TEST(RoundEven, OutsideTheIntegerRangeIsAnInvalidOperation)
 {
-    try {
-        RoundEven(Extended(2147483648.0L));
-        FAIL() << "no fault";
-    } catch (const TArithmeticFault& fault) {
-        EXPECT_EQ(fault.Kind(), TFaultKind::InvalidOperation);
-    }
-}
-
-TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
-{
-    const TPixelCase cases[] = {{2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
-    for (const TPixelCase& c : cases)
-        EXPECT_EQ(Trunc(c.Value), c.Expected) << static_cast<double>(c.Value);
-    for (long double outside : {2147483648.0L, -2147483649.0L, std::numeric_limits<long double>::quiet_NaN()}) {
+    const long double outside[] = {
+        2147483648.0L,
+        2147483647.5L,
+        -2147483649.0L,
+        -2147483648.5000001L,
+        0x1p62L,
+        -0x1p62L,
+        0x1.8p63L,
+        -0x1.8p63L,
+        -0x1.8p63L + 3,
+        0x1p64L,
+        -0x1p64L,
+        1e4000L,
+        -1e4000L,
+        std::numeric_limits<long double>::infinity(),
+        -std::numeric_limits<long double>::infinity(),
+        std::numeric_limits<long double>::quiet_NaN(),
+    };
+    for (long double x : outside) {
         try {
-            Trunc(Extended(outside));
-            ADD_FAILURE() << "no fault for " << static_cast<double>(outside);
+            RoundEven(Extended(x));
+            ADD_FAILURE() << "no fault for " << static_cast<double>(x);
         } catch (const TArithmeticFault& fault) {
             EXPECT_EQ(fault.Kind(), TFaultKind::InvalidOperation);
         }
     }
 }
 
-} // namespace
+TEST(Trunc, TowardZeroAndOutsideTheRangeInvalid)
+{
+    const TPixelCase cases[] = {
+        {2.9L, 2}, {-2.9L, -2}, {-0.5L, 0}, {2147483647.9L, 2147483647}, {-2147483648.5L, -2147483647 - 1}};
+    for (const TPixelCase& c : cases)
+        EXPECT_EQ(Trunc(c.Value), c.Expected) << AllDigits(c.Value);
+    for (long double outside : {2147483648.0L, -2147483649.0L, std::numeric_limits<long double>::quiet_NaN()}) {
+        try {
+            Trunc(Extended(outside));
+            ADD_FAILURE() << "no fault for " << AllDigits(outside);
+        } catch (const TArithmeticFault& fault) {
+            EXPECT_EQ(fault.Kind(), TFaultKind::InvalidOperation);
+        }
+    }
+}
+
+}  // namespace

@@ -30,10 +30,7 @@ std::string ReadWhole(const fs::path& path)
     return text.str();
 }
 
-void WriteWhole(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteWhole(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class ReplaceFileTest : public ::testing::Test {
 protected:
@@ -85,6 +82,21 @@ TEST_F(ReplaceFileTest, KeepsTheBitsOfTheFileItReplaces)
     struct stat st {};
     ASSERT_EQ(::stat(Target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A read-only file is refused as opening it for writing would refuse it: for
+// every user but root, who may write it and so replaces it, keeping its bits.
+TEST_F(ReplaceFileTest, AReadOnlyFileIsRefusedAsOpeningItWouldBe)
+{
+    WriteWhole(Target, "old");
+    ASSERT_EQ(::chmod(Target.c_str(), 0444), 0);
+    const bool writable = ::access(Target.c_str(), W_OK) == 0;
+    EXPECT_EQ(ReplaceFile(Target.string(), "new"), writable ? 0 : EACCES);
+    EXPECT_EQ(ReadWhole(Target), writable ? "new" : "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(Target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(ReplaceFileTest, ReplacesASymbolicLinkAndLeavesItsTargetAlone)
@@ -173,6 +185,26 @@ TEST_F(ReplaceFileTest, AFailedWriteKeepsTheOldFileWhole)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// No descriptor left for the temporary file: the old file stays.
+TEST_F(ReplaceFileTest, TooManyOpenFilesKeepsTheOldFile)
+{
+    WriteWhole(Target, "old table");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int free = ::dup(0);
+    ASSERT_GE(free, 0);
+    ::close(free);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(free);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int error = ReplaceFile(Target.string(), "new table");
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(error, EMFILE);
+    EXPECT_EQ(ReadWhole(Target), "old table");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(ReplaceFileTest, ConcurrentWritersLeaveOneWholeFile)
 {
     std::vector<std::string> contents;
@@ -190,8 +222,8 @@ TEST_F(ReplaceFileTest, ConcurrentWritersLeaveOneWholeFile)
     for (int error : errors)
         EXPECT_EQ(error, 0);
     const std::string result = ReadWhole(Target);
-    EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end()) << "a mixed file of "
-                                                                                    << result.size() << " bytes";
+    EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end())
+        << "a mixed file of " << result.size() << " bytes";
     EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -247,10 +279,7 @@ TEST_F(WriteNamedFileTest, WritesThroughAFifoToItsReader)
     EXPECT_TRUE(fs::is_fifo(Target));
 }
 
-TEST_F(WriteNamedFileTest, AFolderIsRefused)
-{
-    EXPECT_EQ(WriteNamedFile(Folder.string(), "bytes"), EISDIR);
-}
+TEST_F(WriteNamedFileTest, AFolderIsRefused) { EXPECT_EQ(WriteNamedFile(Folder.string(), "bytes"), EISDIR); }
 
 TEST_F(WriteNamedFileTest, ALinkLoopIsRefused)
 {
@@ -258,4 +287,4 @@ TEST_F(WriteNamedFileTest, ALinkLoopIsRefused)
     EXPECT_EQ(WriteNamedFile(Target.string(), "bytes"), ELOOP);
 }
 
-} // namespace
+}  // namespace

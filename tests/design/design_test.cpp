@@ -9,6 +9,7 @@
 #include "analysis/network_model.h"
 #include "app/shell/headless_window.h"
 #include "design/design.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST_P(DesignModeTest, LogsTheDesign)
     EXPECT_TRUE(Window.DesignVisible);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Modes, DesignModeTest,
     ::testing::Values(
@@ -105,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "k12=     0.0078133048", "w0=     5.5248618785 krad/s",
                    "Resonances: 158.2756, 159.1549, 160.0343 kHz",
                    "Energy transfer time:   568.6282702998 \xB5s (90.5 cycles)"}}));
+// clang-format on
 
 TEST_F(DesignTest, UpdateWritesSevenBoxesAndHides)
 {
@@ -122,8 +125,8 @@ TEST_F(DesignTest, UpdateWritesSevenBoxesAndHides)
     EXPECT_EQ(Window.Text(TEditBox::El3), "0.1");
     EXPECT_EQ(Window.Text(TEditBox::Ek12), "0.674199862463242");
     EXPECT_EQ(Window.Text(TEditBox::Er1), "7");
-    for (TEditBox box : {TEditBox::Er2, TEditBox::Er3, TEditBox::Evc1, TEditBox::Ert, TEditBox::Etmax,
-                         TEditBox::Epts, TEditBox::Etol1})
+    for (TEditBox box : {TEditBox::Er2, TEditBox::Er3, TEditBox::Evc1, TEditBox::Ert, TEditBox::Etmax, TEditBox::Epts,
+                         TEditBox::Etol1})
         EXPECT_EQ(Window.Text(box), EditBoxDefaults[static_cast<int>(box)]);
     EXPECT_EQ(Window.InvalidateCount, 1);
     EXPECT_FALSE(Window.DesignVisible);
@@ -153,18 +156,18 @@ TEST_P(DesignRefusalTest, LogsOneLineAndChangesNothing)
 const char* const EvenDifferences = "The multipliers must have odd differences";
 const char* const TooLarge = "The multipliers are too large: their products must fit 32-bit integers";
 
-INSTANTIATE_TEST_SUITE_P(
-    Refused, DesignRefusalTest,
-    ::testing::Values(TRefusedCase{"1", "1", "2", EvenDifferences}, TRefusedCase{"1", "2", "4", EvenDifferences},
-                      TRefusedCase{"2", "1", "-1", EvenDifferences},
-                      // Differences beyond 32 bits keep the parity of their 32-bit remainders.
-                      TRefusedCase{"2147483647", "-2147483648", "2147483646", EvenDifferences},
-                      TRefusedCase{"2147483647", "-2147483648", "2147483647", TooLarge},
-                      TRefusedCase{"-2147483648", "2147483647", "-2147483648", TooLarge},
-                      // Q = 2*181*181*183*183 just above the range; P is small.
-                      TRefusedCase{"181", "182", "183", TooLarge},
-                      TRefusedCase{"1", "2", "50001", TooLarge},
-                      TRefusedCase{"1073741824", "1", "2", TooLarge}));
+INSTANTIATE_TEST_SUITE_P(Refused, DesignRefusalTest,
+                         ::testing::Values(TRefusedCase{"1", "1", "2", EvenDifferences},
+                                           TRefusedCase{"1", "2", "4", EvenDifferences},
+                                           TRefusedCase{"2", "1", "-1", EvenDifferences},
+                                           // Differences beyond 32 bits keep the parity of their 32-bit remainders.
+                                           TRefusedCase{"2147483647", "-2147483648", "2147483646", EvenDifferences},
+                                           TRefusedCase{"2147483647", "-2147483648", "2147483647", TooLarge},
+                                           TRefusedCase{"-2147483648", "2147483647", "-2147483648", TooLarge},
+                                           // Q = 2*181*181*183*183 just above the range; P is small.
+                                           TRefusedCase{"181", "182", "183", TooLarge},
+                                           TRefusedCase{"1", "2", "50001", TooLarge},
+                                           TRefusedCase{"1073741824", "1", "2", TooLarge}));
 
 struct TFaultCase {
     const char* k;
@@ -211,10 +214,11 @@ TEST_F(DesignTest, DesignedCircuitHoldsAllTheEnergyInC3AtTheTransferTime)
 
     ASSERT_TRUE(Window.ErrorBoxes.empty());
     // pi/w0 = 4*pi*sqrt(L3*C3), the time at which C3 holds all the energy.
-    const Extended transfer = Extended(4) * Extended(3.14159265358979323846L) * Sqrt(Extended(100e-3L) * Extended(10e-12L));
-    EXPECT_NEAR(fabsl(EvalOutput(VC3, transfer).v), 10.0L, 1e-6L);
-    EXPECT_NEAR(EvalOutput(VC1, transfer).v, 0.0L, 1e-6L);
-    EXPECT_NEAR(EvalOutput(VC2, transfer).v, 0.0L, 1e-6L);
+    const Extended transfer = Extended(4) * Extended(3.14159265358979323846L)
+                              * Sqrt(Extended(100e-3L) * Extended(10e-12L));
+    EXPECT_EXTENDED_NEAR(fabsl(EvalOutput(VC3, transfer).v), 10.0L, 1e-6L);
+    EXPECT_EXTENDED_NEAR(EvalOutput(VC1, transfer).v, 0.0L, 1e-6L);
+    EXPECT_EXTENDED_NEAR(EvalOutput(VC2, transfer).v, 0.0L, 1e-6L);
 }
 
-} // namespace
+}  // namespace

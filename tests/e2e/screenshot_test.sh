@@ -16,4 +16,9 @@ QT_QPA_PLATFORM=offscreen timeout 60 "$zelvar" --screenshot "$work/shot.png" 2>/
 [[ $(convert "$work/shot.png" -format '%[hex:p{264,100}]' info:) == FFFF00 ]] || fail "no yellow axis"
 [[ $(convert "$work/shot.png" -format '%[hex:p{200,200}]' info:) == 000000 ]] || fail "no black background"
 QT_QPA_PLATFORM=offscreen "$zelvar" --screenshot 2>/dev/null && fail "a missing file name was accepted"
+# A full disk is reported, not taken for success.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 60 "$zelvar" --screenshot /dev/full 2>"$work/err" || status=$?
+[[ $status -eq 1 ]] || fail "a screenshot to /dev/full ended with status $status"
+grep -q '^zelvar: cannot write /dev/full: ' "$work/err" || fail "no reason for the failed screenshot: $(cat "$work/err")"
 echo "screenshot_test: passed"

@@ -2,8 +2,12 @@
 # The real window on a virtual X server: start zelvar, press Plot, check the
 # plot area and the log on a screenshot, close the window, check the exit
 # status; the plot area must also be, pixel for pixel, the picture that
-# zelvar-cli saves. Usage: window_e2e.sh ZELVAR ZELVAR_CLI. Exits 77 (skipped)
-# when a tool is missing.
+# zelvar-cli saves. Then an Optimize run that keeps finding improvements,
+# ended by closing the window (with the design dialog open) and by SIGTERM
+# (with a nested run), and a run that finds nothing, ended by closing the
+# window: the program ends within a second with status 0.
+# Usage: window_e2e.sh ZELVAR ZELVAR_CLI. Exits 77 (skipped) when a tool is
+# missing.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,13 +16,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 readonly PLOT_X=184 PLOT_Y=8 PLOT_W=761 PLOT_H=321
 readonly BPLOT_X=296 BPLOT_Y=336 BPLOT_W=105 BPLOT_H=25
 readonly MEMO_X=408 MEMO_Y=336 MEMO_W=537 MEMO_H=313
+readonly LIST_X=184 LIST_Y=336 ITEM_H=13
+readonly BOPT_X=232 BOPT_Y=336 BUTTON1_X=296 BUTTON1_Y=368
+readonly EDIT_X=56 ETOL2_Y=440 EATTEMPTS_Y=464
 
 fail() { echo "window_e2e: $*" >&2; exit 1; }
 
 if [[ "${1:-}" != --inner ]]; then
     zelvar=${1:?usage: window_e2e.sh ZELVAR ZELVAR_CLI}
     cli=${2:?usage: window_e2e.sh ZELVAR ZELVAR_CLI}
-    for tool in xvfb-run xauth xdotool import convert compare python3 timeout; do
+    for tool in xvfb-run xauth xdotool xprop import convert compare python3 timeout; do
         command -v "$tool" >/dev/null || { echo "window_e2e: $tool is missing, skipped"; exit 77; }
     done
     work=$(mktemp -d)
@@ -43,6 +50,10 @@ trap cleanup EXIT
 wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier optimizer$' | head -n 1) ||
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # sets X, Y, WIDTH, HEIGHT
+# Docks and task bars show Zelvar's icon and find its menu entry zelvar.desktop.
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+[[ $(xprop -id "$wid" WM_CLASS) == 'WM_CLASS(STRING) = "zelvar", '* ]] ||
+    fail "the window's class is not zelvar's: $(xprop -id "$wid" WM_CLASS)"
 [[ $WIDTH -ge $((PLOT_X + PLOT_W)) && $HEIGHT -ge $((MEMO_Y + MEMO_H)) ]] ||
     fail "the window is ${WIDTH}x${HEIGHT}, too small for its controls"
 
@@ -108,14 +119,96 @@ QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" "$cli" plot png "$work/cli.png
 differ=$(compare -metric AE plot.png cli.png null: 2>&1 || true)
 [[ $differ == 0 ]] || fail "$differ pixels of the plot area differ from zelvar-cli's picture"
 
+# mark, then ended: waits up to 10 s for zelvar to end; sets its exit status
+# and the milliseconds from the mark to the end.
+mark() { started=$(date +%s%N); }
+ended() {
+    for _ in $(seq 1000); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    kill -0 "$pid" 2>/dev/null && fail "zelvar did not end within 10 s"
+    ms=$((($(date +%s%N) - started) / 1000000))
+    trap - EXIT
+    status=0
+    wait "$pid" || status=$?
+}
+
+mark
 python3 "$here/close_window.py" "$wid"
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the window did not close"
-trap - EXIT
-status=0
-wait "$pid" || status=$?
+ended
 [[ $status -eq 0 ]] || fail "zelvar exited with status $status: $(cat "$work/zelvar.err")"
+echo "window_e2e: closed at rest, ended after $ms ms"
+
+# start: a fresh zelvar and its main window's id in $pid and $wid.
+start() {
+    env -u QT_QPA_PLATFORM "$zelvar" >"$work/zelvar.out" 2>"$work/zelvar.err" &
+    pid=$!
+    trap cleanup EXIT
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier optimizer$' | head -n 1) ||
+        fail "the main window did not appear"
+    sleep 0.5
+}
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+type_into() {
+    click $((EDIT_X + 60)) $(($1 + 10))
+    xdotool key ctrl+a type "$2"
+}
+# The run of C1 and L1 on the default circuit that keeps finding improvements.
+accepting_run() {
+    type_into $ETOL2_Y 1e-12
+    type_into $EATTEMPTS_Y 50
+    click $((LIST_X + 20)) $((LIST_Y + 2 + ITEM_H / 2))
+    xdotool keydown ctrl
+    click $((LIST_X + 20)) $((LIST_Y + 2 + ITEM_H + ITEM_H / 2))
+    xdotool keyup ctrl
+    click $((BOPT_X + 28)) $((BOPT_Y + 12))
+}
+# A run keeps the program busy, a window at rest is idle: at least a fifth of
+# a second of CPU in one second, also on a loaded machine.
+busy() {
+    local before after
+    before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    sleep 1
+    after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    (((after - before) * 1000 / $(getconf CLK_TCK) >= 200)) || fail "no run in progress: $1"
+}
+
+start
+click $((BUTTON1_X + 50)) $((BUTTON1_Y + 12))
+timeout 10 xdotool search --sync --onlyvisible --name '^Ideal Magnifier Design$' >/dev/null ||
+    fail "the design dialog did not open"
+accepting_run
+busy "before the close"
+mark
+python3 "$here/close_window.py" "$wid"
+ended
+[[ $status -eq 0 ]] || fail "zelvar closed during a run exited with status $status: $(cat "$work/zelvar.err")"
+((ms < 5000)) || fail "zelvar closed during a run took $ms ms to end"
+echo "window_e2e: closed during a run with the design dialog open, ended after $ms ms"
+
+start
+accepting_run
+sleep 0.5
+click $((BOPT_X + 28)) $((BOPT_Y + 12))
+busy "before SIGTERM"
+mark
+kill -TERM "$pid"
+ended
+[[ $status -eq 0 ]] || fail "zelvar given SIGTERM during nested runs exited with status $status: $(cat "$work/zelvar.err")"
+((ms < 5000)) || fail "zelvar given SIGTERM during nested runs took $ms ms to end"
+echo "window_e2e: SIGTERM during nested runs, ended after $ms ms"
+
+# A run that finds nothing (no element selected, a hundred million attempts a
+# level) hears the close between its tries.
+start
+type_into $EATTEMPTS_Y 100000000
+click $((BOPT_X + 28)) $((BOPT_Y + 12))
+busy "before the close of a run that finds nothing"
+mark
+python3 "$here/close_window.py" "$wid"
+ended
+[[ $status -eq 0 ]] || fail "zelvar closed during a run that finds nothing exited with status $status"
+((ms < 5000)) || fail "zelvar closed during a run that finds nothing took $ms ms to end"
+echo "window_e2e: closed during a run that finds nothing, ended after $ms ms"
 echo "window_e2e: passed"

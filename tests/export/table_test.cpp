@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,18 +140,145 @@ TEST_F(TableTest, ShorterExportReplacesALongerOne)
     EXPECT_EQ(Table().size(), 367u);
 }
 
-struct TFailureCase {
+// Every name in the test's folder but kovrin.tab: temporary files left behind.
+std::vector<std::string> Leftovers(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "kovrin.tab")
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+const std::string OldTable = "t vc1 vc2 vc3 il1 il2 il3\r\n an older table\r\n";
+
+// The export replaces whatever stands at the name with the new table and
+// leaves alone what a link pointed to: nothing is written through the name.
+struct TReplacedCase {
     const char* name;
-    std::function<void(const fs::path&)> prepare;  // makes kovrin.tab unwritable
-    const char* message;
+    void (*prepare)(const fs::path& table);
 };
 
-class TableFailureTest : public TableTest, public ::testing::WithParamInterface<TFailureCase> {};
+class TableReplacesTest : public TableTest, public ::testing::WithParamInterface<TReplacedCase> {};
 
-// Failures that stop root too, since CI runs as root.
-TEST_P(TableFailureTest, StopsWithTheErrorBox)
+TEST_P(TableReplacesTest, WritesANewFileAtTheName)
 {
     GetParam().prepare(Directory / "kovrin.tab");
+
+    RunHandler(Button2Click);
+
+    EXPECT_TRUE(Window.ErrorBoxes.empty()) << Window.ErrorBoxes.front();
+    EXPECT_EQ(Window.Log.back(), Confirmation);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Directory / "kovrin.tab")));
+    EXPECT_TRUE(Table() == ReadWhole(ZELVAR_FIXTURES "/default-kovrin.tab")) << "the table differs from the fixture";
+    EXPECT_EQ(Leftovers(Directory), std::vector<std::string>{}) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TableReplacesTest,
+    ::testing::Values(
+        TReplacedCase{"OlderTable", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << OldTable; }},
+        TReplacedCase{"LinkToTheFullDevice", [](const fs::path& p) { fs::create_symlink("/dev/full", p); }},
+        TReplacedCase{"LinkToAReadOnlyProcFile",
+                      [](const fs::path& p) { fs::create_symlink("/proc/sys/kernel/ostype", p); }},
+        TReplacedCase{"LinkIntoAMissingFolder",
+                      [](const fs::path& p) { fs::create_symlink("/proc/zelvar-none/kovrin.tab", p); }},
+        TReplacedCase{"LinkLoop", [](const fs::path& p) { fs::create_symlink("kovrin.tab", p); }},
+        TReplacedCase{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }}),
+    [](const ::testing::TestParamInfo<TReplacedCase>& row) { return std::string(row.param.name); });
+
+// A link planted at the name does not redirect the export: the file it points
+// to keeps its bytes.
+TEST_F(TableTest, ALinkIsReplacedAndItsTargetKept)
+{
+    const fs::path victim = Directory / "victim.txt";
+    std::ofstream(victim, std::ios::binary) << "another user's file";
+    fs::create_symlink(victim, Directory / "kovrin.tab");
+
+    RunHandler(Button2Click);
+
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    EXPECT_FALSE(fs::is_symlink(Directory / "kovrin.tab"));
+    EXPECT_EQ(Table().size(), 17027u);
+    EXPECT_EQ(ReadWhole(victim), "another user's file");
+}
+
+TEST_F(TableTest, KeepsThePermissionBitsOfTheFileItReplaces)
+{
+    std::ofstream(Directory / "kovrin.tab", std::ios::binary) << OldTable;
+    fs::permissions(Directory / "kovrin.tab", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    RunHandler(Button2Click);
+
+    ASSERT_TRUE(Window.ErrorBoxes.empty());
+    EXPECT_EQ(fs::status(Directory / "kovrin.tab").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The resource limits that a case lowers, restored after it.
+class TableFailureTest : public TableTest {
+protected:
+    void SetUp() override
+    {
+        TableTest::SetUp();
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &SavedFileSize), 0);
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &SavedFiles), 0);
+        SavedXfsz = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    void TearDown() override
+    {
+        Restore();
+        TableTest::TearDown();
+    }
+
+    // The limits and the folder's permissions as they were before the case.
+    void Restore()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &SavedFileSize);
+        ::setrlimit(RLIMIT_NOFILE, &SavedFiles);
+        std::signal(SIGXFSZ, SavedXfsz);
+        if (fs::exists(Directory))
+            fs::permissions(Directory, fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    rlimit SavedFileSize{};
+    rlimit SavedFiles{};
+    void (*SavedXfsz)(int) = nullptr;
+};
+
+struct TFailureCase {
+    const char* name;
+    bool stopsRoot;  // false: root may write anyway, so the case is skipped for root
+    void (*prepare)(const fs::path& folder);
+    const char* message;
+    // The case takes every free descriptor away, with which the undefined
+    // behaviour sanitizer probes memory when it checks an object's type: it
+    // would report every first check that follows.
+    bool takesDescriptors = false;
+};
+
+void LowerLimit(int resource, rlim_t value)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(resource, &limit), 0);
+    limit.rlim_cur = value;
+    ASSERT_EQ(::setrlimit(resource, &limit), 0);
+}
+
+class TableFailsTest : public TableFailureTest, public ::testing::WithParamInterface<TFailureCase> {};
+
+// The export stops with the error box for the system's error; the log has
+// the expansions but no confirmation, and an older table stays whole.
+TEST_P(TableFailsTest, StopsWithTheErrorBoxAndKeepsTheOldTable)
+{
+    if (!GetParam().stopsRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root writes anyway";
+#ifdef ZELVAR_UBSAN
+    if (GetParam().takesDescriptors)
+        GTEST_SKIP() << "the sanitizer's type checks need descriptors (ReplaceFile's own test covers EMFILE)";
+#endif
+    std::ofstream(Directory / "kovrin.tab", std::ios::binary) << OldTable;
+    GetParam().prepare(Directory);
 
     RunHandler(Button2Click);
 
@@ -157,21 +287,65 @@ TEST_P(TableFailureTest, StopsWithTheErrorBox)
     EXPECT_EQ(Window.Log.front(), "");
     EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), Confirmation), 0);
     EXPECT_EQ(Window.Log.back(), "with t multiplied by   100000.000");
+    Restore();
+    EXPECT_EQ(Table(), OldTable);
+    EXPECT_EQ(Leftovers(Directory), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, TableFailureTest,
+    Failures, TableFailsTest,
     ::testing::Values(
-        TFailureCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "File access denied."},
-        TFailureCase{"FullDisk", [](const fs::path& p) { fs::create_symlink("/dev/full", p); }, "I/O error 112."},
-        TFailureCase{"ReadOnlyProcFile",
-                     [](const fs::path& p) { fs::create_symlink("/proc/sys/kernel/ostype", p); },
-                     "File access denied."},
-        TFailureCase{"MissingProcFolder",
-                     [](const fs::path& p) { fs::create_symlink("/proc/zelvar-none/kovrin.tab", p); },
-                     "Invalid filename."},
-        TFailureCase{"SymlinkLoop", [](const fs::path& p) { fs::create_symlink("kovrin.tab", p); },
-                     "Invalid filename."}),
+        // The file size limit is met midway through the table, as a full disk would be.
+        TFailureCase{"FileSizeLimit", true, [](const fs::path&) { LowerLimit(RLIMIT_FSIZE, 4096); }, "I/O error 27."},
+        // The lowest free descriptor is beyond the limit.
+        TFailureCase{"TooManyOpenFiles", true,
+                     [](const fs::path&) {
+                         const int free = ::dup(0);
+                         ::close(free);
+                         LowerLimit(RLIMIT_NOFILE, static_cast<rlim_t>(free));
+                     },
+                     "Too many open files.", true},
+        TFailureCase{
+            "UnwritableFolder", false,
+            [](const fs::path& folder) { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+            "File access denied."},
+        TFailureCase{"ReadOnlyTable", false,
+                     [](const fs::path& folder) { fs::permissions(folder / "kovrin.tab", fs::perms::owner_read); },
+                     "File access denied."}),
     [](const ::testing::TestParamInfo<TFailureCase>& row) { return std::string(row.param.name); });
 
-} // namespace
+// Failures that leave no older table to keep.
+TEST_F(TableFailureTest, AFolderAtTheNameIsAccessDenied)
+{
+    fs::create_directory(Directory / "kovrin.tab");
+    RunHandler(Button2Click);
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"File access denied."});
+    EXPECT_TRUE(fs::is_directory(Directory / "kovrin.tab"));
+    EXPECT_EQ(Leftovers(Directory), std::vector<std::string>{});
+}
+
+TEST_F(TableFailureTest, ARemovedCurrentFolderIsAnInvalidFilename)
+{
+    fs::remove(Directory);
+    RunHandler(Button2Click);
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Invalid filename."});
+    EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), Confirmation), 0);
+}
+
+// A circuit that grows without bound: R1 = -100 ohm over one second
+// overflows in row 46. The rows before it never reach the file.
+TEST_F(TableTest, AnArithmeticFaultMidwayKeepsTheOldTable)
+{
+    std::ofstream(Directory / "kovrin.tab", std::ios::binary) << OldTable;
+    Window.Text(TEditBox::Er1) = "-100";
+    Window.Text(TEditBox::Etmax) = "1";
+
+    RunHandler(Button2Click);
+
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Floating point overflow."});
+    EXPECT_EQ(std::count(Window.Log.begin(), Window.Log.end(), Confirmation), 0);
+    EXPECT_EQ(Table(), OldTable);
+    EXPECT_EQ(Leftovers(Directory), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gj/gj.h"
+#include "tests/support/near.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -195,8 +196,10 @@ TEST_F(GJTest, ZeroColumnIsSingularWhateverTheTolerance)
 {
     for (long double tolerance : {0.0L, 1e-6L}) {
         PivotTolerance = tolerance;
-        LoadSystem(3, 1, {{{1, 0}, {2, 0}, {3, 0}, {1, 0}}, {{2, 0}, {4, 0}, {0, 1}, {1, 0}}, {{0, 1}, {0, 2}, {5, 0}, {0, 0}}});
-        EXPECT_FALSE(SolveSystem()) << "tolerance " << static_cast<double>(tolerance);
+        LoadSystem(
+            3, 1,
+            {{{1, 0}, {2, 0}, {3, 0}, {1, 0}}, {{2, 0}, {4, 0}, {0, 1}, {1, 0}}, {{0, 1}, {0, 2}, {5, 0}, {0, 0}}});
+        EXPECT_FALSE(SolveSystem()) << "tolerance " << AllDigits(tolerance);
         EXPECT_TRUE(SystemAllocated()) << "a failed system stays allocated";
     }
 }
@@ -283,4 +286,4 @@ TEST_F(GJTest, RecordedEliminationGivesTheBitsOfAFullSolve)
     EXPECT_TRUE(SameBits(ImagResult, lastImag)) << "the last product of the last right-hand side";
 }
 
-} // namespace
+}  // namespace

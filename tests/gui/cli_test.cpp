@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -15,10 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -30,25 +35,13 @@
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
+#include "cli_fixture.h"
 #include "design/design.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"
+#include "tests/gui/cli_fixture.h"
 
 namespace {
-
-struct TRun {
-    int Status = -1;  // -1: crashed or timed out
-    QStringList Out;  // standard output, one element per line
-    QString Err;
-};
-
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.pop_back();
-    return lines;
-}
 
 QStringList ReadFixtureLines(const char* name)
 {
@@ -68,42 +61,6 @@ QStringList ToLines(const std::vector<std::string>& log)
 QImage Pixels(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
-
-class CliTest : public ::testing::Test {
-protected:
-    QTemporaryDir Dir;
-
-    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
-
-    QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
-
-    // Runs zelvar-cli in the temporary directory, with neither a display nor
-    // a platform chosen: it must pick the offscreen platform itself.
-    TRun Run(const QStringList& arguments) const
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // As in a desktop session; without it Qt warns on standard error.
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(Dir.path());
-        process.start(QStringLiteral(ZELVAR_CLI), arguments);
-        TRun run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        if (process.exitStatus() == QProcess::NormalExit)
-            run.Status = process.exitCode();
-        run.Out = SplitLines(QString::fromUtf8(process.readAllStandardOutput()));
-        run.Err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-};
 
 // The window and the tool run the same Plot: the lines that the button
 // appends to the log are the lines that "zelvar-cli plot" prints, and both
@@ -355,10 +312,12 @@ TEST_F(CliTest, JobsGiveTheSameOutput)
 // Each option fills its own edit box, and the texts are kept as typed.
 TEST_F(CliTest, OptionsSetTheirEditBoxes)
 {
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList arguments;
     QStringList expected;
     for (int i = 0; i < EditBoxCount; ++i) {
@@ -410,10 +369,11 @@ TEST_F(CliTest, UnwritableFilesEndTheRunWithStatusOne)
     EXPECT_FALSE(table.Out.filter(QStringLiteral("Output VC1:")).isEmpty());
     EXPECT_TRUE(table.Out.filter(QStringLiteral("Ec1=")).isEmpty());
 
+    // The reason follows the name.
     const QString nowhere = Path("missing/plot.png");
     const TRun png = Run({"png", nowhere, "inputs"});
     EXPECT_EQ(png.Status, 1);
-    EXPECT_EQ(png.Err, QStringLiteral("zelvar-cli: Cannot write %1.\n").arg(nowhere));
+    EXPECT_EQ(png.Err, QStringLiteral("zelvar-cli: Cannot write %1: No such file or directory.\n").arg(nowhere));
     EXPECT_TRUE(png.Out.isEmpty());
 }
 
@@ -426,10 +386,12 @@ TEST_F(CliTest, DesignThenPngShowsTheDesignedCircuit)
     ASSERT_EQ(designed.Status, 0) << designed.Err.toStdString();
     ASSERT_GE(designed.Out.size(), EditBoxCount);
     const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
+    // clang-format off
     const char* const options[EditBoxCount] = {
         "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
         "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
     };
+    // clang-format on
     QStringList paintDesigned;
     for (int i = 0; i < EditBoxCount; ++i)
         paintDesigned << QStringLiteral("--") + QLatin1String(options[i]) << boxes[i].section(QLatin1Char('='), 1);
@@ -504,9 +466,255 @@ TEST_F(CliTest, VersionAndHelp)
 
     const TRun help = Run({QStringLiteral("--help")});
     EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Err, QString());
+    // The program's name, not the path it was started by.
+    EXPECT_EQ(help.Out.value(0), QStringLiteral("Usage: zelvar-cli [options] ACTION..."));
     const QString text = help.Out.join(QLatin1Char('\n'));
-    for (const char* word : {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "--jobs <N>", "ACTION..."})
+    for (const char* word :
+         {"--k12 <TEXT>", "--select", "--mode <K:L:M>", "--no-update", "--jobs <N>", "\n  png FILE ", "\n  table "})
         EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+    // Qt takes no options here, so it offers no help on them.
+    EXPECT_FALSE(text.contains(QStringLiteral("help-all")));
+    EXPECT_EQ(Run({QStringLiteral("-h")}).Out, help.Out);
+}
+
+// Whatever platform the environment names, the tool runs offscreen, and an
+// argument that looks like one of Qt's is the tool's own.
+TEST_F(CliTest, RunsOffscreenWhateverPlatformIsNamed)
+{
+    ASSERT_EQ(Run({"png", Path("reference.png")}).Status, 0);
+    for (const char* platform : {"xcb", "eglfs", "wayland", "vnc", "nonsense"}) {
+        SCOPED_TRACE(platform);
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        const TRun run = Run({"--tol1", "-reverse", "--tol2", "-platform", "inputs", "png", Path("x.png")},
+                             environment);
+        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+        // Only the tool's own lines: the read-back of the two texts.
+        EXPECT_EQ(run.Err.toStdString(), "zelvar-cli: warning: --tol1 '-reverse' is read as 0\n"
+                                         "zelvar-cli: warning: --tol2 '-platform' is read as 0\n");
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol1=-reverse")));
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol2=-platform")));
+        EXPECT_EQ(ReadWhole(Path("x.png")), ReadWhole(Path("reference.png")));
+        EXPECT_EQ(Run({"--help"}, environment).Status, 0);
+    }
+}
+
+// Standard error holds only the tool's own lines, also where Qt would warn
+// about its runtime folder (a container, cron, ssh).
+TEST_F(CliTest, StandardErrorIsCleanWithoutARuntimeFolder)
+{
+    QTemporaryDir open;
+    ASSERT_TRUE(open.isValid());
+    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const char* const folders[] = {nullptr, "/nonexistent/zelvar-runtime", ""};
+    for (const char* folder : folders) {
+        QProcessEnvironment environment = Environment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (folder != nullptr)
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), *folder ? QLatin1String(folder) : open.path());
+        SCOPED_TRACE(folder == nullptr ? "unset" : *folder ? folder : "open to all");
+        const TRun run = Run({"plot", "table", "png", Path("p.png"), "svg", Path("p.svg")}, environment);
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Err.toStdString(), "");
+    }
+}
+
+// "-" is standard output: the same bytes that a file gets.
+TEST_F(CliTest, PictureToStandardOutput)
+{
+    for (const char* format : {"png", "svg"}) {
+        SCOPED_TRACE(format);
+        const QString file = Path("picture");
+        ASSERT_EQ(Run({"plot", format, file}).Status, 0);
+        QByteArray out;
+        const TRun run = Run({format, "-"}, Environment(), &out);
+        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Err, QString());
+        EXPECT_GT(out.size(), 1000);
+        EXPECT_EQ(out, ReadWhole(file));
+        EXPECT_FALSE(QFile::exists(Path("-")));
+    }
+}
+
+// png writes PNG and svg writes SVG whatever the file's name says.
+TEST_F(CliTest, TheActionChoosesTheFormat)
+{
+    const TRun run = Run({"svg", Path("drawing.png"), "png", Path("image.svg"), "png", Path("image.jpg")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(ReadWhole(Path("drawing.png")).startsWith("<?xml"));
+    EXPECT_TRUE(ReadWhole(Path("drawing.png")).contains("<svg"));
+    EXPECT_TRUE(ReadWhole(Path("image.svg")).startsWith("\x89PNG\r\n"));
+    EXPECT_EQ(ReadWhole(Path("image.jpg")), ReadWhole(Path("image.svg")));
+}
+
+struct TFullOutputCase {
+    const char* Why;
+    QStringList Arguments;
+    const char* Output;  // where standard output goes; null: the pipe to the test
+    const char* Error;   // the line on standard error
+};
+
+void PrintTo(const TFullOutputCase& row, std::ostream* out) { *out << row.Why; }
+
+class CliFullDiskTest : public CliTest, public ::testing::WithParamInterface<TFullOutputCase> {};
+
+// Nothing that failed is reported as success: a write to a full device ends
+// the run with status 1 and the reason, and the actions after it are not run.
+TEST_P(CliFullDiskTest, ExitsWithStatusOneAndTheReason)
+{
+    const TFullOutputCase& row = GetParam();
+    const QString target = Path("old.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), target));
+    const TRun run = Run(row.Arguments + QStringList{"table"}, Environment(), nullptr,
+                         row.Output != nullptr ? QLatin1String(row.Output) : QString());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, QLatin1String(row.Error) + QLatin1Char('\n'));
+    EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
+    // The link to the device is written through, never replaced.
+    EXPECT_EQ(QFileInfo(target).symLinkTarget(), QStringLiteral("/dev/full"));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList(QStringLiteral("old.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliFullDiskTest,
+    ::testing::Values(
+        TFullOutputCase{
+            "png", {"png", "/dev/full"}, nullptr, "zelvar-cli: Cannot write /dev/full: No space left on device."},
+        TFullOutputCase{"svg",
+                        {"plot", "svg", "/dev/full"},
+                        "/dev/null",
+                        "zelvar-cli: Cannot write /dev/full: No space left on device."},
+        TFullOutputCase{"png through a link",
+                        {"png", "old.png"},
+                        nullptr,
+                        "zelvar-cli: Cannot write old.png: No space left on device."},
+        TFullOutputCase{
+            "log", {"plot"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
+        TFullOutputCase{
+            "inputs", {"inputs"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
+        TFullOutputCase{"optimize",
+                        {"--select", "C2", "--R1", "5", "optimize"},
+                        "/dev/full",
+                        "zelvar-cli: Cannot write standard output: No space left on device."},
+        TFullOutputCase{"png to standard output",
+                        {"png", "-"},
+                        "/dev/full",
+                        "zelvar-cli: Cannot write standard output: No space left on device."},
+        TFullOutputCase{"svg to standard output",
+                        {"svg", "-"},
+                        "/dev/full",
+                        "zelvar-cli: Cannot write standard output: No space left on device."}),
+    [](const ::testing::TestParamInfo<TFullOutputCase>& row) {
+        std::string name = row.param.Why;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// --help and --version are output like any other.
+TEST_F(CliTest, HelpAndVersionToAFullDiskFail)
+{
+    for (const char* option : {"--help", "--version"}) {
+        const TRun run = Run({option}, Environment(), nullptr, QStringLiteral("/dev/full"));
+        EXPECT_EQ(run.Status, 1) << option;
+        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: Cannot write standard output: No space left on device.\n"));
+    }
+}
+
+// A reader that went away ends the tool at its next write, quietly, by
+// SIGPIPE as other Unix tools end, also when the caller ignores or blocks
+// the signal.
+TEST_F(CliTest, AClosedPipeEndsTheToolQuietly)
+{
+    struct TPipeCase {
+        const char* Why;
+        TSignalState Pipe;
+    };
+    for (const TPipeCase& row :
+         {TPipeCase{"default", TSignalState::Default}, TPipeCase{"ignored", TSignalState::Ignored},
+          TPipeCase{"blocked", TSignalState::Blocked}}) {
+        SCOPED_TRACE(row.Why);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        const TSpawnedRun run = Spawn({"plot", "table"}, ends[1], row.Pipe);
+        ::close(ends[1]);
+        EXPECT_TRUE(WIFSIGNALED(run.WaitStatus) && WTERMSIG(run.WaitStatus) == SIGPIPE) << "status " << run.WaitStatus;
+        EXPECT_EQ(run.Err, QByteArray());
+        // The first line already failed: the table was never written.
+        EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
+    }
+}
+
+// A standard output that is not open at all fails at the first write to it;
+// a run that writes nothing there is no failure.
+TEST_F(CliTest, AClosedStandardOutputFailsOnlyWhenWrittenTo)
+{
+    const TSpawnedRun quiet = Spawn({"png", "plot.png"}, -1, TSignalState::Default);
+    EXPECT_TRUE(WIFEXITED(quiet.WaitStatus) && WEXITSTATUS(quiet.WaitStatus) == 0) << "status " << quiet.WaitStatus;
+    EXPECT_EQ(quiet.Err, QByteArray());
+    EXPECT_TRUE(QFile::exists(Path("plot.png")));
+
+    const TSpawnedRun printing = Spawn({"inputs", "table"}, -1, TSignalState::Default);
+    EXPECT_TRUE(WIFEXITED(printing.WaitStatus) && WEXITSTATUS(printing.WaitStatus) == 1)
+        << "status " << printing.WaitStatus;
+    EXPECT_EQ(printing.Err, QByteArray("zelvar-cli: Cannot write standard output: Bad file descriptor.\n"));
+    EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
+}
+
+// A link planted at kovrin.tab does not redirect the table: the link is
+// replaced by the table and the file it pointed to keeps its bytes.
+TEST_F(CliTest, TableReplacesALinkAndKeepsItsTarget)
+{
+    QFile victim(Path("victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("another user's file");
+    victim.close();
+    ASSERT_TRUE(QFile::link(Path("victim.txt"), Path("kovrin.tab")));
+
+    const TRun run = Run({"table"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo(Path("kovrin.tab")).isSymLink());
+    EXPECT_EQ(ReadWhole(Path("kovrin.tab")), ReadWhole(QStringLiteral(ZELVAR_FIXTURES "/default-kovrin.tab")));
+    EXPECT_EQ(ReadWhole(Path("victim.txt")), QByteArray("another user's file"));
+}
+
+// Two Save tables at once, of 600 and of 50 points, leave one of the two
+// tables whole, never a mixture, and each reports its table written.
+TEST_F(CliTest, ConcurrentTablesLeaveOneWholeFile)
+{
+    const QStringList long_ = {"--points", "600", "table"};
+    const QStringList short_ = {"--points", "50", "table"};
+    ASSERT_EQ(Run(long_).Status, 0);
+    const QByteArray longTable = ReadWhole(Path("kovrin.tab"));
+    ASSERT_EQ(Run(short_).Status, 0);
+    const QByteArray shortTable = ReadWhole(Path("kovrin.tab"));
+    ASSERT_EQ(longTable.size(), 102027);
+    ASSERT_EQ(shortTable.size(), 27 + 170 * 50);
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        std::array<QProcess, 2> processes;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            processes[i].setProcessEnvironment(Environment());
+            processes[i].setWorkingDirectory(Dir.path());
+            processes[i].start(QStringLiteral(ZELVAR_CLI), i == 0 ? long_ : short_);
+        }
+        for (QProcess& process : processes) {
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 0);
+            EXPECT_TRUE(process.readAllStandardOutput().endsWith("Table written in file kovrin.tab\n"));
+        }
+        const QByteArray table = ReadWhole(Path("kovrin.tab"));
+        EXPECT_TRUE(table == longTable || table == shortTable) << "a mixed table of " << table.size() << " bytes";
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList(QStringLiteral("kovrin.tab")));
+    }
 }
 
 struct TUsageCase {
@@ -535,7 +743,10 @@ INSTANTIATE_TEST_SUITE_P(Cli, CliUsageTest,
                                            TUsageCase{"option without its value", {"table", "--C1"}},
                                            TUsageCase{"unknown action", {"table", "draw"}},
                                            TUsageCase{"png without a file", {"table", "png"}},
-                                           TUsageCase{"svg to a name without .svg", {"table", "svg", "plot.png"}},
+                                           TUsageCase{"svg without a file", {"svg"}},
+                                           TUsageCase{"Qt's platform option", {"-platform", "xcb", "table"}},
+                                           TUsageCase{"Qt's style option", {"table", "-style", "fusion"}},
+                                           TUsageCase{"Qt's help of its own options", {"--help-all"}},
                                            TUsageCase{"unknown element", {"--select", "C2,X9", "table"}},
                                            TUsageCase{"empty selection", {"--select", "", "table"}},
                                            TUsageCase{"criterion out of range", {"--criterion", "4", "table"}},

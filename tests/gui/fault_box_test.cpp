@@ -21,7 +21,7 @@ const TFaultCase FaultCases[] = {
 
 class TFaultBoxTest : public TWindowTest, public ::testing::WithParamInterface<TFaultCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(TFaultBoxTest, PlotShowsTheFaultAndKeepsWhatWasThere)
 {

@@ -121,50 +121,66 @@ protected:
     using TClock = std::chrono::steady_clock;
 };
 
-// Counts the close events that reach the window.
+// Notes when the first close event reaches the window.
 class TCloseWatch : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Close)
-            ++Closes;
+        if (event->type() == QEvent::Close && ++Closes == 1)
+            Heard = std::chrono::steady_clock::now();
         return false;
     }
     int Closes = 0;
+    std::chrono::steady_clock::time_point Heard;
 };
 
 }  // namespace
 
 // Between tries the run lets pending input through: Stop, pressed while a run
 // of a hundred million attempts per level finds nothing, is heard within
-// 100 ms, and a close of the window reaches it.
+// 100 ms, and so is a close of the window, which ends the run as Stop does.
 TEST_F(TQuietRunTest, StopAndCloseAreHeardWhileNothingIsAccepted)
 {
-    Edit("Etentativas")->setText(QStringLiteral("100000000"));
-    TCloseWatch watch;
-    Form1->installEventFilter(&watch);
-    const TClock::time_point start = TClock::now();
-    TClock::time_point heard;
-    int closesBeforeStop = -1;
-    QObject::connect(Button("Bstop"), &QPushButton::clicked, Form1.get(), [&] {
-        heard = TClock::now();
-        closesBeforeStop = watch.Closes;
-    });
-    QTimer::singleShot(100, Qt::PreciseTimer, Form1.get(), [this] { Form1->close(); });
-    QTimer::singleShot(300, Qt::PreciseTimer, Form1.get(), [this] { Button("Bstop")->click(); });
-    Button("Boptimize")->click();
-    Form1->removeEventFilter(&watch);
-    EXPECT_TRUE(Boxes.empty());
-    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(heard - start).count() - 300;
-    EXPECT_GE(late, 0);
-    EXPECT_LT(late, 100);
-    EXPECT_EQ(closesBeforeStop, 1);
-    const QStringList lines = LogLines();
-    const qsizetype interrupted = lines.indexOf(QStringLiteral("Interrupted"));
-    ASSERT_GE(interrupted, 0);
-    ASSERT_GT(lines.size(), interrupted + 1);
-    EXPECT_TRUE(lines[interrupted + 1].startsWith(QStringLiteral("Optimization complete. ")));
-    EXPECT_TRUE(lines[interrupted + 1].endsWith(QStringLiteral(" tries, 0 accepted.")));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Stop");
+        Edit("Etentativas")->setText(QStringLiteral("100000000"));
+        Memo()->clear();
+        TCloseWatch watch;
+        Form1->installEventFilter(&watch);
+        const TClock::time_point start = TClock::now();
+        TClock::time_point heard;
+        bool stopped = false;
+        const auto connection = QObject::connect(Button("Bstop"), &QPushButton::clicked, Form1.get(), [&] {
+            heard = TClock::now();
+            stopped = true;
+        });
+        QTimer::singleShot(200, Qt::PreciseTimer, Form1.get(), [this, close] {
+            if (close)
+                Form1->close();
+            else
+                Button("Bstop")->click();
+        });
+        Button("Boptimize")->click();
+        Form1->removeEventFilter(&watch);
+        QObject::disconnect(connection);
+        if (close) {
+            EXPECT_EQ(watch.Closes, 1);
+            heard = watch.Heard;
+        } else {
+            EXPECT_TRUE(stopped);
+        }
+        EXPECT_TRUE(Boxes.empty());
+        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(heard - start).count() - 200;
+        EXPECT_GE(late, 0);
+        EXPECT_LT(late, 100);
+        const QStringList lines = LogLines();
+        const qsizetype interrupted = lines.indexOf(QStringLiteral("Interrupted"));
+        ASSERT_GE(interrupted, 0);
+        ASSERT_GT(lines.size(), interrupted + 1);
+        EXPECT_TRUE(lines[interrupted + 1].startsWith(QStringLiteral("Optimization complete. ")));
+        EXPECT_TRUE(lines[interrupted + 1].endsWith(QStringLiteral(" tries, 0 accepted.")));
+        Form1->show();
+    }
 }
 
 // A paint of the plot area asked for during such a run (here with a new Tmax

@@ -16,7 +16,7 @@ bool Drawn(const QImage& image)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TWindowTest, FirstShowPaintsTheDefaultCircuitWithoutLogging)
 {
@@ -88,7 +88,8 @@ TEST_F(TWindowTest, ProcessPendingEventsRunsEventsQueuedByEvents)
         Form1.get(),
         [&] {
             ran.append("first");
-            QMetaObject::invokeMethod(Form1.get(), [&] { ran.append("second"); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                Form1.get(), [&] { ran.append("second"); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     Form1->ProcessPendingEvents();

@@ -1,6 +1,7 @@
-// The plot area's picture painted through the Qt canvas: the toolkit's pixel
+// The plot area's picture painted through the Qt canvas: the canvas's pixel
 // rules, the default circuit's frame, labels, legend and peak ring at their
 // pixels, the recording behind the SVG, and both file formats.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,89 @@ TEST_F(QtCanvasTest, TextHasItsTopLeftCornerAtThePointOnTheBrushColour)
             text += p == Yellow;
         }
     EXPECT_GE(text, 15);
+}
+
+// The strokes and fills of the plot without its text, drawn on an image of
+// the given device pixel ratio.
+QImage DrawStrokes(qreal ratio)
+{
+    QImage image(static_cast<int>(std::ceil(60 * ratio)), static_cast<int>(std::ceil(40 * ratio)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    TQtCanvas canvas(painter);
+    canvas.SetPenColour({255, 255, 255});
+    canvas.SetBrushColour({0, 0, 0});
+    canvas.Rectangle(0, 0, 60, 40);
+    canvas.SetPenStyle(TPenStyle::Dotted);
+    canvas.SetPenColour({128, 128, 128});
+    canvas.MoveTo(30, 3);
+    canvas.LineTo(30, 30);
+    canvas.MoveTo(10, 20);
+    canvas.LineTo(50, 20);
+    canvas.SetPenStyle(TPenStyle::Solid);
+    canvas.SetPenColour({255, 255, 0});
+    canvas.MoveTo(10, 3);
+    canvas.LineTo(10, 30);
+    canvas.LineTo(50, 30);
+    canvas.SetPenWidth(2);
+    canvas.SetPenColour({255, 0, 0});
+    canvas.MoveTo(40, 5);
+    canvas.LineTo(40, 15);
+    canvas.MoveTo(15, 35);
+    canvas.LineTo(45, 35);
+    canvas.SetPenWidth(1);
+    canvas.SetBrushColour({0, 255, 0});
+    canvas.Rectangle(14, 6, 25, 14);
+    painter.end();
+    return image;
+}
+
+// At twice the density every pixel of the plain picture is a block of 2 x 2
+// device pixels: the strokes lie where they lie at a ratio of 1.
+TEST(ScaledQtCanvasTest, TwiceTheDensityCoversTheSamePixels)
+{
+    const QImage plain = DrawStrokes(1.0);
+    const QImage scaled = DrawStrokes(2.0);
+    ASSERT_EQ(scaled.size(), QSize(120, 80));
+    for (int y = 0; y < scaled.height(); ++y)
+        for (int x = 0; x < scaled.width(); ++x)
+            ASSERT_EQ(At(scaled, x, y), At(plain, x / 2, y / 2)) << x << "," << y;
+}
+
+// At one and a half, a thin stroke is two device pixels wide wherever it
+// lies and a thick one three, and a dotted line still alternates.
+TEST(ScaledQtCanvasTest, StrokesAtOneAndAHalfAreEvenlyWide)
+{
+    const QImage image = DrawStrokes(1.5);
+    ASSERT_EQ(image.size(), QSize(90, 60));
+    // Runs of a colour across the stroke, on device rows and columns that
+    // cross it away from its ends and from other strokes.
+    auto across = [&](bool alongRow, int at, int from, int to, QRgb colour) {
+        int run = 0;
+        for (int i = from; i < to; ++i)
+            run += At(image, alongRow ? i : at, alongRow ? at : i) == colour;
+        return run;
+    };
+    for (int y : {10, 20, 33, 40})
+        EXPECT_EQ(across(true, y, 5, 25, Yellow), 2) << "vertical axis, row " << y;
+    for (int x : {30, 45, 60, 70})
+        EXPECT_EQ(across(false, x, 38, 52, Yellow), 2) << "horizontal axis, column " << x;
+    for (int y : {10, 12, 18})
+        EXPECT_EQ(across(true, y, 55, 65, Red), 3) << "thick vertical, row " << y;
+    for (int x : {30, 50, 60})
+        EXPECT_EQ(across(false, x, 48, 57, Red), 3) << "thick horizontal, column " << x;
+    EXPECT_GE(across(true, 0, 2, 88, White), 86) << "the border, two device pixels from the edge";
+    EXPECT_GE(across(true, 1, 2, 88, White), 86);
+    EXPECT_EQ(across(true, 2, 2, 88, White), 0);
+    int dots = 0, gaps = 0;
+    for (int x = 17; x < 73; ++x) {
+        const bool grey = At(image, x, 30) == Grey || At(image, x, 31) == Grey;
+        (grey ? dots : gaps) += 1;
+    }
+    EXPECT_GT(dots, 10);
+    EXPECT_GT(gaps, 10);
 }
 
 // The default circuit painted on a picture of the window's plot area.
@@ -372,19 +458,13 @@ TEST_F(PlotPictureTest, NewSizeGivesAFreshPictureOfThatSize)
     EXPECT_EQ(P(200, 180), Yellow);  // the time axis at H - 20
 }
 
-TEST_F(PlotPictureTest, SavesAsPngAndSvg)
+TEST_F(PlotPictureTest, EncodesAsPngAndSvg)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString png = dir.filePath(QStringLiteral("plot.png"));
-    const QString svg = dir.filePath(QStringLiteral("plot.svg"));
-    ASSERT_TRUE(Picture.save(png));
-    ASSERT_TRUE(Picture.save(svg));
-
-    QImage read(png);
-    ASSERT_FALSE(read.isNull());
+    QImage read;
+    ASSERT_TRUE(read.loadFromData(Picture.encode("png"), "PNG"));
     EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), Picture.image());
 
+    const QByteArray svg = Picture.encode("svg");
     QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
     EXPECT_EQ(renderer.viewBox(), QRect(0, 0, 761, 321));
@@ -395,14 +475,43 @@ TEST_F(PlotPictureTest, SavesAsPngAndSvg)
     painter.end();
     EXPECT_EQ(At(drawn, 5, 5), Black);
     EXPECT_EQ(At(drawn, 700, 200), Black);
+    EXPECT_TRUE(svg.contains("IL3*R"));
+    EXPECT_TRUE(svg.contains("1.500E-0005"));
+    // Ends as a whole document does.
+    EXPECT_TRUE(svg.trimmed().endsWith("</svg>"));
 
-    QFile file(svg);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains("IL3*R"));
-    EXPECT_TRUE(text.contains("1.500E-0005"));
-
-    EXPECT_FALSE(Picture.save(dir.filePath(QStringLiteral("missing/plot.png"))));
+    EXPECT_TRUE(Picture.encode("no-such-format").isEmpty());
 }
 
-} // namespace
+// The format is the one asked for, whatever the name says, and the bytes
+// reach the file whole or the error says why they did not.
+TEST_F(PlotPictureTest, WritesTheFormatAskedForOrTheError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString svgNamedPng = dir.filePath(QStringLiteral("drawing.png"));
+    ASSERT_EQ(Picture.write(svgNamedPng, "svg"), 0);
+    QFile file(svgNamedPng);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), Picture.encode("svg"));
+
+    struct TWriteCase {
+        const char* Name;
+        QString Path;
+        QByteArray Format;
+        int Error;
+    };
+    const TWriteCase cases[] = {
+        {"missing folder", dir.filePath(QStringLiteral("missing/plot.png")), "png", ENOENT},
+        {"full disk", QStringLiteral("/dev/full"), "png", ENOSPC},
+        {"full disk, SVG", QStringLiteral("/dev/full"), "svg", ENOSPC},
+        {"a folder", dir.path(), "png", EISDIR},
+        {"no such format", dir.filePath(QStringLiteral("plot.xyz")), "xyz", EINVAL},
+    };
+    for (const TWriteCase& c : cases)
+        EXPECT_EQ(Picture.write(c.Path, c.Format), c.Error) << c.Name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList(QStringLiteral("drawing.png")));
+}
+
+}  // namespace

@@ -43,9 +43,7 @@ protected:
         Form1->SetDesignWindow(Form2.get());
         InstallWindow(Form1.get());
         SavedReporter = ErrorReporter;
-        ErrorReporter = [this](QWidget*, const QString& title, const QString& text) {
-            Boxes.push_back({title, text});
-        };
+        ErrorReporter = [this](QWidget*, const QString& title, const QString& text) { Boxes.push_back({title, text}); };
     }
 
     void TearDown() override
@@ -56,8 +54,7 @@ protected:
         Form1.reset();
     }
 
-    template <class TControl>
-    TControl* Find(QWidget* window, const char* name) const
+    template <class TControl> TControl* Find(QWidget* window, const char* name) const
     {
         auto* control = window->findChild<TControl*>(QLatin1String(name));
         EXPECT_NE(control, nullptr) << name;

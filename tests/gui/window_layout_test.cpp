@@ -1,4 +1,4 @@
-// Every control of both windows against the window design: kind, name,
+// Every control of both windows against their layout tables: kind, name,
 // place, size, text, enabled state, creation (stacking) order and tab order;
 // the fonts, the element list, the criterion group and the log's first lines.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 
 #include "app/shell/version.h"
 #include "tests/gui/window_fixture.h"
@@ -25,7 +26,7 @@ struct TControlRow {
     TKind Kind;
     const char* Text;  // caption or initial text; null where the control shows no single text
     int Left, Top, Width, Height;
-    int TabOrder;      // -1: not a tab stop
+    int TabOrder;  // -1: not a tab stop
 };
 
 // Form1, in creation order.
@@ -103,16 +104,26 @@ const TControlRow DesignControls[] = {
 
 bool IsKind(const QWidget* control, TKind kind)
 {
+    // clang-format off
     switch (kind) {
-    case TKind::Label: return qobject_cast<const QLabel*>(control) != nullptr;
-    case TKind::PaintBox: return dynamic_cast<const TPaintBox*>(control) != nullptr;
-    case TKind::Edit: return qobject_cast<const QLineEdit*>(control) != nullptr;
-    case TKind::Button: return qobject_cast<const QPushButton*>(control) != nullptr;
-    case TKind::Memo: return qobject_cast<const QPlainTextEdit*>(control) != nullptr;
-    case TKind::ListBox: return qobject_cast<const QListWidget*>(control) != nullptr;
-    case TKind::RadioGroup: return qobject_cast<const QGroupBox*>(control) != nullptr;
-    case TKind::CheckBox: return qobject_cast<const QCheckBox*>(control) != nullptr;
+    case TKind::Label:
+        return qobject_cast<const QLabel*>(control) != nullptr;
+    case TKind::PaintBox:
+        return dynamic_cast<const TPaintBox*>(control) != nullptr;
+    case TKind::Edit:
+        return qobject_cast<const QLineEdit*>(control) != nullptr;
+    case TKind::Button:
+        return qobject_cast<const QPushButton*>(control) != nullptr;
+    case TKind::Memo:
+        return qobject_cast<const QPlainTextEdit*>(control) != nullptr;
+    case TKind::ListBox:
+        return qobject_cast<const QListWidget*>(control) != nullptr;
+    case TKind::RadioGroup:
+        return qobject_cast<const QGroupBox*>(control) != nullptr;
+    case TKind::CheckBox:
+        return qobject_cast<const QCheckBox*>(control) != nullptr;
     }
+    // clang-format on
     return false;
 }
 
@@ -176,8 +187,7 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
         // Only Stop waits for a run of the optimizer.
         EXPECT_EQ(control->isEnabled(), QLatin1String(row->Name) != QLatin1String("Bstop"));
         if (row->Kind == TKind::Label) {
-            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width)
-                << "caption cut off";
+            EXPECT_LE(control->fontMetrics().horizontalAdvance(TextOf(control)), row->Width) << "caption cut off";
         }
         if (row->TabOrder >= 0)
             tabStops.emplace_back(row->TabOrder, QLatin1String(row->Name));
@@ -192,14 +202,14 @@ void CheckControls(QWidget& window, const TControlRow* begin, const TControlRow*
     EXPECT_EQ(TabOrder(first), expectedTabs);
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(TWindowTest, MainWindowControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, MainWindowControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form1, std::begin(MainControls), std::end(MainControls));
 }
 
-TEST_F(TWindowTest, DesignDialogControlsAreThoseOfTheDesign)
+TEST_F(TWindowTest, DesignDialogControlsAreThoseOfItsLayoutTable)
 {
     CheckControls(*Form2, std::begin(DesignControls), std::end(DesignControls));
     for (const char* name : {"Label1", "Label2", "Label3"}) {
@@ -283,6 +293,32 @@ TEST_F(TWindowTest, CriterionGroupStartsAtMaximumVoltage)
     buttons[2]->setChecked(true);
     EXPECT_EQ(Form1->CriterionIndex(), 2);
     EXPECT_FALSE(buttons[0]->isChecked());
+}
+
+// The frame's top line runs through the middle of the caption, clear of the
+// first item's circle, as the window toolkit draws a radio group.
+TEST_F(TWindowTest, CriterionFrameRunsAboveTheFirstItem)
+{
+    Form1->show();
+    Drain();
+    auto* group = Find<QGroupBox>(Form1.get(), "RGopt");
+    QRadioButton* first = group->findChildren<QRadioButton*>().at(0);
+    QStyleOptionButton option;
+    option.initFrom(first);
+    const QRect circle = first->style()
+                             ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, first)
+                             .translated(first->geometry().topLeft());
+    const QImage image = group->grab().toImage();
+    const QRgb face = group->palette().color(QPalette::Window).rgb();
+    // Right of the caption, the first row off the window's colour is the line.
+    int line = -1;
+    for (int y = 0; y < circle.bottom() && line < 0; ++y)
+        if (image.pixel(150, y) != face)
+            line = y;
+    ASSERT_GE(line, 0);
+    EXPECT_LE(line + 3, circle.top());
+    EXPECT_LT(line, QFontMetrics(group->font()).height()) << "beside the caption";
+    EXPECT_EQ(group->title(), QStringLiteral("Optimize for:"));
 }
 
 TEST_F(TWindowTest, LogShowsTheInitialText)

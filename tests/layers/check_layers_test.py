@@ -18,6 +18,8 @@ GOOD = {
     "plot/plot.cpp": '#include "plot/plot.h"\n#include "analysis/analysis_state.h"\n',
     "app/main_window.cpp": '#include <QWidget>\n#include "plot/plot.h"\n#include "app/shell/formats.h"\n',
     "tests/plot/plot_test.cpp": '#include "app/main_window.h"\n',
+    "study/study.cpp": '#include "plot/plot.h"\n#include <unistd.h>\n',
+    "study/figure/study_figure.cpp": '#include <QWidget>\n#include "study/study.h"\n',
 }
 
 # Each case: the file added to the good tree, and the text its failure names.
@@ -28,6 +30,8 @@ BAD = [
     ("gj/gj.cpp", '#include "core/extended.h"\n#include "analysis/analysis_state.h"\n', "gj/gj.cpp:2: gj may not include"),
     ("plot/plot.h", "#include <QColor>\n", "plot/plot.h:1: Qt header <QColor> in the Qt-free layer plot"),
     ("widgets/x.cpp", "\n", "widgets/x.cpp: not in any layer"),
+    ("study/study_run.cpp", "#include <QString>\n", "study/study_run.cpp:1: Qt header <QString> in the Qt-free layer study"),
+    ("study/figure/x.cpp", '#include "cli/cli_study.h"\n', "study/figure/x.cpp:1: study/figure may not include cli/cli_study.h"),
 ]
 
 

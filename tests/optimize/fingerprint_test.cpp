@@ -202,7 +202,7 @@ std::string FingerprintOf(int index, std::mt19937_64& random)
     const bool optimize = index % 4 == 0;
     if (optimize) {
         window.Criterion = static_cast<int>(random() % 4);
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < ElementCount; ++i)
             window.Selected[i] = random() % 3 == 0;
     }
     State = TAnalysisState{};
@@ -250,13 +250,8 @@ TEST(Fingerprint, RandomCircuitsGiveTheRecordedResultsBitForBit)
 {
     std::mt19937_64 random(20261222);
     std::vector<std::string> lines;
-    for (int i = 0; i < CircuitCount; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < CircuitCount; ++i)
         lines.push_back(FingerprintOf(i, random));
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (ms > 20)
-            printf("slow %d %.1f ms %s\n", i, ms, lines.back().c_str());
-    }
 
     if (const char* out = std::getenv("ZELVAR_WRITE_FINGERPRINT")) {
         std::ofstream file(out);

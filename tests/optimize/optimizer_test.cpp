@@ -12,6 +12,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "plot/plot.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -103,23 +104,25 @@ protected:
 
 TEST_F(OptimizerTest, FirstSixDrawsAfterStart)
 {
+    // Each value seed / 2^32 written out whole: it has 32 bits at most, so
+    // the literal is exact.
     struct Row {
         std::uint32_t seed;
-        double value;
+        long double value;
     };
     const Row rows[] = {
-        {1u, 2.3283064365386963e-10},
-        {134775814u, 0.031379939522594213},
-        {3698175007u, 0.8610484672244638},
-        {870078620u, 0.20258096512407064},
-        {1172187917u, 0.2729212671983987},
-        {2884733762u, 0.6716544185765088},
+        {1u, 2.3283064365386962890625e-10L},
+        {134775814u, 0.0313799395225942134857177734375L},
+        {3698175007u, 0.86104846722446382045745849609375L},
+        {870078620u, 0.202580965124070644378662109375L},
+        {1172187917u, 0.27292126719839870929718017578125L},
+        {2884733762u, 0.6716544185765087604522705078125L},
     };
     for (const Row& row : rows) {
         Extended r = UniformRandom();
         EXPECT_EQ(RandomSeed, row.seed);
         EXPECT_EQ(r.v, static_cast<long double>(row.seed) * 0x1p-32L);
-        EXPECT_EQ(static_cast<double>(r.v), row.value);
+        EXPECT_EQ(r.v, row.value) << AllDigits(r.v);
     }
 }
 
@@ -204,18 +207,17 @@ TEST_P(OptimizerSettingsTest, TriesPerLevel)
     EXPECT_EQ(Summaries(), std::vector<std::string>{GetParam().summary});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, OptimizerSettingsTest,
-    ::testing::Values(
-        // Levels 0.1, 0.01 and 0.001 (not below the final 0.001), then 0.0001 ends.
-        TSettingsCase{"0.1", "10", "Optimization complete. 33 tries, 0 accepted."},
-        TSettingsCase{"0.1", "0", "Optimization complete. 3 tries, 0 accepted."},
-        TSettingsCase{"0.1", "10.5", "Optimization complete. 33 tries, 0 accepted."},
-        TSettingsCase{"0.1", "2.9", "Optimization complete. 9 tries, 0 accepted."},
-        TSettingsCase{"0.1", "-1", "Optimization complete. 3 tries, 0 accepted."},
-        // Below FinalTol already: the stop is tested only after a reduction.
-        TSettingsCase{"0.0005", "10", "Optimization complete. 11 tries, 0 accepted."},
-        TSettingsCase{"1", "10", "Optimization complete. 44 tries, 0 accepted."}));
+INSTANTIATE_TEST_SUITE_P(Settings, OptimizerSettingsTest,
+                         ::testing::Values(
+                             // Levels 0.1, 0.01 and 0.001 (not below the final 0.001), then 0.0001 ends.
+                             TSettingsCase{"0.1", "10", "Optimization complete. 33 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "0", "Optimization complete. 3 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "10.5", "Optimization complete. 33 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "2.9", "Optimization complete. 9 tries, 0 accepted."},
+                             TSettingsCase{"0.1", "-1", "Optimization complete. 3 tries, 0 accepted."},
+                             // Below FinalTol already: the stop is tested only after a reduction.
+                             TSettingsCase{"0.0005", "10", "Optimization complete. 11 tries, 0 accepted."},
+                             TSettingsCase{"1", "10", "Optimization complete. 44 tries, 0 accepted."}));
 
 TEST_F(OptimizerTest, NegativeAttemptsReduceAfterAcceptedTriesToo)
 {
@@ -311,8 +313,7 @@ TEST_P(OptimizerK12Test, TrialAboveOneBecomesPointNineNineNine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, OptimizerK12Test,
-                         ::testing::Values(TK12Case{"0.6", 0.999L}, TK12Case{"0.5", 1.0L},
-                                           TK12Case{"0.25", 0.5L}));
+                         ::testing::Values(TK12Case{"0.6", 0.999L}, TK12Case{"0.5", 1.0L}, TK12Case{"0.25", 0.5L}));
 
 TEST_F(OptimizerTest, NoLowerLimitForK12)
 {
@@ -346,7 +347,7 @@ TEST_P(OptimizerCriterionTest, LossyCircuitImprovesAndRepeatsOnAFreshStart)
     EXPECT_GT(std::fabs(after), std::fabs(before)) << first;
     EXPECT_EQ(first.find(", 0 accepted."), std::string::npos) << first;
     // The edit boxes hold the last accepted try, which the finish restored.
-    EXPECT_NEAR(static_cast<double>(ReadNumber(c2Text).v / State.C2.v), 1.0, 1e-14);
+    EXPECT_EXTENDED_NEAR(ReadNumber(c2Text).v / State.C2.v, 1.0L, 1e-14L);
     EXPECT_EQ(Window.Text(TEditBox::Er1), "4");
 
     // A fresh start (program start: seed 0, the same texts) repeats the run.
@@ -473,7 +474,8 @@ TEST_F(OptimizerTest, SelectionAndCriterionAreReadAtEveryTry)
     int tries = static_cast<int>(Window.TrialC2.size());
     EXPECT_GE(tries - triesAtEvent, 11);
     EXPECT_LE(tries - triesAtEvent, 33);
-    EXPECT_EQ(Summaries(), std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
+    EXPECT_EQ(Summaries(),
+              std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
 }
 
 TEST_F(OptimizerTest, FinalTolOfZeroReadDuringARunStillEnds)
@@ -497,7 +499,8 @@ TEST_F(OptimizerTest, FinalTolOfZeroReadDuringARunStillEnds)
     int tries = static_cast<int>(Window.TrialC2.size());
     EXPECT_GT(tries - triesAtEvent, 4900);
     EXPECT_LT(tries - triesAtEvent, 5000);
-    EXPECT_EQ(Summaries(), std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
+    EXPECT_EQ(Summaries(),
+              std::vector<std::string>{"Optimization complete. " + FormatInt(tries) + " tries, 1 accepted."});
 }
 
 TEST_F(OptimizerTest, FaultEndsTheRunWithoutSummary)
@@ -522,4 +525,4 @@ TEST_F(OptimizerTest, FaultEndsTheRunWithoutSummary)
     EXPECT_TRUE(State.StopRequested);
 }
 
-} // namespace
+}  // namespace

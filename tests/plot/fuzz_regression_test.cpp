@@ -21,4 +21,4 @@ TEST_F(PlotFuzzRegressionTest, PeakSearchEndsInAWindowOfAFewUnitsOfTheLastPlace)
     EXPECT_LE(State.PeakTime, State.SampleTimes[State.Points]);
 }
 
-} // namespace
+}  // namespace

@@ -3,6 +3,7 @@
 // or the whole press.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "plot/plot.h"
 #include "plot_test_support.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/near.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -67,7 +70,7 @@ TEST_F(PeakReportTest, DefaultPeakHoldsAllTheEnergyInC3)
     const long double twoPiMicroseconds = 6.283185307179586476925e-6L;
     EXPECT_LT(std::fabs(State.PeakTime.v - twoPiMicroseconds), State.TimeStep.v * 1e-5L);
     const TOutputRecord* o = State.Outputs;
-    EXPECT_NEAR(static_cast<double>(std::fabs(o[VC3].PeakValue.v)), 10.0, 1e-9);
+    EXPECT_EXTENDED_NEAR(std::fabs(o[VC3].PeakValue.v), 10.0L, 1e-9L);
     EXPECT_EQ(o[VC3].LargestSample.v, o[VC3].PeakValue.v);
 
     const long double e0 = State.C1.v / 2;
@@ -80,7 +83,7 @@ TEST_F(PeakReportTest, DefaultPeakHoldsAllTheEnergyInC3)
         (o[IL3].PeakValue.v / r) * (o[IL3].PeakValue.v / r) * State.L3.v / 2,
     };
     for (long double energy : stores)
-        EXPECT_LT(static_cast<double>(energy / e0), 1e-12);
+        EXPECT_LT(energy / e0, 1e-12L) << AllDigits(energy / e0);
 }
 
 TEST_F(PeakReportTest, ReportOfGivenValuesCharacterForCharacter)
@@ -150,4 +153,80 @@ TEST_F(PeakReportTest, NoInitialChargeStopsTheReportAtTheFirstEnergy)
     EXPECT_EQ(tail[8], "(fpri/fthi)^2: 0.545455");
 }
 
-} // namespace
+struct TQuietReportCase {
+    const char* Why;
+    std::vector<std::pair<TEditBox, std::string>> Texts;
+    std::function<void()> Tweak;  // applied to State after the plot
+    const char* Fault;            // nullptr when the report runs to its end
+    std::size_t LinesBeforeFault;
+};
+
+// Every field of a report, in declared order, for comparing two of them.
+std::vector<Extended> Fields(const TPeakReport& r)
+{
+    return {r.PeakTimeUs, r.VC3,      r.VC2,      r.VC2Max,          r.VC1,      r.VC1Max,         r.IL3mA,
+            r.IL3MaxmA,   r.IL2mA,    r.IL2MaxmA, r.IL1mA,           r.IL1MaxmA, r.SecondaryRatio, r.ThirdRatio,
+            r.IL1,        r.IL2,      r.IL3,      r.EnergyL1,        r.EnergyL2, r.EnergyL3,       r.EnergyM12,
+            r.EnergyC1,   r.EnergyC2, r.EnergyC3, r.EnergyRemaining, r.Ratio2,   r.Ratio3};
+}
+
+// The report's values formed without the log are those of the logged report,
+// bit for bit, and a fault stops both at the same line with the same text;
+// the quiet one logs nothing.
+TEST_F(PeakReportTest, QuietReportFormsTheLoggedValuesAndFaults)
+{
+    const TQuietReportCase cases[] = {
+        {"default circuit", {}, nullptr, nullptr, 18},
+        {"lossy circuit", {{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}}, nullptr, nullptr, 18},
+        {"zero R factor", {{TEditBox::Ert, "0"}}, nullptr, "Invalid floating point operation.", 4},
+        {"no initial charge", {{TEditBox::Evc1, "0"}}, nullptr, "Invalid floating point operation.", 9},
+        // Of the two ratios of the last line the later is formed first:
+        // 0/0 before 1/0.
+        {"ratios over a zero frequency",
+         {},
+         [] {
+             State.RootIm[1] = 0;
+             State.RootIm[3] = 1;
+             State.RootIm[5] = 0;
+         },
+         "Invalid floating point operation.",
+         17},
+    };
+    for (const TQuietReportCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        State = TAnalysisState{};
+        Window = THeadlessWindow{};
+        Window.Canvas = &Canvas;
+        for (const auto& [box, text] : c.Texts)
+            SetText(box, text);
+        RunHandler(PaintBox1Paint);
+        ASSERT_TRUE(Window.ErrorBoxes.empty());
+        if (c.Tweak)
+            c.Tweak();
+
+        TPeakReport quiet;
+        TPeakReport logged;
+        std::string quietFault, loggedFault;
+        try {
+            FormPeakReport(quiet, false);
+        } catch (const TFault& fault) {
+            quietFault = fault.what();
+        }
+        EXPECT_TRUE(Window.Log.empty());
+        try {
+            FormPeakReport(logged, true);
+        } catch (const TFault& fault) {
+            loggedFault = fault.what();
+        }
+        EXPECT_EQ(quietFault, c.Fault ? c.Fault : "");
+        EXPECT_EQ(loggedFault, quietFault);
+        EXPECT_EQ(Window.Log.size(), c.LinesBeforeFault);
+        if (c.Fault != nullptr)
+            continue;
+        const std::vector<Extended> a = Fields(quiet), b = Fields(logged);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(SameBits(a[i], b[i])) << "field " << i;
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "plot/peak.h"
 #include "plot/plot.h"
 #include "plot_test_support.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ TEST_F(PlotCurvesTest, ReversedWindowDrawsNoTimeGridAndStopsTheSearchAfterOneSte
     EXPECT_LT(length, 0.0L);
     const long double share = (State.PeakTime.v - bracket.A.v) / length;
     const long double oneStep = std::min(std::fabs(share - 0.309017L), std::fabs(share - 0.690983L));
-    EXPECT_LT(static_cast<double>(oneStep), 1e-5) << static_cast<double>(share);
+    EXPECT_LT(oneStep, 1e-5L) << "share " << AllDigits(share);
 }
 
 // VC1(0) = 0 leaves every output zero; VC3's LargestIndex still holds the
@@ -309,4 +310,4 @@ TEST_F(PlotCurvesTest, NoVc3SampleAboveZeroKeepsTheSearchInsideTheWindow)
         EXPECT_EQ(State.Outputs[a].PeakValue.v, 0.0L);
 }
 
-} // namespace
+}  // namespace

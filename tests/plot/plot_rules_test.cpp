@@ -7,6 +7,7 @@
 #include "analysis/analysis_state.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
+#include "tests/support/near.h"
 
 namespace {
 
@@ -18,12 +19,11 @@ struct TPixelCase {
 TEST(ClampPixel, ClampsFarValuesAndRoundsTiesToEven)
 {
     const TPixelCase cases[] = {
-        {5000.2L, 5000}, {-5000.2L, -5000}, {4999.7L, 5000}, {-4999.5L, -5000},
-        {2.5L, 2},       {3.5L, 4},         {-0.5L, 0},      {1e30L, 5000},
-        {-1e30L, -5000}, {5000.0L, 5000},   {-5000.0L, -5000},
+        {5000.2L, 5000}, {-5000.2L, -5000}, {4999.7L, 5000}, {-4999.5L, -5000}, {2.5L, 2},         {3.5L, 4},
+        {-0.5L, 0},      {1e30L, 5000},     {-1e30L, -5000}, {5000.0L, 5000},   {-5000.0L, -5000},
     };
     for (const TPixelCase& c : cases)
-        EXPECT_EQ(ClampPixel(c.Value), c.Expected) << static_cast<double>(c.Value);
+        EXPECT_EQ(ClampPixel(c.Value), c.Expected) << AllDigits(c.Value);
 }
 
 struct TGridCase {
@@ -35,13 +35,12 @@ struct TGridCase {
 TEST(GridStep, LargestPowerOfTenNotAboveTheRangeWithItsMargin)
 {
     const TGridCase cases[] = {
-        {9.99999L, 10.0L}, {9.9999L, 1.0L},  {10.0L, 10.0L},   {1.0L, 1.0L},
-        {0.99L, 0.1L},     {22.0L, 10.0L},   {15e-6L, 1e-5L},  {99.9L, 10.0L},
-        {1.0000022L, 1.0L}, {0.0999999L, 0.1L},
+        {9.99999L, 10.0L}, {9.9999L, 1.0L}, {10.0L, 10.0L}, {1.0L, 1.0L},       {0.99L, 0.1L},
+        {22.0L, 10.0L},    {15e-6L, 1e-5L}, {99.9L, 10.0L}, {1.0000022L, 1.0L}, {0.0999999L, 0.1L},
     };
     for (const TGridCase& c : cases) {
         const long double step = GridStep(c.Range).v;
-        EXPECT_NEAR(static_cast<double>(step / c.Step), 1.0, 1e-15) << static_cast<double>(c.Range);
+        EXPECT_EXTENDED_NEAR(step / c.Step, 1.0L, 1e-15L) << "range " << AllDigits(c.Range);
     }
 }
 
@@ -76,7 +75,7 @@ struct TBracketCase {
     const char* What;
     std::vector<long double> Samples;  // VC3 samples 1..Points
     int LargestIndex;
-    int A, B;                          // sample numbers of the bracket's ends
+    int A, B;  // sample numbers of the bracket's ends
 };
 
 class ChoosePeakBracketTest : public ::testing::TestWithParam<TBracketCase> {
@@ -107,27 +106,25 @@ TEST_P(ChoosePeakBracketTest, OneSampleStepAtTheLargestSample)
     EXPECT_EQ(bracket.B.v, 10.0L * c.B);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChoosePeakBracketTest,
-    ::testing::Values(
-        TBracketCase{"first", {5, 4, 3, 2, 1}, 1, 1, 2},
-        TBracketCase{"last", {1, 2, 3, 4, 5}, 5, 4, 5},
-        TBracketCase{"last of two", {1, -2}, 2, 1, 2},
-        TBracketCase{"first of two", {-2, 1}, 1, 1, 2},
-        TBracketCase{"larger left", {1, 4, 5, 3, 1}, 3, 2, 3},
-        TBracketCase{"larger right", {1, 3, 5, 4, 1}, 3, 3, 4},
-        TBracketCase{"equal neighbours", {1, 4, 5, 4, 1}, 3, 3, 4},
-        TBracketCase{"equal magnitudes", {1, -4, 5, 4, 1}, 3, 3, 4},
-        TBracketCase{"negative peak", {0, -5, -6, 3, 0}, 3, 2, 3},
-        TBracketCase{"all zero, stale index beyond Points", {0, 0, 0, 0}, 599, 1, 2},
-        TBracketCase{"all zero, stale index inside", {0, 0, 0, 0}, 3, 1, 2},
-        TBracketCase{"all zero, index never set", {0, 0, 0}, 0, 1, 2}),
-    [](const ::testing::TestParamInfo<TBracketCase>& param) {
-        std::string name = param.param.What;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, ChoosePeakBracketTest,
+                         ::testing::Values(TBracketCase{"first", {5, 4, 3, 2, 1}, 1, 1, 2},
+                                           TBracketCase{"last", {1, 2, 3, 4, 5}, 5, 4, 5},
+                                           TBracketCase{"last of two", {1, -2}, 2, 1, 2},
+                                           TBracketCase{"first of two", {-2, 1}, 1, 1, 2},
+                                           TBracketCase{"larger left", {1, 4, 5, 3, 1}, 3, 2, 3},
+                                           TBracketCase{"larger right", {1, 3, 5, 4, 1}, 3, 3, 4},
+                                           TBracketCase{"equal neighbours", {1, 4, 5, 4, 1}, 3, 3, 4},
+                                           TBracketCase{"equal magnitudes", {1, -4, 5, 4, 1}, 3, 3, 4},
+                                           TBracketCase{"negative peak", {0, -5, -6, 3, 0}, 3, 2, 3},
+                                           TBracketCase{"all zero, stale index beyond Points", {0, 0, 0, 0}, 599, 1, 2},
+                                           TBracketCase{"all zero, stale index inside", {0, 0, 0, 0}, 3, 1, 2},
+                                           TBracketCase{"all zero, index never set", {0, 0, 0}, 0, 1, 2}),
+                         [](const ::testing::TestParamInfo<TBracketCase>& param) {
+                             std::string name = param.param.What;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
-} // namespace
+}  // namespace

@@ -40,7 +40,7 @@ std::string Quoted(const char* name, const std::string& quoted)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string DescribeOp(const TCanvasOp& op)
 {

@@ -61,4 +61,4 @@ TEST(RecordingCanvas, ReplayRepeatsTheDrawingWithoutTheMeasures)
     EXPECT_EQ(all.back(), "Arc 1 2 7 8 0 0 0 0");
 }
 
-} // namespace
+}  // namespace

@@ -173,12 +173,7 @@ TEST(FormatInt, WritesDigitsAndMinus)
         std::int32_t N;
         const char* Text;
     } cases[] = {
-        {600, "600"},
-        {-5, "-5"},
-        {0, "0"},
-        {INT32_MAX, "2147483647"},
-        {INT32_MIN, "-2147483648"},
-        {-10, "-10"},
+        {600, "600"}, {-5, "-5"}, {0, "0"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {-10, "-10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -186,4 +181,12 @@ TEST(FormatInt, WritesDigitsAndMinus)
     }
 }
 
-} // namespace
+TEST(FormatSignificant, GivesSeventeenDigits)
+{
+    EXPECT_EQ(FormatSignificant(Extended(0)), "0");
+    EXPECT_EQ(FormatSignificant(Extended(15e-6L) / Extended(99)), "1.5151515151515152e-07");
+    EXPECT_EQ(FormatSignificant(Extended(1.0L / 3.0L)), "0.33333333333333333");
+    EXPECT_EQ(FormatSignificant(Extended(-1000)), "-1000");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "app/circuit_window.h"
+
+#include <cstring>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "core/file_replace.h"
+
+namespace {
+
+const QString Filter = QStringLiteral("Zelvar circuit (*.zelvar)");
+
+// The folder of the last circuit file opened or saved in this session.
+QString LastFolder;
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SetText(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(FromUtf8(text));
+    edit->setCursorPosition(0);
+}
+
+}  // namespace
+
+TCircuit CaptureCircuit(const TCircuitControls& controls)
+{
+    TCircuit circuit;
+    for (int i = 0; i < EditBoxCount; ++i)
+        circuit.EditTexts[i] = Utf8(controls.Edits[i]->text());
+    for (int i = 0; i < DesignBoxCount; ++i)
+        circuit.DesignTexts[i] = Utf8(controls.DesignEdits[i]->text());
+    for (int i = 0; i < ElementCount; ++i)
+        circuit.Selected[i] = controls.Elements->item(i)->isSelected();
+    for (int i = 0; i < static_cast<int>(controls.Criteria.size()); ++i)
+        if (controls.Criteria[i]->isChecked())
+            circuit.Criterion = i;
+    return circuit;
+}
+
+void ShowCircuit(const TCircuitControls& controls, const TCircuit& circuit)
+{
+    for (int i = 0; i < EditBoxCount; ++i)
+        SetText(controls.Edits[i], circuit.EditTexts[i]);
+    for (int i = 0; i < DesignBoxCount; ++i)
+        SetText(controls.DesignEdits[i], circuit.DesignTexts[i]);
+    for (int i = 0; i < ElementCount; ++i)
+        controls.Elements->item(i)->setSelected(circuit.Selected[i]);
+    controls.Criteria[circuit.Criterion]->setChecked(true);
+}
+
+QString OpenCircuitFile(const TCircuitControls& controls, const QString& path)
+{
+    std::string error;
+    const std::vector<TCircuitLine> lines = LoadCircuitFile(QFile::encodeName(path).toStdString(), error);
+    if (!error.empty())
+        return FromUtf8(error);
+    TCircuit circuit = CaptureCircuit(controls);
+    for (const TCircuitLine& line : lines)
+        ApplySetting(circuit, line.Setting, line.Text);
+    ShowCircuit(controls, circuit);
+    LastFolder = QFileInfo(path).absolutePath();
+    return {};
+}
+
+QString SaveCircuitFile(const TCircuitControls& controls, const QString& path)
+{
+    std::string error;
+    const std::string file = FormatCircuit(CaptureCircuit(controls), error);
+    if (!error.empty())
+        return QStringLiteral("The circuit could not be written to %1: %2.").arg(path, FromUtf8(error));
+    const int failure = WriteNamedFile(QFile::encodeName(path).toStdString(), file);
+    if (failure != 0)
+        return QStringLiteral("The circuit could not be written to %1: %2.")
+            .arg(path, QString::fromLocal8Bit(std::strerror(failure)));
+    LastFolder = QFileInfo(path).absolutePath();
+    return {};
+}
+
+QString AskCircuitToOpen(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open circuit"), LastFolder, Filter);
+}
+
+QString AskCircuitToSave(QWidget* parent)
+{
+    // The dialog adds the extension itself, so that it asks before replacing
+    // the file of the name it completes.
+    QFileDialog dialog(parent, QStringLiteral("Save circuit"), LastFolder, Filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("zelvar"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}

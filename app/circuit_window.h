@@ -1,0 +1,44 @@
+// Circuit files in the windows: the controls that a circuit file fills (the
+// main window's twenty edit boxes, element list and criterion group, the
+// design dialog's six boxes), read into a TCircuit and written back from one,
+// and the file dialogs of Open circuit… and Save circuit….
+#pragma once
+
+#include <array>
+
+#include <QString>
+
+#include "app/shell/window_port.h"
+#include "circuit/circuit_file.h"
+
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QWidget;
+
+struct TCircuitControls {
+    std::array<QLineEdit*, EditBoxCount> Edits{};
+    QListWidget* Elements = nullptr;
+    std::array<QRadioButton*, 4> Criteria{};
+    std::array<QLineEdit*, DesignBoxCount> DesignEdits{};
+};
+
+// The controls' settings, their texts exactly as they stand (in UTF-8).
+TCircuit CaptureCircuit(const TCircuitControls& controls);
+// Writes a circuit into the controls, each text shown from its first character.
+void ShowCircuit(const TCircuitControls& controls, const TCircuit& circuit);
+
+// Reads the circuit file at path into the controls. Returns "" or the reason
+// it was refused ("…/my.zelvar:7: unknown setting 'C4'"), and then nothing
+// has changed.
+QString OpenCircuitFile(const TCircuitControls& controls, const QString& path);
+// Writes the controls' circuit to path, replacing a file whole. Returns ""
+// or the reason it was not written ("The circuit could not be written to
+// …: No space left on device.").
+QString SaveCircuitFile(const TCircuitControls& controls, const QString& path);
+
+// The file dialogs, filtered to "Zelvar circuit (*.zelvar)", starting in the
+// folder of the last circuit file of the session; "" when cancelled. A name
+// to save under without an extension gets ".zelvar".
+QString AskCircuitToOpen(QWidget* parent);
+QString AskCircuitToSave(QWidget* parent);

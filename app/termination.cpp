@@ -1,0 +1,53 @@
+#include "app/termination.h"
+
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The signal handler may only write: one byte into this pair wakes the event
+// loop (also the optimizer's event processing), which closes the window.
+int Pair[2] = {-1, -1};
+
+extern "C" void NoteTermination(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(Pair[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+TTerminationWatch::TTerminationWatch(QWidget& window)
+{
+    if (Pair[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Pair) != 0)
+        return;
+    Notifier = std::make_unique<QSocketNotifier>(Pair[0], QSocketNotifier::Read);
+    QObject::connect(Notifier.get(), &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (read(Pair[0], bytes, sizeof bytes) > 0) {
+        }
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = NoteTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+TTerminationWatch::~TTerminationWatch()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}

@@ -1,0 +1,66 @@
+// A study's throughput: a sweep of 2,000 lossy cases at 100 points, in cases
+// per second, in this process (1 worker) and on worker processes up to
+// every core. The rows go to /dev/null; the time is the wall clock, since
+// the workers' time is not this process's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <set>
+
+#include "study/study_run.h"
+
+namespace {
+
+constexpr int SweepCases = 2000;
+
+TStudyRequest LossySweep(int jobs)
+{
+    TStudyRequest request;
+    for (int i = 0; i < EditBoxCount; ++i) {
+        // The losses of BM_BuildModel/lossy; Points stays at its default of 100.
+        const auto box = static_cast<TEditBox>(i);
+        const char* text = box == TEditBox::Er1   ? "3"
+                           : box == TEditBox::Er2 ? "5"
+                           : box == TEditBox::Er3 ? "2"
+                                                  : EditBoxDefaults[i];
+        request.Base[i] = std::string(text);
+    }
+    request.Study.Kind = TStudyKind::Sweep;
+    request.Study.Element = 3;  // C2
+    request.Study.From = 10e-12L;
+    request.Study.To = 30e-12L;
+    request.Study.Count = SweepCases;
+    request.Jobs = jobs;
+    return request;
+}
+
+void BM_Study(benchmark::State& state)
+{
+    const TStudyRequest request = LossySweep(static_cast<int>(state.range(0)));
+    std::FILE* out = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        const TStudyOutcome outcome = RunStudy(request, out, nullptr, nullptr);
+        if (outcome.End != TStudyEnd::Done) {
+            state.SkipWithError(outcome.Message.c_str());
+            break;
+        }
+    }
+    std::fclose(out);
+    state.counters["cases_per_s"] = benchmark::Counter(static_cast<double>(SweepCases),
+                                                       benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// 1, 2, 4 and 8 workers as far as there are cores, and every core.
+void WorkerCounts(benchmark::internal::Benchmark* benchmark)
+{
+    std::set<int> counts;
+    for (int jobs = 1; jobs <= 8 && jobs <= CoreCount(); jobs *= 2)
+        counts.insert(jobs);
+    counts.insert(CoreCount());
+    for (int jobs : counts)
+        benchmark->Arg(jobs);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Study)->ArgName("jobs")->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,46 @@
+// zelvar-cli's studies: "sweep NAME FROM TO COUNT" and "tolerance COUNT",
+// their options, and their run from the current edit boxes.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "study/study.h"
+
+struct TStudyOptions {
+    QCommandLineOption Shard, Seed, Spread, Distribution, Geometric, Summary, Yield, Png;
+};
+
+// Adds the study's options to the tool's parser.
+TStudyOptions AddStudyOptions(QCommandLineParser& parser);
+
+// When words[i] is a study action, copies it and its arguments into
+// studyWords and returns how many words it takes; 0 for another action. A
+// second study or missing arguments throw TUsageError.
+qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords);
+
+// What the command line asks of a study.
+struct TStudyCommand {
+    TStudy Study;
+    bool Summary = false;
+    std::optional<Extended> Yield;
+    QString Png;  // the figure's file, empty for none
+};
+
+// The study of the action's words (empty when the line has no study) and of
+// the options; a malformed study, or a study option without a study, throws
+// TUsageError.
+std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
+                                              const QStringList& words);
+
+// Runs the study from the current edit-box texts on `jobs` workers (0 for
+// every core) and writes its CSV rows, or its summary, on standard output,
+// then its figure. False when it failed, after `report` has shown why; an
+// interrupted study stops the workers, reports, and ends the program by the
+// signal that interrupted it.
+bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
+                     void (*report)(const QString& message));

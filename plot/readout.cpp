@@ -1,0 +1,36 @@
+#include "plot/readout.h"
+
+#include "analysis/analysis_state.h"
+#include "analysis/expansion.h"
+#include "app/shell/formats.h"
+
+std::optional<Extended> TimeAtColumn(const TAnalysisState& model, int width, int x)
+{
+    // The axis runs from 80 to width - 10, as PlotCurves' x = sx*t + ox does.
+    if (x < 80 || x > width - 10)
+        return std::nullopt;
+    try {
+        return model.Tmin + Extended(x - 80) * (model.Tmax - model.Tmin) / Extended(width - 90);
+    } catch (const TArithmeticFault&) {
+        return std::nullopt;
+    }
+}
+
+std::string CursorReadout(const TAnalysisState& model, Extended t)
+{
+    // Microseconds, as the peak report gives the time: FormatCompact's 15
+    // decimals hold more of its digits than of seconds.
+    std::string text = "t = " + FormatCompact(t / Extended(1e-6L)) + " \xB5s";
+    for (int a = 1; a <= 6; ++a) {
+        const std::string& name = model.Outputs[a].Name;
+        const bool current = !name.empty() && name[0] == 'I';
+        text += '\n' + name + " = ";
+        try {
+            const Extended v = EvalOutput(model, a, t);
+            text += current ? FormatCompact(v * Extended(1000) / model.RFactor) + " mA" : FormatCompact(v) + " V";
+        } catch (const TArithmeticFault& fault) {
+            text += fault.what();
+        }
+    }
+    return text;
+}

@@ -1,0 +1,180 @@
+#include "study/study.h"
+
+#include <cstdio>
+#include <random>
+
+#include "analysis/analysis_state.h"
+#include "analysis/network_model.h"
+#include "app/shell/formats.h"
+#include "app/shell/headless_window.h"
+#include "plot/peak.h"
+#include "plot/plot.h"
+
+const std::array<const char*, ElementCount> StudyElementNames = {
+    "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
+};
+
+const std::array<const char*, RecordValueCount> RecordNames = {
+    "t_peak_s", "vc1_V",  "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A", "energy_C3_percent", "energy_remaining_percent",
+    "ratio2",   "ratio3",
+};
+
+namespace {
+
+// A case's window: the case's texts, a plot area that draws nothing, and a
+// log that keeps nothing (the root finder's warnings included).
+class TCaseWindow : public THeadlessWindow {
+public:
+    void AppendLog(std::string_view) override {}
+};
+
+// The window installed before a case, put back however the case ends.
+class TWindowScope {
+public:
+    explicit TWindowScope(TWindowPort* window) : previous_(InstallWindow(window)) {}
+    ~TWindowScope() { InstallWindow(previous_); }
+    TWindowScope(const TWindowScope&) = delete;
+    TWindowScope& operator=(const TWindowScope&) = delete;
+
+private:
+    TWindowPort* previous_;
+};
+
+// x * 2^-64 for the generator's 64 bits: exact in the 64-bit significand, in [0, 1).
+Extended UnitFraction(std::uint64_t bits) { return Extended(static_cast<long double>(bits) * 0x1p-64L); }
+
+constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
+
+// A field of a CSV row: quoted, with doubled quotes, when it holds a comma, a
+// quote or a line end.
+void AppendField(std::string& row, const std::string& text)
+{
+    row += ',';
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        row += text;
+        return;
+    }
+    row += '"';
+    for (char c : text) {
+        if (c == '"')
+            row += '"';
+        row += c;
+    }
+    row += '"';
+}
+
+}  // namespace
+
+Extended SweepValue(const TStudy& study, std::int64_t index)
+{
+    const Extended steps = Extended(study.Count - 1);
+    if (study.Geometric)
+        return study.From * Exp(Ln(study.To / study.From) * Extended(index) / steps);
+    return study.From + Extended(index) * (study.To - study.From) / steps;
+}
+
+std::array<Extended, ElementCount> ToleranceDeviations(TDistribution distribution, std::uint64_t seed,
+                                                       std::int64_t index)
+{
+    const auto n = static_cast<std::uint64_t>(index);
+    std::seed_seq words{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                        static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n >> 32)};
+    std::mt19937_64 generator(words);
+    std::array<Extended, ElementCount> deviations;
+    for (Extended& d : deviations) {
+        const Extended u = UnitFraction(generator());
+        if (distribution == TDistribution::Uniform) {
+            d = Extended(2) * u - Extended(1);
+            continue;
+        }
+        // Box-Muller: 1 - u lies in (0, 1], so its logarithm is finite.
+        const Extended angle = Extended(TwoPi) * UnitFraction(generator());
+        const Extended z = Sqrt(Extended(-2) * Ln(Extended(1) - u)) * Cos(angle);
+        d = z / Extended(3);
+    }
+    return deviations;
+}
+
+TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t index)
+{
+    TEditTexts texts = base;
+    if (study.Kind == TStudyKind::Sweep) {
+        texts[study.Element] = FormatSignificant(SweepValue(study, index));
+        return texts;
+    }
+    const std::array<Extended, ElementCount> d = ToleranceDeviations(study.Distribution, study.Seed, index);
+    for (int e = 0; e < ElementCount; ++e) {
+        if (study.Spread[e] == Extended(0))
+            continue;
+        const Extended fraction = study.Spread[e] / Extended(100);
+        texts[e] = FormatSignificant(ReadNumber(base[e]) * (Extended(1) + fraction * d[e]));
+    }
+    return texts;
+}
+
+TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index)
+{
+    TCaseRecord record;
+    record.Index = index;
+    TCaseWindow window;
+    const TWindowScope scope(&window);
+    try {
+        window.EditTexts = CaseTexts(study, base, index);
+        // As the Plot button: the frame too, whose grid can fault, but no expansion logged.
+        State.DrawFrame = true;
+        State.Verbose = false;
+        ReadInputs();
+        for (int e = 0; e < ElementCount; ++e)
+            record.Elements[e] = Element(State, e);
+        record.HasElements = true;
+        BuildModel();
+        PlotCurves();
+        TPeakReport report;
+        FormPeakReport(report, false);
+        record.Values = {State.PeakTime, report.VC1,      report.VC2,
+                         report.VC3,     report.IL1,      report.IL2,
+                         report.IL3,     report.EnergyC3, report.EnergyRemaining,
+                         report.Ratio2,  report.Ratio3};
+        record.HasValues = true;
+    } catch (const TFault& fault) {
+        record.Error = fault.what();
+    }
+    return record;
+}
+
+std::string FormatStudyHeader(const TStudy& study)
+{
+    std::string header = "index";
+    if (study.Kind == TStudyKind::Sweep) {
+        header += ',';
+        header += StudyElementNames[study.Element];
+    } else {
+        for (const char* name : StudyElementNames) {
+            header += ',';
+            header += name;
+        }
+    }
+    for (const char* name : RecordNames) {
+        header += ',';
+        header += name;
+    }
+    header += ",error\n";
+    return header;
+}
+
+std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record)
+{
+    std::string row = std::to_string(record.Index);
+    const std::string none;
+    if (study.Kind == TStudyKind::Sweep) {
+        AppendField(row, record.HasElements ? FormatSignificant(record.Elements[study.Element]) : none);
+    } else {
+        for (const Extended& value : record.Elements)
+            AppendField(row, record.HasElements ? FormatSignificant(value) : none);
+    }
+    for (const Extended& value : record.Values)
+        AppendField(row, record.HasValues ? FormatSignificant(value) : none);
+    AppendField(row, record.Error);
+    row += '\n';
+    return row;
+}

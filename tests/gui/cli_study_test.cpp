@@ -1,0 +1,385 @@
+// zelvar-cli's sweeps and tolerance studies run as a program: they study the
+// circuit that the earlier actions left, give the same bytes on any number
+// of workers and as merged shards, draw their figure, show a progress bar on
+// a terminal only, and never pass off an incomplete study as done.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/window_port.h"
+#include "cli_fixture.h"
+
+namespace {
+
+// The CSV of a run's output: from its header line on.
+QStringList Csv(const QStringList& out)
+{
+    const qsizetype header = out.indexOf(QRegularExpression(QStringLiteral("index,.*")));
+    return header < 0 ? QStringList() : out.mid(header);
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == parent)
+            children.push_back(pid);
+    }
+    return children;
+}
+
+bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+class CliStudyTest : public CliTest {
+protected:
+    // A study far too long to end by itself, started with its workers
+    // running and its first rows out.
+    void StartLongStudy(QProcess& process, std::vector<pid_t>& workers)
+    {
+        Prepare(process);
+        process.start(QStringLiteral(ZELVAR_CLI), {"--jobs", "2", "sweep", "C2", "1e-11", "3e-11", "100000000"});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray out;
+        while (out.count('\n') < 20 && process.waitForReadyRead(30000))
+            out += process.readAllStandardOutput();
+        ASSERT_GE(out.count('\n'), 20) << process.readAllStandardError().toStdString();
+        workers = ChildrenOf(static_cast<pid_t>(process.processId()));
+        ASSERT_EQ(workers.size(), 2u);
+    }
+
+    // Reads what is left and waits for the end, at most a minute.
+    void Finish(QProcess& process)
+    {
+        for (int waited = 0; process.state() != QProcess::NotRunning && waited < 600; ++waited) {
+            process.readAllStandardOutput();
+            process.waitForFinished(100);
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            FAIL() << "the study did not end";
+        }
+    }
+};
+
+// The study starts from the circuit that the earlier actions left: after a
+// design it studies the designed circuit, as when its texts are given as
+// options; the design's log comes first.
+TEST_F(CliStudyTest, StudyRunsOnTheCircuitOfTheEarlierActions)
+{
+    const QStringList mode = {"--mode", "1:4:5"};
+    const TRun designed = Run(mode + QStringList{"design", "inputs"});
+    ASSERT_EQ(designed.Status, 0) << designed.Err.toStdString();
+    ASSERT_GE(designed.Out.size(), EditBoxCount);
+    const QStringList boxes = designed.Out.mid(designed.Out.size() - EditBoxCount);
+    const QStringList designLog = designed.Out.mid(0, designed.Out.size() - EditBoxCount);
+    const char* const options[EditBoxCount] = {
+        "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
+        "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
+    };
+    QStringList given;
+    for (int i = 0; i < EditBoxCount; ++i)
+        given << QStringLiteral("--") + QLatin1String(options[i]) << boxes[i].section(QLatin1Char('='), 1);
+
+    const QStringList sweep = {"sweep", "C2", "1e-11", "3e-11", "6"};
+    const TRun after = Run(mode + QStringList{"--jobs", "3", "design"} + sweep);
+    const TRun direct = Run(given + sweep);
+    ASSERT_EQ(after.Status, 0) << after.Err.toStdString();
+    ASSERT_EQ(direct.Status, 0) << direct.Err.toStdString();
+    EXPECT_EQ(after.Err, QString());
+    EXPECT_EQ(Csv(after.Out).size(), 7);
+    EXPECT_EQ(Csv(after.Out), direct.Out);
+    EXPECT_EQ(after.Out.mid(0, after.Out.size() - 7), designLog);
+    // And not the default circuit's.
+    EXPECT_NE(direct.Out, Run(sweep).Out);
+}
+
+// Any number of workers gives the same rows, and a study leaves the
+// optimizer's random sequence as it was: an optimize after it logs what an
+// optimize alone logs.
+TEST_F(CliStudyTest, WorkersAndOptimizerLeaveTheOutputAsItIs)
+{
+    const QStringList tolerance = {"--spread", "C1=5,L1=2,k12=1", "--distribution", "normal", "tolerance", "40"};
+    const TRun one = Run(QStringList{"--jobs", "1"} + tolerance);
+    const TRun four = Run(QStringList{"--jobs", "4"} + tolerance);
+    const TRun every = Run(tolerance);
+    ASSERT_EQ(one.Status, 0) << one.Err.toStdString();
+    EXPECT_EQ(one.Out.size(), 41);
+    EXPECT_EQ(four.Out, one.Out);
+    EXPECT_EQ(every.Out, one.Out);
+
+    const QStringList optimize = {"--select", "C2,L2", "--R1", "5", "optimize"};
+    const TRun alone = Run(optimize);
+    const TRun afterStudy = Run(
+        QStringList{"--jobs", "1", "--select", "C2,L2", "--R1", "5", "--spread", "C1=5", "tolerance", "3", "optimize"});
+    ASSERT_EQ(alone.Status, 0);
+    ASSERT_EQ(afterStudy.Status, 0) << afterStudy.Err.toStdString();
+    ASSERT_GT(afterStudy.Out.size(), 4);
+    EXPECT_EQ(afterStudy.Out.mid(4), alone.Out);
+}
+
+// The shards of three processes, merged as the README shows (one header,
+// the rows sorted by index), are exactly the study of one.
+TEST_F(CliStudyTest, ShardsMergedByIndexAreTheWholeStudy)
+{
+    const QStringList study = {"--spread", "C2=3,L2=3", "--seed", "5", "tolerance", "31"};
+    for (int k = 0; k < 3; ++k) {
+        QProcess shard;
+        Prepare(shard);
+        shard.setStandardOutputFile(Path(("part" + std::to_string(k) + ".csv").c_str()));
+        shard.start(QStringLiteral(ZELVAR_CLI), QStringList{"--shard", QStringLiteral("%1/3").arg(k)} + study);
+        ASSERT_TRUE(shard.waitForFinished(60000));
+        ASSERT_EQ(shard.exitCode(), 0);
+    }
+    QProcess merge;
+    Prepare(merge);
+    merge.start(QStringLiteral("bash"),
+                {"-c", "{ head -n 1 part0.csv; tail -q -n +2 part*.csv | sort -t, -k1,1n; } > merged.csv"});
+    ASSERT_TRUE(merge.waitForFinished(60000));
+    ASSERT_EQ(merge.exitCode(), 0);
+    QFile merged(Path("merged.csv"));
+    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
+    const TRun whole = Run(study);
+    ASSERT_EQ(whole.Out.size(), 32);
+    EXPECT_EQ(SplitLines(QString::fromUtf8(merged.readAll())), whole.Out);
+}
+
+// The seed alone fixes the draws; 1 is the default.
+TEST_F(CliStudyTest, SeedReproducesTheStudy)
+{
+    const QStringList study = {"--spread", "k12=2", "tolerance", "6"};
+    const TRun seven = Run(QStringList{"--seed", "7"} + study);
+    ASSERT_EQ(seven.Status, 0);
+    EXPECT_EQ(Run(QStringList{"--seed", "7", "--jobs", "3"} + study).Out, seven.Out);
+    EXPECT_NE(Run(QStringList{"--seed", "8"} + study).Out, seven.Out);
+    EXPECT_EQ(Run(QStringList{"--seed", "1"} + study).Out, Run(study).Out);
+}
+
+TEST_F(CliStudyTest, SummaryTakesThePlaceOfTheRows)
+{
+    const TRun run = Run({"--summary", "--yield", "99", "--spread", "k12=60", "--seed", "11", "tolerance", "23"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    ASSERT_EQ(run.Out.size(), 7);
+    EXPECT_EQ(run.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max"));
+    EXPECT_TRUE(run.Out[1].startsWith(QStringLiteral("|vc3_V|,")));
+    EXPECT_EQ(run.Out[4], QStringLiteral("cases,23"));
+    EXPECT_TRUE(run.Out[5].startsWith(QStringLiteral("failed,")));
+    EXPECT_NE(run.Out[5], QStringLiteral("failed,0"));
+    EXPECT_TRUE(run.Out[6].startsWith(QStringLiteral("yield(energy_C3_percent>=99),0.")));
+}
+
+int CountNear(const QImage& image, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                         + std::abs(c.blue() - colour.blue())
+                     < 30;
+        }
+    return count;
+}
+
+// The figure of either study is a PNG of 1200 x 640 on white with both
+// quantities drawn in their colours; the rows are written as well.
+TEST_F(CliStudyTest, PngDrawsTheStudy)
+{
+    const TRun sweep = Run({"--png", Path("sweep.png"), "--geometric", "sweep", "C2", "1e-11", "4e-11", "25"});
+    ASSERT_EQ(sweep.Status, 0) << sweep.Err.toStdString();
+    EXPECT_EQ(sweep.Out.size(), 26);
+    const TRun tolerance = Run(
+        {"--png", Path("tolerance.png"), "--summary", "--spread", "C1=5,L1=5", "tolerance", "300"});
+    ASSERT_EQ(tolerance.Status, 0) << tolerance.Err.toStdString();
+    for (const char* name : {"sweep.png", "tolerance.png"}) {
+        SCOPED_TRACE(name);
+        const QImage image(Path(name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(1200, 640));
+        EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+        EXPECT_GT(CountNear(image, QColor(0, 90, 180)), 500);  // |VC3|
+        EXPECT_GT(CountNear(image, QColor(200, 70, 0)), 500);  // energy in C3
+    }
+
+    const QString nowhere = Path("missing/sweep.png");
+    const TRun failed = Run({"--png", nowhere, "sweep", "C2", "1e-11", "4e-11", "3"});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_EQ(failed.Err, QStringLiteral("zelvar-cli: Cannot write %1: No such file or directory.\n").arg(nowhere));
+}
+
+TEST_F(CliStudyTest, FullDiskFailsTheStudy)
+{
+    for (const char* jobs : {"1", "3"}) {
+        QProcess process;
+        Prepare(process);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(ZELVAR_CLI), {"--jobs", jobs, "sweep", "C2", "1e-11", "3e-11", "500"});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << jobs;
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+                  QStringLiteral("zelvar-cli: Cannot write the study: No space left on device.\n"));
+    }
+}
+
+// A worker killed mid-study fails the study: status 1, the reason, and the
+// other worker stopped.
+TEST_F(CliStudyTest, KilledWorkerFailsTheStudy)
+{
+    QProcess process;
+    std::vector<pid_t> workers;
+    StartLongStudy(process, workers);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(kill(workers[1], SIGKILL), 0);
+    Finish(process);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(err, QStringLiteral("zelvar-cli: Worker 2 of 2 (process %1) was killed by signal 9 (Killed); the "
+                                  "study is incomplete.\n")
+                       .arg(workers[1]));
+    EXPECT_TRUE(Gone(workers[0]));
+}
+
+// Ctrl-C or SIGTERM stops the workers and ends the tool by that signal,
+// never with the status of success.
+TEST_F(CliStudyTest, InterruptionStopsTheWorkers)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        std::vector<pid_t> workers;
+        StartLongStudy(process, workers);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), signal), 0);
+        Finish(process);
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+                  QStringLiteral("zelvar-cli: Interrupted; the study is incomplete.\n"));
+        for (pid_t worker : workers)
+            EXPECT_TRUE(Gone(worker)) << worker;
+    }
+}
+
+// On a terminal standard error shows the bar, erased at the end; through
+// a pipe (every other test) it shows nothing.
+TEST_F(CliStudyTest, ProgressBarOnATerminalOnly)
+{
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    const std::string directory = Dir.path().toStdString();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(side, STDERR_FILENO);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        close(terminal);
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        execl(ZELVAR_CLI, "zelvar-cli", "--jobs", "2", "sweep", "C2", "1e-11", "3e-11", "2000",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(side);
+    std::string shown;
+    char chunk[4096];
+    for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;)
+        shown.append(chunk, static_cast<std::size_t>(n));
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(shown.find("/2000 cases"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+}
+
+struct TStudyUsage {
+    const char* Why;
+    QStringList Arguments;
+    const char* Message;
+};
+
+void PrintTo(const TStudyUsage& row, std::ostream* out) { *out << row.Why; }
+
+class CliStudyUsageTest : public CliTest, public ::testing::WithParamInterface<TStudyUsage> {};
+
+// A malformed study runs nothing: its message, the hint and status 2.
+TEST_P(CliStudyUsageTest, ExitsWithStatusTwo)
+{
+    const TRun run = Run(GetParam().Arguments);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Out.isEmpty()) << run.Out.join('\n').toStdString();
+    EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: %1\nTry 'zelvar-cli --help' for more information.\n")
+                           .arg(QLatin1String(GetParam().Message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliStudyUsageTest,
+    ::testing::Values(
+        TStudyUsage{"unknown element",
+                    {"plot", "sweep", "X9", "1", "2", "3"},
+                    "sweep: unknown element 'X9' (the elements are C1, L1, R1, C2, L2, R2, C3, L3, R3, k12)"},
+        TStudyUsage{"count below two",
+                    {"sweep", "C2", "1e-11", "2e-11", "1"},
+                    "sweep: COUNT '1' is not a whole number of at least 2"},
+        TStudyUsage{"sweep missing its count", {"sweep", "C2", "1e-11", "2e-11"}, "sweep needs NAME FROM TO COUNT"},
+        TStudyUsage{"malformed spread",
+                    {"--spread", "C1:5", "tolerance", "10"},
+                    "--spread: 'C1:5' is not NAME=PERCENT (as in C1=5,L1=2,k12=1)"},
+        TStudyUsage{"shard out of range",
+                    {"--shard", "4/4", "tolerance", "10", "--spread", "C1=5"},
+                    "--shard: '4/4' is out of range: K/N needs 0 <= K < N"},
+        TStudyUsage{"no workers",
+                    {"--jobs", "0", "sweep", "C2", "1e-11", "2e-11", "3"},
+                    "--jobs: '0' is not a number of workers from 1 to 4096"},
+        TStudyUsage{
+            "a study option without a study", {"--png", "x.png", "plot"}, "--png needs a sweep or tolerance action"},
+        TStudyUsage{"two studies",
+                    {"sweep", "C2", "1e-11", "2e-11", "3", "sweep", "L2", "1", "2", "3"},
+                    "only one sweep or tolerance per run"}),
+    [](const ::testing::TestParamInfo<TStudyUsage>& row) {
+        std::string name = row.param.Why;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+}  // namespace

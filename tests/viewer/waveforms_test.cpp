@@ -1,0 +1,274 @@
+// The viewer's arithmetic on the default circuit and on circuits whose
+// evaluations fault: samples and readouts in real units against EvalOutput,
+// the cursor comparison, and the texts of readouts and CSV files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_state.h"
+#include "analysis/expansion.h"
+#include "analysis/network_model.h"
+#include "app/shell/headless_window.h"
+#include "tests/support/same_bits.h"
+#include "viewer/waveforms.h"
+
+namespace {
+
+// The model of the edit boxes' texts (the defaults unless changed), built as
+// the paint handler builds it, and copied as the main window copies it.
+TAnalysisState BuildCopy(std::initializer_list<std::pair<TEditBox, const char*>> texts = {})
+{
+    THeadlessWindow window;
+    for (const auto& [box, text] : texts)
+        window.Text(box) = text;
+    InstallWindow(&window);
+    State = TAnalysisState{};
+    ReadInputs();
+    BuildModel();
+    InstallWindow(nullptr);
+    TAnalysisState copy = State;
+    State = TAnalysisState{};
+    return copy;
+}
+
+// What the viewer must show: volts as evaluated, amperes divided back by R.
+Extended Expected(const TAnalysisState& model, int a, Extended t)
+{
+    const Extended v = EvalOutput(model, a, t);
+    return a >= IL1 ? v / model.RFactor : v;
+}
+
+}  // namespace
+
+TEST(SampleWaveforms, TimesSpanTheRangeAndValuesAreEvalOutputInRealUnits)
+{
+    const TAnalysisState model = BuildCopy();
+    struct TCase {
+        long double T0, T1;
+        int N;
+    };
+    const TCase cases[] = {
+        {0.0L, 15e-6L, MinimumViewSamples},
+        {6.2e-6L, 6.3e-6L, 2},
+        {-3e-6L, 1e-6L, 7},
+        {6.28318e-6L, 6.28319e-6L, 3001},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.N);
+        TWaveformSamples samples;
+        SampleWaveforms(model, c.T0, c.T1, c.N, samples);
+        ASSERT_EQ(samples.Times.size(), static_cast<std::size_t>(c.N));
+        EXPECT_TRUE(samples.Fault.empty());
+        EXPECT_TRUE(SameBits(samples.Times.front(), c.T0));
+        EXPECT_TRUE(SameBits(samples.Times.back(), c.T1));
+        const Extended span = Extended(c.T1) - Extended(c.T0);
+        for (std::size_t i = 0; i < samples.Times.size(); ++i) {
+            const Extended t = samples.Times[i];
+            if (i + 1 < samples.Times.size()) {
+                EXPECT_TRUE(SameBits(t, Extended(c.T0) + span * Extended(static_cast<int>(i)) / Extended(c.N - 1)));
+            }
+            for (int a = VC1; a <= IL3; ++a) {
+                ASSERT_EQ(samples.Values[a - 1].size(), samples.Times.size());
+                ASSERT_TRUE(SameBits(samples.Values[a - 1][i], Expected(model, a, t))) << "output " << a << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(SampleWaveforms, AViewOfTheSameSizeReusesItsStorage)
+{
+    const TAnalysisState model = BuildCopy();
+    TWaveformSamples samples;
+    SampleWaveforms(model, 0.0L, 15e-6L, 2500, samples);
+    const Extended* times = samples.Times.data();
+    const Extended* vc3 = samples.Values[VC3 - 1].data();
+    SampleWaveforms(model, 6e-6L, 6.5e-6L, 2500, samples);
+    EXPECT_EQ(samples.Times.data(), times);
+    EXPECT_EQ(samples.Values[VC3 - 1].data(), vc3);
+    EXPECT_TRUE(SameBits(samples.Times.front(), 6e-6L));
+}
+
+TEST(SampleWaveforms, WithoutAnRFactorTheCurrentsAreUnknownAndSaidSo)
+{
+    const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
+    TWaveformSamples samples;
+    SampleWaveforms(model, 0.0L, 15e-6L, 5, samples);
+    EXPECT_EQ(samples.Fault, "The R factor is 0: the currents cannot be given in amperes.");
+    for (std::size_t i = 0; i < 5; ++i) {
+        for (int a = VC1; a <= VC3; ++a)
+            EXPECT_TRUE(SameBits(samples.Values[a - 1][i], EvalOutput(model, a, samples.Times[i])));
+        for (int a = IL1; a <= IL3; ++a)
+            EXPECT_FALSE(Known(samples.Values[a - 1][i]));
+    }
+    EXPECT_FALSE(Known(RealOutput(model, IL2, 1e-6L)));
+    EXPECT_TRUE(Known(RealOutput(model, VC2, 1e-6L)));
+}
+
+// A negative resistance makes the waveforms grow: far enough out their
+// exponentials overflow, and only those evaluations are lost.
+TEST(SampleWaveforms, AFaultingEvaluationIsAGapWithItsReason)
+{
+    const TAnalysisState model = BuildCopy({{TEditBox::Er1, "-2000"}});
+    TWaveformSamples samples;
+    SampleWaveforms(model, 0.0L, 1.0L, 3, samples);
+    // The first failure is named: the first output at the middle sample.
+    EXPECT_EQ(samples.Fault, "VC1 at t = 500.0000000 ms: Floating point overflow.");
+    for (int a = VC1; a <= IL3; ++a) {
+        EXPECT_TRUE(SameBits(samples.Values[a - 1][0], Expected(model, a, 0.0L)));
+        EXPECT_FALSE(Known(samples.Values[a - 1][1])) << a;
+        EXPECT_FALSE(Known(samples.Values[a - 1][2])) << a;
+    }
+    EXPECT_FALSE(Known(RealOutput(model, VC3, 1.0L)));
+}
+
+TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
+{
+    const TAnalysisState model = BuildCopy();
+    // The lossless 1:2:3 design hands all of C1's energy to C3 after half a
+    // period of its lowest natural frequency, 500 krad/s: VC3 is then
+    // VC1(0)*sqrt(C1/C3) = 10 V in magnitude, the rest nearly zero.
+    const Extended t1 = 0.0L;
+    const Extended t2 = 3.14159265358979323846L / 5e5L;
+    const TCursorComparison c = CompareCursors(model, t1, t2);
+    EXPECT_TRUE(SameBits(c.First.Time, t1));
+    EXPECT_TRUE(SameBits(c.Second.Time, t2));
+    EXPECT_NEAR(static_cast<double>(c.First.Values[VC1 - 1].v), 1.0, 1e-12);
+    for (int a = VC2; a <= IL3; ++a)
+        EXPECT_NEAR(static_cast<double>(c.First.Values[a - 1].v), 0.0, 1e-12) << a;
+    EXPECT_NEAR(static_cast<double>(Abs(c.Second.Values[VC3 - 1]).v), 10.0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(c.Second.Values[VC1 - 1].v), 0.0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(c.Second.Values[VC2 - 1].v), 0.0, 1e-6);
+    for (int a = VC1; a <= IL3; ++a) {
+        EXPECT_TRUE(SameBits(c.First.Values[a - 1], Expected(model, a, t1)));
+        EXPECT_TRUE(SameBits(c.Second.Values[a - 1], Expected(model, a, t2)));
+        EXPECT_TRUE(SameBits(c.Differences[a - 1], c.Second.Values[a - 1] - c.First.Values[a - 1]));
+    }
+    EXPECT_TRUE(SameBits(c.DeltaT, t2 - t1));
+    EXPECT_TRUE(SameBits(c.InverseDeltaT, Extended(1) / (t2 - t1)));
+    EXPECT_NEAR(static_cast<double>(c.InverseDeltaT.v), 5e5 / 3.14159265358979323846, 1e-6);
+
+    // Currents in amperes: the model's current times R, divided back.
+    const Extended t = 2e-6L;
+    const TReadout r = ReadOutputs(model, t);
+    EXPECT_TRUE(SameBits(r.Values[IL1 - 1], EvalOutput(model, IL1, t) / Extended(1000)));
+}
+
+TEST(CompareCursors, EqualTimesAndUnknownValuesLeaveTheirResultsUnknown)
+{
+    const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
+    const TCursorComparison same = CompareCursors(model, 3e-6L, 3e-6L);
+    EXPECT_TRUE(SameBits(same.DeltaT, 0.0L));
+    EXPECT_FALSE(Known(same.InverseDeltaT));
+    EXPECT_TRUE(SameBits(same.Differences[VC3 - 1], 0.0L));
+    for (int a = IL1; a <= IL3; ++a)
+        EXPECT_FALSE(Known(same.Differences[a - 1]));
+    // Reversed cursors give a negative interval and a negative frequency.
+    const TCursorComparison back = CompareCursors(model, 5e-6L, 3e-6L);
+    EXPECT_TRUE(back.DeltaT < Extended(0));
+    EXPECT_TRUE(SameBits(back.InverseDeltaT, Extended(1) / back.DeltaT));
+}
+
+TEST(FormatReadout, EngineeringNotationWithTenDigits)
+{
+    struct TCase {
+        long double X;
+        const char* Unit;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {12.5e-6L, "s", "12.50000000 \u00b5s"},
+        {-3.14159265358979e-3L, "A", "-3.141592654 mA"},
+        {0.0L, "V", "0 V"},
+        {-0.0L, "V", "0 V"},
+        {1.0L, "V", "1.000000000 V"},
+        {999.99999999e-3L, "V", "1.000000000 V"},  // rounding carries into the next prefix
+        {999.9999999e-3L, "V", "999.9999999 mV"},
+        {123456.789L, "Hz", "123.4567890 kHz"},
+        {1e-24L, "V", "1.000000000 yV"},
+        {9.99e26L, "V", "999.0000000 YV"},
+        {1e-30L, "V", "1.000000000e-30 V"},
+        {-2.5e27L, "A", "-2.500000000e27 A"},
+        {750e-9L, "s", "750.0000000 ns"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormatReadout(c.X, c.Unit), c.Text) << static_cast<double>(c.X);
+    EXPECT_EQ(FormatReadout(UnknownValue(), "V"), "\u2014");
+}
+
+TEST(FormatReadout, ExponentsAndPrefixes)
+{
+    struct TCase {
+        long double X;
+        int Exponent;
+        const char* Prefix;
+    };
+    const TCase cases[] = {
+        {0.0L, 0, ""},          {1.0L, 0, ""},         {-999.0L, 0, ""},    {1000.0L, 3, "k"},
+        {15e-6L, -6, "\u00b5"}, {1e-6L, -6, "\u00b5"}, {0.99e-6L, -9, "n"}, {-0.011L, -3, "m"},
+        {1e-40L, -24, "y"},     {1e40L, 24, "Y"},      {2.2e9L, 9, "G"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(EngineeringExponent(c.X), c.Exponent) << static_cast<double>(c.X);
+        EXPECT_EQ(SiPrefix(EngineeringExponent(c.X)), c.Prefix) << static_cast<double>(c.X);
+    }
+}
+
+TEST(Csv, NumbersHaveSeventeenSignificantDigits)
+{
+    struct TCase {
+        long double X;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {0.0L, "0"},
+        {0.1L, "0.1"},
+        {1.0L / 3.0L, "0.33333333333333333"},
+        {-2.5e-7L, "-2.5e-07"},
+        {6.283185307179586476925e-6L, "6.2831853071795865e-06"},
+        {-10.000000000000000001L, "-10"},
+        {123456789012345678.0L, "1.2345678901234568e+17"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CsvNumber(c.X), c.Text);
+    EXPECT_EQ(CsvNumber(UnknownValue()), "");
+}
+
+TEST(Csv, HeaderThenOneRowPerSampleReadBackToSeventeenDigits)
+{
+    const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
+    TWaveformSamples samples;
+    SampleWaveforms(model, 0.0L, 15e-6L, 301, samples);
+    const std::string text = CsvText(samples);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::istringstream in(text);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A");
+    std::size_t rows = 0;
+    for (; std::getline(in, line); ++rows) {
+        ASSERT_LT(rows, samples.Times.size());
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        // The unknown currents are empty fields at the end of the line.
+        while (fields.size() < 7)
+            fields.emplace_back();
+        ASSERT_EQ(fields.size(), 7u) << line;
+        const Extended expected[7] = {samples.Times[rows],     samples.Values[0][rows], samples.Values[1][rows],
+                                      samples.Values[2][rows], samples.Values[3][rows], samples.Values[4][rows],
+                                      samples.Values[5][rows]};
+        for (std::size_t f = 0; f < 7; ++f) {
+            EXPECT_EQ(fields[f], CsvNumber(expected[f])) << rows << " " << f;
+            if (!Known(expected[f]))
+                continue;
+            const long double back = std::strtold(fields[f].c_str(), nullptr);
+            EXPECT_LE(std::fabs(back - expected[f].v), std::fabs(expected[f].v) * 1e-16L) << fields[f];
+        }
+    }
+    EXPECT_EQ(rows, samples.Times.size());
+}

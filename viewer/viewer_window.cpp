@@ -1,0 +1,874 @@
+#include "viewer/viewer_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include "analysis/analysis_state.h"
+#include "core/file_replace.h"
+
+// Tick labels in the unit of the axis label: the ticks stay in seconds, volts
+// and amperes, and are written divided by the power of a thousand that the
+// label names, with as many decimals as the tick step needs.
+class TUnitTicker : public QCPAxisTicker {
+public:
+    int Exponent = 0;
+
+protected:
+    double getTickStep(const QCPRange& range) override
+    {
+        Step = QCPAxisTicker::getTickStep(range);
+        return Step;
+    }
+
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override
+    {
+        const double scale = std::pow(10.0, Exponent);
+        const double step = Step / scale;
+        int decimals = 0;
+        for (double shifted = step; decimals < 15; ++decimals, shifted *= 10)
+            if (std::fabs(shifted - std::round(shifted)) <= 1e-6 * shifted)
+                break;
+        double value = tick / scale;
+        // A tick at zero may come out as a rounding residue of the step.
+        if (std::fabs(value) < 1e-9 * step)
+            value = 0;
+        return QString::number(value, 'f', decimals);
+    }
+
+private:
+    double Step = 1;
+};
+
+namespace {
+
+// Zoom limits, as shares of the model's time window: deeper than 1e-9 the
+// time axis runs out of the digits of its double coordinates, wider than a
+// thousand windows shows nothing that the user asked for.
+constexpr double SmallestShare = 1e-9;
+constexpr double LargestShare = 1e3;
+// Far from zero a range also keeps 1e-12 of its time: some ten thousand
+// steps of the last place of a double.
+constexpr double SmallestOfTime = 1e-12;
+constexpr double LimitSlack = 1e-3;
+// One wheel step (120 units) scales the range by this factor.
+constexpr double WheelFactor = 0.85;
+// A press and release closer than this (in pixels) is a click, not a drag.
+constexpr int ClickSlack = 3;
+
+const char* const OutputUnits[6] = {"V", "V", "V", "A", "A", "A"};
+const char* const DefaultNames[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
+constexpr TColour DefaultColours[6] = {{255, 255, 0}, {0, 255, 0}, {255, 0, 0},
+                                       {255, 255, 0}, {0, 255, 0}, {255, 0, 0}};
+
+// Rows of the readout table.
+enum { TimeRow = 0, InverseRow = 7, ReadoutRows = 8 };
+enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
+
+struct TTheme {
+    QColor Background, Axis, Grid, Text, Legend, Hidden, Marker;
+    std::array<QColor, 2> Cursor;
+};
+
+const TTheme DarkTheme{
+    QColor(0, 0, 0),      QColor(200, 200, 200), QColor(70, 70, 70),    QColor(255, 255, 255),
+    QColor(0, 0, 0, 200), QColor(110, 110, 110), QColor(255, 255, 255), {QColor(0, 200, 255), QColor(255, 80, 255)}};
+const TTheme LightTheme{QColor(255, 255, 255),
+                        QColor(0, 0, 0),
+                        QColor(215, 215, 215),
+                        QColor(0, 0, 0),
+                        QColor(255, 255, 255, 220),
+                        QColor(170, 170, 170),
+                        QColor(0, 0, 0),
+                        {QColor(0, 90, 200), QColor(170, 0, 170)}};
+
+QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
+
+// The plot's coordinates are doubles: a visible range or a pointed time comes
+// from it as a double, exactly widened, and is evaluated in extended; only
+// what is drawn is narrowed to a double.
+double ToDouble(Extended x) { return static_cast<double>(x.v); }
+Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
+
+QString Readout(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
+
+// The axis's power of a thousand for its range, and its label in that unit.
+void LabelAxis(QCPAxis* axis, TUnitTicker& ticker, const char* quantity, const char* unit)
+{
+    const QCPRange range = axis->range();
+    const double largest = std::max(std::fabs(range.lower), std::fabs(range.upper));
+    ticker.Exponent = EngineeringExponent(ToExtended(largest));
+    axis->setLabel(QStringLiteral("%1 (%2%3)")
+                       .arg(QLatin1String(quantity), QString::fromStdString(std::string(SiPrefix(ticker.Exponent))),
+                            QLatin1String(unit)));
+}
+
+void StyleAxis(QCPAxis* axis, const TTheme& theme)
+{
+    axis->setBasePen(QPen(theme.Axis));
+    axis->setTickPen(QPen(theme.Axis));
+    axis->setSubTickPen(QPen(theme.Axis));
+    axis->setTickLabelColor(theme.Text);
+    axis->setLabelColor(theme.Text);
+    axis->grid()->setPen(QPen(theme.Grid, 1, Qt::DotLine));
+    axis->grid()->setZeroLinePen(QPen(theme.Grid, 1, Qt::SolidLine));
+}
+
+}  // namespace
+
+TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report)
+    : QWidget(parent, Qt::Window), Source(std::move(source)), Report(std::move(report)),
+      Model_(std::make_unique<TAnalysisState>())
+{
+    setObjectName(QStringLiteral("WaveformViewer"));
+    setWindowTitle(QStringLiteral("Waveform viewer"));
+    resize(1000, 720);
+    CreateControls();
+    SetUpPlot();
+    ApplyTheme();
+    ShowReadouts();
+    ShowHover(std::nullopt);
+}
+
+TViewerWindow::~TViewerWindow() = default;
+
+void TViewerWindow::CreateControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    layout->addLayout(bar);
+
+    Follow = new QCheckBox(QStringLiteral("Follow"), this);
+    Follow->setObjectName(QStringLiteral("CBfollow"));
+    Follow->setChecked(true);
+    Follow->setToolTip(QStringLiteral("Show each model that the main window plots; unticked, keep this one"));
+    Dark = new QCheckBox(QStringLiteral("Dark background"), this);
+    Dark->setObjectName(QStringLiteral("CBdark"));
+    Dark->setChecked(true);
+    auto* reset = new QPushButton(QStringLiteral("Reset view"), this);
+    reset->setObjectName(QStringLiteral("Breset"));
+    bar->addWidget(Follow);
+    bar->addWidget(Dark);
+    bar->addWidget(reset);
+    bar->addStretch();
+
+    auto spin = [this](const char* name, int value) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(16, 10000);
+        box->setValue(value);
+        box->setSuffix(QStringLiteral(" px"));
+        return box;
+    };
+    ExportWidth = spin("ExportWidth", 1200);
+    ExportHeight = spin("ExportHeight", 800);
+    auto* exportView = new QPushButton(QString::fromUtf8("Export view\u2026"), this);
+    exportView->setObjectName(QStringLiteral("BexportView"));
+    auto* exportCsv = new QPushButton(QString::fromUtf8("Export CSV\u2026"), this);
+    exportCsv->setObjectName(QStringLiteral("BexportCsv"));
+    bar->addWidget(new QLabel(QStringLiteral("Export size"), this));
+    bar->addWidget(ExportWidth);
+    bar->addWidget(new QLabel(QString::fromUtf8("\u00d7"), this));
+    bar->addWidget(ExportHeight);
+    bar->addWidget(exportView);
+    bar->addWidget(exportCsv);
+
+    Plot_ = new QCustomPlot(this);
+    Plot_->setObjectName(QStringLiteral("ViewerPlot"));
+    Plot_->setMinimumSize(400, 250);
+    Plot_->setFocusPolicy(Qt::StrongFocus);
+    Plot_->setMouseTracking(true);
+    Plot_->installEventFilter(this);
+    layout->addWidget(Plot_, 1);
+
+    Hover = new QLabel(this);
+    Hover->setObjectName(QStringLiteral("Hover"));
+    Hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Its text changes with every move of the pointer and must never move the plot.
+    Hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(Hover);
+
+    auto* lower = new QHBoxLayout;
+    layout->addLayout(lower);
+    Readouts = new QTableWidget(ReadoutRows, 3, this);
+    Readouts->setObjectName(QStringLiteral("Readouts"));
+    Readouts->setHorizontalHeaderLabels(
+        {QStringLiteral("Cursor 1"), QStringLiteral("Cursor 2"), QString::fromUtf8("\u0394 (2 \u2212 1)")});
+    Readouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Readouts->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Readouts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Readouts->verticalHeader()->setDefaultSectionSize(Readouts->fontMetrics().height() + 6);
+    for (int row = 0; row < ReadoutRows; ++row)
+        for (int column = 0; column < 3; ++column) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            Readouts->setItem(row, column, item);
+        }
+    Readouts->setFixedHeight(Readouts->horizontalHeader()->sizeHint().height()
+                             + ReadoutRows * Readouts->verticalHeader()->defaultSectionSize()
+                             + 2 * Readouts->frameWidth());
+    lower->addWidget(Readouts, 3);
+
+    auto* notes = new QVBoxLayout;
+    lower->addLayout(notes, 2);
+    Status = new QLabel(this);
+    Status->setObjectName(QStringLiteral("ViewerStatus"));
+    Status->setWordWrap(true);
+    auto* help = new QLabel(
+        QString::fromUtf8(
+            "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
+            "(Ctrl: the values); + and \u2212 about the middle.  Home or double-click: the whole window.\n"
+            "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
+            "cursor (Shift: ten steps).  Esc: remove the cursors.  Legend: show or hide a trace."),
+        this);
+    help->setWordWrap(true);
+    notes->addWidget(Status);
+    notes->addWidget(help);
+    notes->addStretch();
+
+    connect(Follow, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            TakeLatestModel();
+    });
+    connect(Dark, &QCheckBox::toggled, this, [this] {
+        ApplyTheme();
+        Plot_->replot(QCustomPlot::rpQueuedReplot);
+    });
+    connect(reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
+    connect(exportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
+    connect(exportCsv, &QPushButton::clicked, this, &TViewerWindow::ChooseCsvFile);
+}
+
+void TViewerWindow::SetUpPlot()
+{
+    QCustomPlot* p = Plot_;
+    p->setLocale(QLocale::c());
+    // Antialiased curves drawn as one polyline each: a third of the time of
+    // segment by segment, which matters at every step of a zoom or pan.
+    p->setPlottingHint(QCP::phFastPolylines, true);
+    p->setNoAntialiasingOnDrag(true);
+    p->setInteractions(QCP::iRangeDrag);
+    p->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    p->axisRect()->setRangeDragAxes(p->xAxis, p->yAxis);
+    p->setSelectionRectMode(QCP::srmNone);
+
+    TimeTicker = QSharedPointer<TUnitTicker>::create();
+    VoltTicker = QSharedPointer<TUnitTicker>::create();
+    AmpereTicker = QSharedPointer<TUnitTicker>::create();
+    p->xAxis->setTicker(TimeTicker.staticCast<QCPAxisTicker>());
+    p->yAxis->setTicker(VoltTicker.staticCast<QCPAxisTicker>());
+    p->yAxis2->setTicker(AmpereTicker.staticCast<QCPAxisTicker>());
+    p->yAxis2->setVisible(true);
+    p->xAxis->grid()->setVisible(true);
+    p->yAxis->grid()->setVisible(true);
+
+    for (int a = VC1; a <= IL3; ++a) {
+        QCPGraph* graph = p->addGraph(p->xAxis, a >= IL1 ? p->yAxis2 : p->yAxis);
+        graph->setObjectName(QLatin1String(DefaultNames[a - 1]));
+        graph->setName(
+            QStringLiteral("%1 (%2)").arg(QLatin1String(DefaultNames[a - 1]), QLatin1String(OutputUnits[a - 1])));
+        Traces[static_cast<std::size_t>(a - 1)] = graph;
+    }
+    PeakMarker = p->addGraph(p->xAxis, p->yAxis);
+    PeakMarker->setObjectName(QStringLiteral("PeakMarker"));
+    PeakMarker->setLineStyle(QCPGraph::lsNone);
+    PeakMarker->removeFromLegend();
+    PeakLabel = new QCPItemText(p);
+    PeakLabel->setObjectName(QStringLiteral("PeakLabel"));
+    PeakLabel->position->setAxes(p->xAxis, p->yAxis);
+    PeakLabel->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    PeakLabel->setTextAlignment(Qt::AlignLeft);
+    PeakLabel->setPadding(QMargins(8, 0, 0, 6));
+    for (std::size_t c = 0; c < 2; ++c) {
+        CursorLines[c] = new QCPItemStraightLine(p);
+        CursorLines[c]->setObjectName(QStringLiteral("Cursor%1").arg(c + 1));
+        CursorLines[c]->point1->setAxes(p->xAxis, p->yAxis);
+        CursorLines[c]->point2->setAxes(p->xAxis, p->yAxis);
+        CursorLines[c]->setVisible(false);
+        CursorLabels[c] = new QCPItemText(p);
+        CursorLabels[c]->position->setAxes(p->xAxis, p->yAxis);
+        CursorLabels[c]->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        CursorLabels[c]->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        CursorLabels[c]->setText(QString::number(c + 1));
+        CursorLabels[c]->setVisible(false);
+    }
+
+    // The legend in a row of its own above the curves, so that it covers none.
+    p->legend->setVisible(true);
+    p->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    p->plotLayout()->insertRow(0);
+    p->plotLayout()->addElement(0, 0, p->legend);
+    p->plotLayout()->setRowStretchFactor(0, 0.001);
+    p->legend->setMargins(QMargins(6, 2, 6, 2));
+
+    connect(p->xAxis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this](const QCPRange& range, const QCPRange& old) {
+                TimeRangeChanged(range.lower, range.upper, old.lower, old.upper);
+            });
+    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TViewerWindow::ValueRangeChanged);
+    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { LabelAxis(Plot_->yAxis2, *AmpereTicker, "Current", "A"); });
+    connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
+    connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
+    connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
+    connect(p, &QCustomPlot::mouseMove, this, &TViewerWindow::MoveOnPlot);
+    connect(p, &QCustomPlot::mouseDoubleClick, this, &TViewerWindow::DoubleClickOnPlot);
+    connect(p, &QCustomPlot::mouseWheel, this, &TViewerWindow::WheelOnPlot);
+    connect(p, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {
+        auto* entry = qobject_cast<QCPPlottableLegendItem*>(item);
+        for (int a = VC1; entry != nullptr && a <= IL3; ++a)
+            if (entry->plottable() == Traces[static_cast<std::size_t>(a - 1)])
+                SetTraceVisible(a, !TraceVisible(a));
+    });
+    LabelAxis(p->xAxis, *TimeTicker, "Time", "s");
+    LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
+    LabelAxis(p->yAxis2, *AmpereTicker, "Current", "A");
+}
+
+void TViewerWindow::ApplyTheme()
+{
+    const TTheme& theme = Dark->isChecked() ? DarkTheme : LightTheme;
+    QCustomPlot* p = Plot_;
+    p->setBackground(theme.Background);
+    p->axisRect()->setBackground(theme.Background);
+    for (QCPAxis* axis : {p->xAxis, p->yAxis, p->yAxis2})
+        StyleAxis(axis, theme);
+    p->yAxis2->grid()->setVisible(false);
+    p->legend->setBrush(theme.Legend);
+    p->legend->setBorderPen(QPen(theme.Axis));
+    p->selectionRect()->setPen(QPen(theme.Axis, 1, Qt::DashLine));
+    p->selectionRect()->setBrush(QColor(128, 128, 128, 60));
+
+    // The main plot's colours on black; on white the same hues darker, since
+    // yellow on white cannot be read.
+    for (int a = VC1; a <= IL3; ++a) {
+        QCPGraph* graph = Traces[static_cast<std::size_t>(a - 1)];
+        const TOutputRecord* output = HasModel ? &Model_->Outputs[a] : nullptr;
+        QColor colour = ToQColor(output != nullptr ? output->Colour : DefaultColours[a - 1]);
+        if (!Dark->isChecked())
+            colour = colour.darker(160);
+        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : (a >= IL1 ? 1 : 2);
+        graph->setPen(QPen(colour, width));
+        if (QCPPlottableLegendItem* entry = p->legend->itemWithPlottable(graph))
+            entry->setTextColor(graph->visible() ? theme.Text : theme.Hidden);
+    }
+    PeakMarker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(theme.Marker, 1.5), Qt::NoBrush, 9));
+    PeakLabel->setColor(theme.Marker);
+    for (std::size_t c = 0; c < 2; ++c) {
+        CursorLines[c]->setPen(QPen(theme.Cursor[c], 1, Qt::DashLine));
+        CursorLabels[c]->setColor(theme.Cursor[c]);
+    }
+}
+
+const TAnalysisState* TViewerWindow::Model() const { return HasModel ? Model_.get() : nullptr; }
+
+void TViewerWindow::ShowAndRaise()
+{
+    if (!Placed) {
+        Placed = true;
+        // Beside the main window, as far as the screen allows.
+        if (QWidget* main = parentWidget()) {
+            const QRect frame = main->frameGeometry();
+            const QRect screen = main->screen()->availableGeometry();
+            QPoint at(frame.right() + 1, frame.top());
+            if (at.x() + width() > screen.right())
+                at.setX(std::max(screen.left(), screen.right() - width()));
+            move(at);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+    if (Follow->isChecked() || !HasModel)
+        TakeLatestModel();
+}
+
+void TViewerWindow::NoteModelPlotted()
+{
+    ++Plotted;
+    if (RefreshQueued || !Follow->isChecked() || !isVisible())
+        return;
+    RefreshQueued = true;
+    QMetaObject::invokeMethod(this, &TViewerWindow::RunQueuedRefresh, Qt::QueuedConnection);
+}
+
+void TViewerWindow::RunQueuedRefresh()
+{
+    RefreshQueued = false;
+    if (Follow->isChecked() && isVisible())
+        TakeLatestModel();
+}
+
+void TViewerWindow::TakeLatestModel()
+{
+    const TAnalysisState* latest = Source();
+    if (latest == nullptr || (HasModel && Taken == Plotted))
+        return;
+    // A new plot window or R factor starts from the whole new window; an
+    // optimizer's improvement keeps the zoom the user is studying.
+    const bool sameView = HasModel && Model_->Tmin == latest->Tmin && Model_->Tmax == latest->Tmax
+                          && Model_->Vmin == latest->Vmin && Model_->Vmax == latest->Vmax
+                          && Model_->RFactor == latest->RFactor;
+    *Model_ = *latest;
+    HasModel = true;
+    Taken = Plotted;
+    for (int a = VC1; a <= IL3; ++a)
+        Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
+            QString::fromStdString(Model_->Outputs[a].Name), QLatin1String(OutputUnits[a - 1])));
+    ApplyTheme();
+    if (sameView)
+        Resample();
+    else
+        ResetView();
+    ShowPeak();
+    ShowReadouts();
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TViewerWindow::ResetView()
+{
+    if (!HasModel)
+        return;
+    const double t0 = ToDouble(Model_->Tmin), t1 = ToDouble(Model_->Tmax);
+    const double v0 = ToDouble(Model_->Vmin), v1 = ToDouble(Model_->Vmax);
+    FullSpan = std::fabs(t1 - t0);
+    const QCPRange before = Plot_->xAxis->range();
+    Plot_->yAxis->setRange(std::min(v0, v1), std::max(v0, v1));
+    ValueRangeChanged();
+    Plot_->xAxis->setRange(std::min(t0, t1), std::max(t0, t1));
+    if (Plot_->xAxis->range() == before)
+        Resample();
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TViewerWindow::SetTimeRange(Extended t0, Extended t1)
+{
+    Plot_->xAxis->setRange(ToDouble(t0), ToDouble(t1));
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TViewerWindow::ZoomTime(double factor, double about)
+{
+    Plot_->xAxis->scaleRange(factor, about);
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+int TViewerWindow::ViewSampleCount(int plotWidth) const
+{
+    const int pixels = static_cast<int>(std::ceil(plotWidth * devicePixelRatioF()));
+    return std::max(MinimumViewSamples, pixels + 1);
+}
+
+void TViewerWindow::Resample(int n)
+{
+    if (!HasModel)
+        return;
+    const QCPRange range = Plot_->xAxis->range();
+    const int count = n > 0 ? n : ViewSampleCount(Plot_->width());
+    SampleWaveforms(*Model_, ToExtended(range.lower), ToExtended(range.upper), count, Samples_);
+    // Plotting coordinates are doubles; a NaN is a gap in the curve.
+    QVector<double> keys(count), values(count);
+    for (int i = 0; i < count; ++i)
+        keys[i] = ToDouble(Samples_.Times[static_cast<std::size_t>(i)]);
+    for (std::size_t a = 0; a < 6; ++a) {
+        for (int i = 0; i < count; ++i)
+            values[i] = ToDouble(Samples_.Values[a][static_cast<std::size_t>(i)]);
+        Traces[a]->setData(keys, values, true);
+    }
+    ShowStatus();
+}
+
+void TViewerWindow::TimeRangeChanged(double lower, double upper, double oldLower, double oldUpper)
+{
+    if (Clamping)
+        return;
+    // Past a limit the view stays at the limit, about its old centre. The
+    // limit is kept to a thousandth: a range at the limit, shifted by a pan,
+    // rounds to slightly less and must not snap back.
+    const double span = upper - lower;
+    const double far = std::max(std::fabs(lower), std::fabs(upper));
+    const double smallest = std::max(FullSpan * SmallestShare, far * SmallestOfTime);
+    const double largest = FullSpan * LargestShare;
+    const bool narrow = span < smallest * (1 - LimitSlack);
+    if (narrow || span > largest * (1 + LimitSlack)) {
+        const double keep = narrow ? smallest : largest;
+        const double centre = (oldLower + oldUpper) / 2;
+        Clamping = true;
+        Plot_->xAxis->setRange(centre - keep / 2, centre + keep / 2);
+        Clamping = false;
+    }
+    LabelAxis(Plot_->xAxis, *TimeTicker, "Time", "s");
+    Resample();
+}
+
+void TViewerWindow::ValueRangeChanged()
+{
+    QCustomPlot* p = Plot_;
+    LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
+    // The amperes keep the main plot's arrangement: a current of i amperes
+    // lies where the main plot draws i times the R factor on the volts.
+    const double r = HasModel ? ToDouble(Model_->RFactor) : 1;
+    if (r == 0 || !std::isfinite(r))
+        return;
+    const QCPRange volts = p->yAxis->range();
+    p->yAxis2->setRangeReversed(r < 0);
+    p->yAxis2->setRange(std::min(volts.lower / r, volts.upper / r), std::max(volts.lower / r, volts.upper / r));
+}
+
+void TViewerWindow::ShowPeak()
+{
+    const Extended t = Model_->PeakTime;
+    const Extended v = Model_->Outputs[VC3].PeakValue;
+    PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
+    PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
+    PeakLabel->setText(QStringLiteral("VC3 peak\n%1, %2").arg(Readout(t, "s"), Readout(v, "V")));
+}
+
+void TViewerWindow::PlaceCursor(int cursor, Extended t)
+{
+    Cursors[static_cast<std::size_t>(cursor)] = t;
+    ActiveCursor = cursor;
+    ShowCursors();
+    ShowReadouts();
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TViewerWindow::ClearCursors()
+{
+    Cursors = {};
+    ShowCursors();
+    ShowReadouts();
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TViewerWindow::ShowCursors()
+{
+    for (std::size_t c = 0; c < 2; ++c) {
+        const bool placed = Cursors[c].has_value();
+        CursorLines[c]->setVisible(placed);
+        CursorLabels[c]->setVisible(placed);
+        if (!placed)
+            continue;
+        const double t = ToDouble(*Cursors[c]);
+        CursorLines[c]->point1->setCoords(t, 0);
+        CursorLines[c]->point2->setCoords(t, 1);
+        CursorLabels[c]->position->setCoords(t, 0);
+    }
+}
+
+void TViewerWindow::ShowReadouts()
+{
+    QStringList rows{QStringLiteral("t")};
+    for (int a = VC1; a <= IL3; ++a)
+        rows.append(HasModel ? QString::fromStdString(Model_->Outputs[a].Name) : QLatin1String(DefaultNames[a - 1]));
+    rows.append(QString::fromUtf8("1/\u0394t"));
+    Readouts->setVerticalHeaderLabels(rows);
+
+    auto set = [this](int row, int column, const QString& text) { Readouts->item(row, column)->setText(text); };
+    const QString none = QString::fromUtf8("\u2014");
+    for (int row = 0; row < ReadoutRows; ++row)
+        for (int column = 0; column < 3; ++column)
+            set(row, column, none);
+    if (!HasModel)
+        return;
+    auto column = [&](int c, const TReadout& readout) {
+        set(TimeRow, c, Readout(readout.Time, "s"));
+        for (int i = 0; i < 6; ++i)
+            set(i + 1, c, Readout(readout.Values[static_cast<std::size_t>(i)], OutputUnits[i]));
+    };
+    if (Cursors[0] && Cursors[1]) {
+        const TCursorComparison c = CompareCursors(*Model_, *Cursors[0], *Cursors[1]);
+        column(FirstColumn, c.First);
+        column(SecondColumn, c.Second);
+        set(TimeRow, DifferenceColumn, Readout(c.DeltaT, "s"));
+        for (int i = 0; i < 6; ++i)
+            set(i + 1, DifferenceColumn, Readout(c.Differences[static_cast<std::size_t>(i)], OutputUnits[i]));
+        set(InverseRow, DifferenceColumn, Readout(c.InverseDeltaT, "Hz"));
+        return;
+    }
+    for (int c = 0; c < 2; ++c)
+        if (Cursors[static_cast<std::size_t>(c)])
+            column(c, ReadOutputs(*Model_, *Cursors[static_cast<std::size_t>(c)]));
+}
+
+void TViewerWindow::ShowHover(std::optional<Extended> t)
+{
+    if (!t || !HasModel) {
+        Hover->setText(QStringLiteral("Point at the curves to read the six values there."));
+        return;
+    }
+    const TReadout readout = ReadOutputs(*Model_, *t);
+    QString text = QStringLiteral("t = %1").arg(Readout(readout.Time, "s"));
+    for (int a = VC1; a <= IL3; ++a)
+        text += QStringLiteral("    %1 = %2")
+                    .arg(QString::fromStdString(Model_->Outputs[a].Name),
+                         Readout(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnits[a - 1]));
+    Hover->setText(text);
+}
+
+void TViewerWindow::ShowStatus()
+{
+    Status->setText(Samples_.Fault.empty() ? QString()
+                                           : QStringLiteral("Not every value of this view could be evaluated. %1")
+                                                 .arg(QString::fromStdString(Samples_.Fault)));
+}
+
+void TViewerWindow::SetTraceVisible(int a, bool visible)
+{
+    Traces[static_cast<std::size_t>(a - 1)]->setVisible(visible);
+    ApplyTheme();
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TViewerWindow::TraceVisible(int a) const { return Traces[static_cast<std::size_t>(a - 1)]->visible(); }
+
+bool TViewerWindow::InPlotArea(QPoint at) const { return Plot_->axisRect()->rect().contains(at); }
+
+// The time under the pointer when it is over the curves, else the view's middle.
+double TViewerWindow::PointerTime() const
+{
+    return Pointer ? Plot_->xAxis->pixelToCoord(Pointer->x()) : Plot_->xAxis->range().center();
+}
+
+void TViewerWindow::PressOnPlot(QMouseEvent* event)
+{
+    PressAt = event->pos();
+    Pressed = true;
+    ClickPlacedCursor = false;
+    const bool rectangle = event->button() == Qt::RightButton
+                           || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    Plot_->setSelectionRectMode(rectangle ? QCP::srmCustom : QCP::srmNone);
+}
+
+void TViewerWindow::ReleaseOnPlot(QMouseEvent* event)
+{
+    if (!Pressed)
+        return;
+    Pressed = false;
+    if ((event->pos() - PressAt).manhattanLength() > ClickSlack || !InPlotArea(event->pos()))
+        return;
+    const int cursor = event->button() == Qt::RightButton ? 1 : 0;
+    if (cursor == 0) {
+        CursorBeforeClick = Cursors[0];
+        ClickPlacedCursor = true;
+    }
+    PlaceCursor(cursor, ToExtended(Plot_->xAxis->pixelToCoord(event->pos().x())));
+}
+
+// The rectangle's corners are the pixels of the press and the release: its
+// edges become the new time and voltage ranges, and the amperes follow.
+void TViewerWindow::ZoomToRectangle(const QRect& rectangle)
+{
+    const QRect r = rectangle.normalized();
+    QCPAxis* x = Plot_->xAxis;
+    QCPAxis* y = Plot_->yAxis;
+    const QCPRange time(x->pixelToCoord(r.left()), x->pixelToCoord(r.right()));
+    const QCPRange volts(y->pixelToCoord(r.bottom()), y->pixelToCoord(r.top()));
+    y->setRange(volts);
+    x->setRange(time);
+    Plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TViewerWindow::DoubleClickOnPlot(QMouseEvent* event)
+{
+    // The release that may follow is not a click of its own.
+    Pressed = false;
+    if (!InPlotArea(event->pos()))
+        return;
+    // The first click of the pair placed cursor 1: take that back.
+    if (ClickPlacedCursor)
+        Cursors[0] = CursorBeforeClick;
+    ClickPlacedCursor = false;
+    ShowCursors();
+    ShowReadouts();
+    ResetView();
+}
+
+void TViewerWindow::MoveOnPlot(QMouseEvent* event)
+{
+    Pointer.reset();
+    if (InPlotArea(event->pos()))
+        Pointer = event->pos();
+    ShowHover(Pointer ? std::optional(ToExtended(Plot_->xAxis->pixelToCoord(Pointer->x()))) : std::nullopt);
+}
+
+void TViewerWindow::WheelOnPlot(QWheelEvent* event)
+{
+    const QPointF at = event->position();
+    if (!InPlotArea(at.toPoint()))
+        return;
+    const double factor = std::pow(WheelFactor, event->angleDelta().y() / 120.0);
+    if (event->modifiers() & Qt::ControlModifier) {
+        Plot_->yAxis->scaleRange(factor, Plot_->yAxis->pixelToCoord(at.y()));
+        Plot_->replot(QCustomPlot::rpQueuedReplot);
+    } else {
+        ZoomTime(factor, Plot_->xAxis->pixelToCoord(at.x()));
+    }
+}
+
+bool TViewerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Plot_) {
+        if (event->type() == QEvent::Leave) {
+            Pointer.reset();
+            ShowHover(std::nullopt);
+        }
+        // A plot wider than the samples needs more of them.
+        if (event->type() == QEvent::Resize && HasModel
+            && static_cast<std::size_t>(ViewSampleCount(Plot_->width())) != Samples_.Times.size())
+            Resample();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TViewerWindow::keyPressEvent(QKeyEvent* event)
+{
+    const QCPRange range = Plot_->xAxis->range();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        ResetView();
+        return;
+    case Qt::Key_1:
+    case Qt::Key_2:
+        PlaceCursor(event->key() == Qt::Key_1 ? 0 : 1, ToExtended(PointerTime()));
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        // One step is one sample of the view.
+        const std::size_t c = static_cast<std::size_t>(ActiveCursor);
+        const Extended step = ToExtended(range.size() / (std::max<std::size_t>(Samples_.Times.size(), 2) - 1));
+        const Extended from = Cursors[c] ? *Cursors[c] : ToExtended(range.center());
+        const Extended move = (shift ? Extended(10) : Extended(1)) * step;
+        PlaceCursor(ActiveCursor, event->key() == Qt::Key_Left ? from - move : from + move);
+        return;
+    }
+    case Qt::Key_Escape:
+        ClearCursors();
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        ZoomTime(event->key() == Qt::Key_Plus ? WheelFactor : 1 / WheelFactor, range.center());
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+QByteArray TViewerWindow::RenderView(const QString& format, QSize size)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const int w = size.width(), h = size.height();
+    if (format == QLatin1String("png")) {
+        Plot_->toPixmap(w, h, 1.0).save(&buffer, "PNG");
+        return buffer.data();
+    }
+    // Vector output: no pixmap caches, every line as a path.
+    auto paint = [&](QPaintDevice* device) {
+        QCPPainter painter(device);
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        Plot_->toPainter(&painter, w, h);
+    };
+    if (format == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Zelvar waveforms"));
+        paint(&svg);
+    } else {
+        // A page of the chosen size in points, painted at 72 dots per inch,
+        // so that a pixel of the view is a point of the page.
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator(QStringLiteral("Zelvar"));
+        pdf.setTitle(QStringLiteral("Zelvar waveforms"));
+        pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                      QPageLayout::Portrait, QMarginsF()));
+        pdf.setResolution(72);
+        paint(&pdf);
+    }
+    return buffer.data();
+}
+
+bool TViewerWindow::ExportView(const QString& path, QSize size)
+{
+    const QString format = QFileInfo(path).suffix().toLower();
+    if (format != QLatin1String("png") && format != QLatin1String("svg") && format != QLatin1String("pdf")) {
+        Report(
+            this,
+            QStringLiteral("The view could not be written to %1: its name must end in .png, .svg or .pdf.").arg(path));
+        return false;
+    }
+    // A picture wider than the view's samples gets one per pixel of its own.
+    const int needed = std::max(MinimumViewSamples, size.width() + 1);
+    const bool more = HasModel && static_cast<std::size_t>(needed) > Samples_.Times.size();
+    if (more)
+        Resample(needed);
+    const QByteArray bytes = RenderView(format, size);
+    if (more)
+        Resample();
+    return WriteExport(path, bytes, "view");
+}
+
+bool TViewerWindow::ExportCsv(const QString& path)
+{
+    const std::string text = CsvText(Samples_);
+    return WriteExport(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), "samples");
+}
+
+bool TViewerWindow::WriteExport(const QString& path, const QByteArray& bytes, const char* what)
+{
+    const int error = WriteNamedFile(QFile::encodeName(path).toStdString(),
+                                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (error != 0)
+        Report(this, QStringLiteral("The %1 could not be written to %2: %3.")
+                         .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error))));
+    return error == 0;
+}
+
+void TViewerWindow::ChooseExportFile()
+{
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export view"), QString(),
+        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"), &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter.contains(QLatin1String("svg"))   ? QStringLiteral(".svg")
+                : filter.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf")
+                                                        : QStringLiteral(".png");
+    ExportView(path, QSize(ExportWidth->value(), ExportHeight->value()));
+}
+
+void TViewerWindow::ChooseCsvFile()
+{
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
+                                                QStringLiteral("CSV file (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    ExportCsv(path);
+}

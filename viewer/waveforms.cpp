@@ -1,0 +1,200 @@
+#include "viewer/waveforms.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+
+#include "analysis/analysis_state.h"
+#include "analysis/expansion.h"
+#include "app/shell/formats.h"
+
+namespace {
+
+constexpr int ReadoutDigits = 10;
+constexpr int CsvDigits = 17;
+
+bool IsCurrent(int a) { return a >= IL1; }
+
+// One evaluation; a fault gives the unknown value and, the first time, its
+// reason in `fault`.
+Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* fault)
+{
+    try {
+        const Extended v = EvalOutput(model, a, t);
+        return IsCurrent(a) ? v / model.RFactor : v;
+    } catch (const TFault& failure) {
+        if (fault != nullptr && fault->empty())
+            fault->append(model.Outputs[a].Name)
+                .append(" at t = ")
+                .append(FormatReadout(t, "s"))
+                .append(": ")
+                .append(failure.what());
+        return UnknownValue();
+    }
+}
+
+// |x| in scientific notation with ReadoutDigits digits: the digits without
+// the point, and the decimal exponent of the first one.
+struct TScientific {
+    std::string Digits;
+    int Exponent = 0;
+};
+
+TScientific Scientific(Extended x)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, std::fabs(x.v), std::chars_format::scientific,
+                                       ReadoutDigits - 1);
+    const std::string_view all(text, static_cast<std::size_t>(written.ptr - text));
+    const std::size_t e = all.find('e');
+    TScientific result;
+    result.Digits.push_back(all[0]);
+    result.Digits.append(all.substr(2, e - 2));
+    result.Exponent = std::atoi(std::string(all.substr(e + 1)).c_str());
+    return result;
+}
+
+int FloorThird(int e) { return (e >= 0 ? e / 3 : -((2 - e) / 3)) * 3; }
+
+}  // namespace
+
+Extended UnknownValue() { return Extended(std::numeric_limits<long double>::quiet_NaN()); }
+
+bool Known(Extended x) { return x.v == x.v; }
+
+Extended RealOutput(const TAnalysisState& model, int a, Extended t)
+{
+    if (IsCurrent(a) && model.RFactor == Extended(0))
+        return UnknownValue();
+    return Evaluate(model, a, t, nullptr);
+}
+
+TReadout ReadOutputs(const TAnalysisState& model, Extended t)
+{
+    TReadout readout;
+    readout.Time = t;
+    for (int a = VC1; a <= IL3; ++a)
+        readout.Values[a - 1] = RealOutput(model, a, t);
+    return readout;
+}
+
+TCursorComparison CompareCursors(const TAnalysisState& model, Extended t1, Extended t2)
+{
+    TCursorComparison c;
+    c.First = ReadOutputs(model, t1);
+    c.Second = ReadOutputs(model, t2);
+    // Differences of representable values may still overflow.
+    auto difference = [](Extended second, Extended first) {
+        if (!Known(second) || !Known(first))
+            return UnknownValue();
+        try {
+            return second - first;
+        } catch (const TFault&) {
+            return UnknownValue();
+        }
+    };
+    c.DeltaT = difference(t2, t1);
+    c.InverseDeltaT = UnknownValue();
+    if (Known(c.DeltaT) && c.DeltaT != Extended(0)) {
+        try {
+            c.InverseDeltaT = Extended(1) / c.DeltaT;
+        } catch (const TFault&) {
+        }
+    }
+    for (int i = 0; i < 6; ++i)
+        c.Differences[i] = difference(c.Second.Values[i], c.First.Values[i]);
+    return c;
+}
+
+void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int n, TWaveformSamples& samples)
+{
+    const auto count = static_cast<std::size_t>(n);
+    samples.Times.resize(count);
+    for (std::vector<Extended>& values : samples.Values)
+        values.resize(count);
+    samples.Fault.clear();
+    // Each time from the ends, not by accumulated steps, so that the last is t1.
+    const Extended span = t1 - t0;
+    const Extended last = Extended(n - 1);
+    for (int i = 0; i < n; ++i)
+        samples.Times[static_cast<std::size_t>(i)] = i == n - 1 ? t1 : t0 + span * Extended(i) / last;
+
+    // Without an R factor the currents cannot be recovered from the model;
+    // say so once rather than fault at every sample.
+    const bool currents = model.RFactor != Extended(0);
+    if (!currents)
+        samples.Fault = "The R factor is 0: the currents cannot be given in amperes.";
+    for (std::size_t i = 0; i < count; ++i) {
+        const Extended t = samples.Times[i];
+        for (int a = VC1; a <= IL3; ++a)
+            samples.Values[a - 1][i] = IsCurrent(a) && !currents ? UnknownValue()
+                                                                 : Evaluate(model, a, t, &samples.Fault);
+    }
+}
+
+int EngineeringExponent(Extended x)
+{
+    if (x == Extended(0) || !Known(x))
+        return 0;
+    const int e = FloorThird(Scientific(x).Exponent);
+    return e < -24 ? -24 : (e > 24 ? 24 : e);
+}
+
+std::string_view SiPrefix(int exponent)
+{
+    static constexpr std::string_view Prefixes[] = {"y", "z", "a", "f", "p", "n", "\u00b5", "m", "",
+                                                    "k", "M", "G", "T", "P", "E", "Z",      "Y"};
+    const int index = exponent / 3 + 8;
+    return exponent % 3 == 0 && index >= 0 && index < 17 ? Prefixes[index] : std::string_view();
+}
+
+std::string FormatReadout(Extended x, std::string_view unit)
+{
+    if (!Known(x))
+        return "\u2014";
+    std::string text;
+    if (x == Extended(0)) {
+        text = "0 ";
+        text += unit;
+        return text;
+    }
+    if (x < Extended(0))
+        text = "-";
+    const TScientific s = Scientific(x);
+    const int exponent = FloorThird(s.Exponent);
+    if (exponent < -24 || exponent > 24) {
+        // Beyond the prefixes: plain scientific notation.
+        text.append(s.Digits, 0, 1).append(".").append(s.Digits, 1).append("e");
+        text.append(std::to_string(s.Exponent)).append(" ").append(unit);
+        return text;
+    }
+    const auto whole = static_cast<std::size_t>(s.Exponent - exponent + 1);  // 1 to 3 digits before the point
+    text.append(s.Digits, 0, whole);
+    if (whole < s.Digits.size())
+        text.append(".").append(s.Digits, whole);
+    text.append(" ").append(SiPrefix(exponent)).append(unit);
+    return text;
+}
+
+std::string CsvNumber(Extended x)
+{
+    if (!Known(x))
+        return std::string();
+    return FormatSignificant(x);
+}
+
+std::string CsvText(const TWaveformSamples& samples)
+{
+    std::string text(CsvHeader);
+    text += '\n';
+    text.reserve(text.size() + samples.Times.size() * 7 * (CsvDigits + 8));
+    for (std::size_t i = 0; i < samples.Times.size(); ++i) {
+        text += CsvNumber(samples.Times[i]);
+        for (const std::vector<Extended>& values : samples.Values) {
+            text += ',';
+            text += CsvNumber(values[i]);
+        }
+        text += '\n';
+    }
+    return text;
+}

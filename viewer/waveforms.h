@@ -1,0 +1,80 @@
+// The waveform viewer's arithmetic, without Qt: the six outputs of a copy of
+// the plotted model in real units, sampled over a time range or read at one
+// time, the comparison of two cursors, and the texts of its readouts and of
+// its CSV file.
+//
+// A value whose evaluation raised an arithmetic fault is kept as a NaN: a gap
+// in the curve, "—" in a readout, an empty field in the CSV file. The viewer
+// only looks at a model; a fault there is shown beside the curves and never
+// ends anything.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/extended.h"
+
+struct TAnalysisState;
+
+// Every view is sampled at this many times at least, and at one time per
+// horizontal pixel on a plot wider than that.
+inline constexpr int MinimumViewSamples = 2000;
+
+// The value that stands for a failed evaluation, and the test for it.
+Extended UnknownValue();
+bool Known(Extended x);
+
+// Output a (1..6, VC1..IL3) of the model at time t in real units: volts for
+// the voltages, amperes for the currents, which the model holds multiplied by
+// its R factor. UnknownValue() when the evaluation faults.
+Extended RealOutput(const TAnalysisState& model, int a, Extended t);
+
+// The six outputs at one time, in the order VC1, VC2, VC3, IL1, IL2, IL3.
+struct TReadout {
+    Extended Time;
+    std::array<Extended, 6> Values;
+};
+TReadout ReadOutputs(const TAnalysisState& model, Extended t);
+
+// Two cursors: the readouts at each, Δt = t2 − t1, 1/Δt in hertz (unknown for
+// Δt = 0) and the six differences, second minus first (unknown where either
+// value is).
+struct TCursorComparison {
+    TReadout First;
+    TReadout Second;
+    Extended DeltaT;
+    Extended InverseDeltaT;
+    std::array<Extended, 6> Differences;
+};
+TCursorComparison CompareCursors(const TAnalysisState& model, Extended t1, Extended t2);
+
+// The six outputs at n evenly spaced times from t0 to t1, both included
+// exactly, in real units. Fault holds the first failed evaluation's reason,
+// empty when there was none.
+struct TWaveformSamples {
+    std::vector<Extended> Times;
+    std::array<std::vector<Extended>, 6> Values;
+    std::string Fault;
+};
+// n >= 2. Reuses the vectors' storage, so a view of the same size allocates
+// nothing.
+void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int n, TWaveformSamples& samples);
+
+// The power of a thousand (..., -6, -3, 0, 3, ...) that writes x with a
+// mantissa from 1 to below 1000, between -24 and 24; 0 for 0.
+int EngineeringExponent(Extended x);
+// The SI prefix of such an exponent, "µ" for -6 (UTF-8), "" for 0.
+std::string_view SiPrefix(int exponent);
+
+// A readout in UTF-8: ten significant digits with the SI prefix of the unit,
+// "12.50000000 µs", "-3.141592654 mA", "0 V"; "—" for an unknown value.
+std::string FormatReadout(Extended x, std::string_view unit);
+
+// The CSV file of the visible samples: this header, then one line per sample
+// time, every number with 17 significant digits, an unknown value as an empty
+// field; lines end in a line feed.
+inline constexpr std::string_view CsvHeader = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A";
+std::string CsvNumber(Extended x);
+std::string CsvText(const TWaveformSamples& samples);
