@@ -100,25 +100,10 @@ void BM_RealRejectedTries(benchmark::State& bench)
     window.SetEditText(TEditBox::Etentativas, std::to_string(TriesPerRun - 1));
     InstallWindow(&window);
     SetOptimizerJobs(static_cast<int>(bench.range(1)));
-    const std::array<std::string, EditBoxCount> start = window.EditTexts;
-    int accepted = 0;
-    int tries = 0;
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        State = TAnalysisState{};
-        window.EditTexts = start;
-        window.Log.clear();
-        RandomSeed = 0;
-        bench.ResumeTiming();
-        BoptimizeClick();
-        bench.PauseTiming();
-        accepted = AcceptedOf(window);
-        tries = TriesOf(window);
-        bench.ResumeTiming();
-    }
-    bench.counters["accepted"] = accepted;
-    bench.counters["tries"] = tries;
-    bench.counters["us_per_try"] = benchmark::Counter(static_cast<double>(bench.iterations()) * tries,
+    const TRunCounts counts = TimeRuns(bench, window);
+    bench.counters["accepted"] = counts.Accepted;
+    bench.counters["tries"] = counts.Tries;
+    bench.counters["us_per_try"] = benchmark::Counter(static_cast<double>(bench.iterations()) * counts.Tries,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     SetOptimizerJobs(1);
     InstallWindow(nullptr);
@@ -139,21 +124,7 @@ void BM_AcceptingRun(benchmark::State& bench)
     THeadlessWindow window;
     MakeLossy(window);
     InstallWindow(&window);
-    const std::array<std::string, EditBoxCount> start = window.EditTexts;
-    int accepted = 0;
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        State = TAnalysisState{};
-        window.EditTexts = start;
-        window.Log.clear();
-        RandomSeed = 0;
-        bench.ResumeTiming();
-        BoptimizeClick();
-        bench.PauseTiming();
-        accepted = AcceptedOf(window);
-        bench.ResumeTiming();
-    }
-    bench.counters["accepted"] = accepted;
+    bench.counters["accepted"] = TimeRuns(bench, window).Accepted;
     InstallWindow(nullptr);
 }
 

@@ -2,9 +2,14 @@
 // the reading of a run's summary line.
 #pragma once
 
+#include <array>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
+#include "analysis/analysis_state.h"
 #include "app/shell/headless_window.h"
+#include "optimize/optimizer.h"
 
 // R1, R2, R3 of a few ohms, C2 and L2 off their lossless design.
 inline void MakeLossy(THeadlessWindow& window)
@@ -37,4 +42,31 @@ inline int AcceptedOf(const THeadlessWindow& window)
 {
     const std::string* line = SummaryOf(window);
     return line != nullptr ? std::stoi(line->substr(line->find(" tries, ") + 8)) : -1;
+}
+
+struct TRunCounts {
+    int Tries = -1;
+    int Accepted = -1;
+};
+
+// Times whole Optimize runs on the installed window, each from the same
+// texts, state and seed; what the last run counted.
+inline TRunCounts TimeRuns(benchmark::State& bench, THeadlessWindow& window)
+{
+    const std::array<std::string, EditBoxCount> start = window.EditTexts;
+    TRunCounts counts;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        State = TAnalysisState{};
+        window.EditTexts = start;
+        window.Log.clear();
+        RandomSeed = 0;
+        bench.ResumeTiming();
+        BoptimizeClick();
+        bench.PauseTiming();
+        counts.Tries = TriesOf(window);
+        counts.Accepted = AcceptedOf(window);
+        bench.ResumeTiming();
+    }
+    return counts;
 }

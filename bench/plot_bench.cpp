@@ -49,21 +49,7 @@ void BM_AcceptingRunPicture(benchmark::State& bench)
     window.Canvas = &picture.canvas();
     MakeLossy(window);
     InstallWindow(&window);
-    const std::array<std::string, EditBoxCount> start = window.EditTexts;
-    int accepted = 0;
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        ::State = TAnalysisState{};
-        window.EditTexts = start;
-        window.Log.clear();
-        RandomSeed = 0;
-        bench.ResumeTiming();
-        BoptimizeClick();
-        bench.PauseTiming();
-        accepted = AcceptedOf(window);
-        bench.ResumeTiming();
-    }
-    bench.counters["accepted"] = accepted;
+    bench.counters["accepted"] = TimeRuns(bench, window).Accepted;
     InstallWindow(nullptr);
 }
 
