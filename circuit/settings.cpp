@@ -2,11 +2,6 @@
 
 #include <cstddef>
 
-const std::array<const char*, EditBoxCount> EditBoxOptions = {
-    "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
-    "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
-};
-
 const std::array<const char*, EditBoxCount> EditBoxHolds = {
     "C1, farads",
     "L1, henries",
@@ -31,18 +26,6 @@ const std::array<const char*, EditBoxCount> EditBoxHolds = {
 };
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 struct TNamedSetting {
     const char* Name;

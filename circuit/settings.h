@@ -11,8 +11,6 @@
 #include "analysis/read_back.h"
 #include "app/shell/window_port.h"
 
-// zelvar-cli's option names of the edit boxes, in TEditBox order ("C1", "rfactor" ...).
-extern const std::array<const char*, EditBoxCount> EditBoxOptions;
 // What each edit box holds, and its unit: "C1, farads".
 extern const std::array<const char*, EditBoxCount> EditBoxHolds;
 

@@ -10,10 +10,6 @@
 #include "plot/peak.h"
 #include "plot/plot.h"
 
-const std::array<const char*, ElementCount> StudyElementNames = {
-    "C1", "L1", "R1", "C2", "L2", "R2", "C3", "L3", "R3", "k12",
-};
-
 const std::array<const char*, RecordValueCount> RecordNames = {
     "t_peak_s", "vc1_V",  "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A", "energy_C3_percent", "energy_remaining_percent",
     "ratio2",   "ratio3",
@@ -147,11 +143,11 @@ std::string FormatStudyHeader(const TStudy& study)
     std::string header = "index";
     if (study.Kind == TStudyKind::Sweep) {
         header += ',';
-        header += StudyElementNames[study.Element];
+        header += ElementOptionName(study.Element);
     } else {
-        for (const char* name : StudyElementNames) {
+        for (int e = 0; e < ElementCount; ++e) {
             header += ',';
-            header += name;
+            header += ElementOptionName(e);
         }
     }
     for (const char* name : RecordNames) {

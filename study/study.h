@@ -16,9 +16,6 @@
 // The twenty edit-box texts of a circuit, in TEditBox order.
 using TEditTexts = std::array<std::string, EditBoxCount>;
 
-// The elements as a study names them, in the element order (C1 ... R3, k12).
-extern const std::array<const char*, ElementCount> StudyElementNames;
-
 enum class TStudyKind { Sweep, Tolerance };
 enum class TDistribution { Uniform, Normal };
 

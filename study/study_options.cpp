@@ -1,6 +1,5 @@
 #include "study/study_options.h"
 
-#include <cctype>
 #include <limits>
 
 #include "analysis/analysis_state.h"
@@ -13,10 +12,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::string ElementList()
 {
     std::string list;
-    for (const char* name : StudyElementNames) {
+    for (int e = 0; e < ElementCount; ++e) {
         if (!list.empty())
             list += ", ";
-        list += name;
+        list += ElementOptionName(e);
     }
     return list;
 }
@@ -86,11 +85,11 @@ std::string ParseSpread(const std::string& text, TStudy& study)
         if (element < 0)
             return "--spread: unknown element " + Quoted(name) + " (the elements are " + ElementList() + ")";
         if (listed[element])
-            return "--spread: " + std::string(StudyElementNames[element]) + " is given twice";
+            return "--spread: " + std::string(ElementOptionName(element)) + " is given twice";
         const std::string percent = item.substr(equals + 1);
         const std::optional<Extended> value = ParseNumberText(percent);
         if (!value || *value < Extended(0))
-            return "--spread: the tolerance " + Quoted(percent) + " of " + StudyElementNames[element]
+            return "--spread: the tolerance " + Quoted(percent) + " of " + ElementOptionName(element)
                    + " is not a percentage of 0 or more";
         listed[element] = true;
         study.Spread[element] = *value;
@@ -142,18 +141,9 @@ int StudyActionWords(std::string_view word)
 
 int FindStudyElement(std::string_view name)
 {
-    for (int e = 0; e < ElementCount; ++e) {
-        const std::string_view known = StudyElementNames[e];
-        if (known.size() != name.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            same = same
-                   && std::tolower(static_cast<unsigned char>(name[i]))
-                          == std::tolower(static_cast<unsigned char>(known[i]));
-        if (same)
+    for (int e = 0; e < ElementCount; ++e)
+        if (SameName(name, ElementOptionName(e)))
             return e;
-    }
     return -1;
 }
 

@@ -36,6 +36,23 @@ const std::array<const char*, EditBoxCount> EditBoxDefaults = {
 const std::array<const char*, DesignBoxCount> DesignBoxNames = {"Ek", "El", "Em", "Ec1", "El3", "Ec3"};
 const std::array<const char*, DesignBoxCount> DesignBoxDefaults = {"1", "2", "3", "1e-9", "100e-3", "10e-12"};
 
+const std::array<const char*, EditBoxCount> EditBoxOptions = {
+    "C1",  "L1",      "R1",   "C2",   "L2",   "R2",   "C3",     "L3",   "R3",   "k12",
+    "vc1", "rfactor", "tmin", "tmax", "vmin", "vmax", "points", "tol1", "tol2", "attempts",
+};
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 const std::array<const char*, ElementCount> ElementNames = {"C1", "L1", "R1", "C2", "L2",
                                                             "R2", "C3", "L3", "R3", "K12"};
 

@@ -77,6 +77,13 @@ extern const std::array<const char*, EditBoxCount> EditBoxNames;
 extern const std::array<const char*, EditBoxCount> EditBoxDefaults;
 extern const std::array<const char*, DesignBoxCount> DesignBoxNames;
 extern const std::array<const char*, DesignBoxCount> DesignBoxDefaults;
+// zelvar-cli's option names of the edit boxes, in TEditBox order ("C1", "rfactor" ...),
+// which circuit files and studies use too.
+extern const std::array<const char*, EditBoxCount> EditBoxOptions;
+
+// Whether two names are the same but for the case of their ASCII letters, as
+// options, circuit files and studies read names.
+bool SameName(std::string_view a, std::string_view b);
 
 // The ten elements, in the element order C1, L1, R1, C2, L2, R2, C3, L3, R3,
 // k12 of the analysis state (Element), of LBelemento's items and of the
@@ -100,6 +107,8 @@ static_assert(
         return true;
     }(),
     "every element needs an edit box of its own");
+// An element's name as options and studies write it: its box's option name ("k12").
+inline const char* ElementOptionName(int element) { return EditBoxOptions[static_cast<int>(ElementBoxes[element])]; }
 // Items of RGopt.
 extern const std::array<const char*, 4> CriterionNames;
 

@@ -114,7 +114,7 @@ void DrawSweep(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFi
         energy << (c.Failed ? Gap : Coordinate(c.EnergyC3));
     }
 
-    const QString name = QLatin1String(StudyElementNames[study.Element]);
+    const QString name = QLatin1String(ElementOptionName(study.Element));
     QCPGraph* peak = plot.addGraph(plot.xAxis, plot.yAxis);
     peak->setData(x, vc3, true);
     peak->setName(QStringLiteral("|VC3| at the peak"));
@@ -202,7 +202,7 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
     QString spreads;
     for (int e = 0; e < ElementCount; ++e)
         if (study.Spread[e] != Extended(0))
-            spreads += (spreads.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(StudyElementNames[e])
+            spreads += (spreads.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(ElementOptionName(e))
                        + QStringLiteral(" \u00b1") + QString::fromStdString(FormatSignificant(study.Spread[e]))
                        + QLatin1Char('%');
     const QString distribution = study.Distribution == TDistribution::Normal

@@ -73,9 +73,9 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             for (int e = 0; e < ElementCount; ++e) {
                 const bool varied = sweep ? e == c.Study.Element : c.Study.Spread[e] != Extended(0);
                 if (varied) {
-                    EXPECT_EQ(row[sweep ? 1 : 1 + e], texts[e]) << StudyElementNames[e];
+                    EXPECT_EQ(row[sweep ? 1 : 1 + e], texts[e]) << ElementOptionName(e);
                 }
-                EXPECT_TRUE(SameBits(record.Elements[e], Element(State, e))) << StudyElementNames[e];
+                EXPECT_TRUE(SameBits(record.Elements[e], Element(State, e))) << ElementOptionName(e);
             }
             if (!record.Error.empty()) {
                 ++faults;
