@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "core/processors.h"
 #include "study/study_run.h"
 
 namespace {
@@ -54,9 +55,9 @@ void BM_Study(benchmark::State& state)
 void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 {
     std::set<int> counts;
-    for (int jobs = 1; jobs <= 8 && jobs <= CoreCount(); jobs *= 2)
+    for (int jobs = 1; jobs <= 8 && jobs <= AvailableProcessors(); jobs *= 2)
         counts.insert(jobs);
-    counts.insert(CoreCount());
+    counts.insert(AvailableProcessors());
     for (int jobs : counts)
         benchmark->Arg(jobs);
 }

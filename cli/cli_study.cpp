@@ -12,6 +12,7 @@
 
 #include "cli/usage_error.h"
 #include "core/file_replace.h"
+#include "core/processors.h"
 #include "study/figure/study_figure.h"
 #include "study/study_options.h"
 #include "study/study_run.h"
@@ -103,7 +104,7 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
     TStudyRequest request;
     request.Study = command.Study;
     request.Base = base;
-    request.Jobs = jobs > 0 ? jobs : CoreCount();
+    request.Jobs = jobs > 0 ? jobs : AvailableProcessors();
     request.Rows = !command.Summary;
     // The figures of every case, for the summary and the picture only.
     std::vector<TCaseFigures> figures;

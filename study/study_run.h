@@ -29,9 +29,6 @@ TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record);
 std::int64_t ShardCaseCount(const TStudy& study);
 std::int64_t ShardCaseIndex(const TStudy& study, std::int64_t k);
 
-// The processors this process may run on.
-int CoreCount();
-
 struct TStudyRequest {
     TStudy Study;
     TEditTexts Base;   // the current settings, which every case starts from
