@@ -24,15 +24,6 @@ std::string JoinParts(const std::vector<std::string>& parts)
     return joined;
 }
 
-// 'text'. (Built by appending: GCC 12 warns falsely on "'" + a temporary.)
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '\'');
-    quoted += text;
-    quoted += '\'';
-    return quoted;
-}
-
 // The rest of a text from where the reading stopped: blanks alone are
 // named, since a quoted blank is easily missed; anything else is quoted.
 std::string NameTail(const std::string& tail)

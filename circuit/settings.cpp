@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "app/shell/formats.h"
+
 const std::array<const char*, EditBoxCount> EditBoxHolds = {
     "C1, farads",
     "L1, henries",
@@ -46,15 +48,6 @@ constexpr std::array<TNamedSetting, 11> OtherNames = {{
     {"design-l3", {TSettingKind::DesignBox, static_cast<int>(TDesignBox::El3)}},
     {"design-c3", {TSettingKind::DesignBox, static_cast<int>(TDesignBox::Ec3)}},
 }};
-
-// 'text'. (Built by appending: GCC 12 warns falsely on "'" + a temporary.)
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '\'');
-    quoted += text;
-    quoted += '\'';
-    return quoted;
-}
 
 // The problems of a reading begin with a lower-case ASCII word.
 std::string Capitalized(std::string words)

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "analysis/analysis_state.h"
+#include "app/shell/formats.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ std::string ElementList()
         list += ElementOptionName(e);
     }
     return list;
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string quoted(1, '\'');
-    quoted += text;
-    quoted += '\'';
-    return quoted;
 }
 
 constexpr std::uint64_t LargestCount = std::numeric_limits<std::int64_t>::max();

@@ -197,3 +197,12 @@ std::string FormatSignificant(Extended x)
     std::snprintf(text, sizeof text, "%.17Lg", x.v);
     return text;
 }
+
+// Built by appending: GCC 12 warns falsely on "'" + a temporary.
+std::string Quoted(std::string_view text)
+{
+    std::string quoted(1, '\'');
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}

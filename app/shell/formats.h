@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/extended.h"
 
@@ -28,3 +29,6 @@ std::string FormatInt(std::int32_t n);
 // ("1.5151515151515152e-07"): the machine-readable form of CSV and JSON,
 // which a double reads back whole.
 std::string FormatSignificant(Extended x);
+
+// A text in single quotes, as messages name what was typed: 'C4'.
+std::string Quoted(std::string_view text);
