@@ -27,6 +27,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "plot/recording_canvas.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -127,12 +128,7 @@ void HashCanvas(THash& h, const TRecordingCanvas& canvas)
     }
 }
 
-std::string Number(long double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.12Lg", x);
-    return text;
-}
+std::string Number(long double x) { return MachineText(x, 12); }
 
 // The texts of circuit `index`: elements over many decades, lossless and
 // lossy, couplings near and beyond 1, now and then a text that faults.
