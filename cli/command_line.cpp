@@ -157,7 +157,7 @@ QString ActionsHelp()
     QString text = QStringLiteral("Actions:");
     for (const TActionName& action : ActionNames) {
         const QString usage = QLatin1String(action.Name) + (action.TakesFile ? QStringLiteral(" FILE") : QString());
-        text += QStringLiteral("\n  %1  %2").arg(usage, -10).arg(QLatin1String(action.Help));
+        text += QStringLiteral("\n  %1  %2").arg(usage, -12).arg(QLatin1String(action.Help));
     }
     // The studies take words of their own.
     text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"

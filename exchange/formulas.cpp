@@ -86,7 +86,8 @@ template <class TNumber> std::string PythonTerm(const TClosedTerm& term, TNumber
     if (term.Decay != Extended(0))
         factors += "exp(" + number(term.Decay) + " * t) * ";
     if (!term.Pair)
-        return factors.empty() ? number(term.Cosine) : number(term.Cosine) + " * " + factors.substr(0, factors.size() - 3);
+        return factors.empty() ? number(term.Cosine)
+                               : number(term.Cosine) + " * " + factors.substr(0, factors.size() - 3);
     const std::string frequency = number(term.Frequency);
     return factors + "(" + number(term.Cosine) + " * cos(" + frequency + " * t)"
            + Joined(number(term.Sine) + " * sin(" + frequency + " * t))");

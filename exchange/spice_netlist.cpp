@@ -57,7 +57,9 @@ Extended FastestFrequency()
 // touches: letters, digits, ".", "_", "-" and "+", a letter or digit first.
 bool PlainFileName(const std::string& name)
 {
-    auto alphanumeric = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    auto alphanumeric = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
     if (name.empty() || !alphanumeric(name.front()))
         return false;
     for (const char c : name)
@@ -91,7 +93,8 @@ std::string SpiceNetlist(const std::string& waveformFile)
     const Extended period = Extended(TwoPi) / FastestFrequency();
     const Extended fine = period / Extended(SpiceStepsPerPeriod);
     const bool capped = fine * Extended(SpiceMostSteps) < State.Tmax;
-    const std::string step = capped ? ThreeDigits(State.Tmax / Extended(SpiceMostSteps), true) : ThreeDigits(fine, false);
+    const std::string step = capped ? ThreeDigits(State.Tmax / Extended(SpiceMostSteps), true)
+                                    : ThreeDigits(fine, false);
 
     auto number = [](Extended x) { return FormatSignificant(x); };
     // A node joined to another by a resistance of 0 takes that node's name.
@@ -138,7 +141,10 @@ std::string SpiceNetlist(const std::string& waveformFile)
                             + " s, p the natural frequency of largest\n* magnitude, over "
                             + FormatInt(SpiceStepsPerPeriod) + ", cut to three digits.\n";
     netlist += ".tran " + step + " " + number(State.Tmax) + " " + number(start) + " " + step + " uic\n";
-    netlist += ".control\n"
+    // Batch mode would otherwise end with status 1, having found no .print
+    // line to run; an interactive ngspice stays for plots.
+    netlist += "* The control block runs the analysis, writes the waveforms and, under ngspice -b, quits.\n"
+               ".control\n"
                "run\n"
                "let vc1 = v(top1)\n"
                "let vc2 = v(top2)\n"
@@ -152,6 +158,9 @@ std::string SpiceNetlist(const std::string& waveformFile)
                "wrdata "
                + waveformFile
                + " vc1 vc2 vc3 il1 il2 il3\n"
+                 "if $?batchmode\n"
+                 "quit\n"
+                 "end\n"
                  ".endc\n"
                  ".end\n";
     return netlist;

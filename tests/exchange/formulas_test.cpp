@@ -32,7 +32,8 @@ struct TCircuitCase {
 };
 const TCircuitCase Circuits[] = {
     {"default", {}},
-    {"lossy, negative k12", {{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}, {TEditBox::Ek12, "-0.5"}}},
+    {"lossy, negative k12",
+     {{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}, {TEditBox::Ek12, "-0.5"}}},
     {"overdamped primary", {{TEditBox::Er1, "5000"}}},
 };
 

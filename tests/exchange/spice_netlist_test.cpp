@@ -47,7 +47,8 @@ protected:
 TEST_F(SpiceNetlistTest, WritesTheDefaultCircuit)
 {
     EXPECT_EQ(SpiceNetlist("zelvar-waveforms.txt"),
-              "* Zelvar 1.0.0: C1=1e-9 L1=1833.3333333333e-6 R1=0 C2=21.3333333333e-12 L2=83.3333333333e-3 R2=0 C3=10e-12 L3=100e-3 R3=0 k12=0.6741998625 vc1=1\n"
+              "* Zelvar 1.0.0: C1=1e-9 L1=1833.3333333333e-6 R1=0 C2=21.3333333333e-12 L2=83.3333333333e-3 R2=0 "
+              "C3=10e-12 L3=100e-3 R3=0 k12=0.6741998625 vc1=1\n"
               "* The Zelvar magnifier in SI units (F, H, ohm, V, s). ngspice -b writes its six waveforms\n"
               "* to zelvar-waveforms.txt: time, VC1, VC2, VC3 (V), IL1, IL2, IL3 (A).\n"
               "* Nodes: top1, top2, top3 the tops of C1, C2, C3; mid1 between R1 and L1, mid2 between L2\n"
@@ -65,6 +66,7 @@ TEST_F(SpiceNetlistTest, WritesTheDefaultCircuit)
               "* Step and largest step: 2*pi/|p| = 4.1887902046501971e-06 s, p the natural frequency of largest\n"
               "* magnitude, over 10000, cut to three digits.\n"
               ".tran 4.18e-10 1.5e-05 0 4.18e-10 uic\n"
+              "* The control block runs the analysis, writes the waveforms and, under ngspice -b, quits.\n"
               ".control\n"
               "run\n"
               "let vc1 = v(top1)\n"
@@ -77,9 +79,11 @@ TEST_F(SpiceNetlistTest, WritesTheDefaultCircuit)
               "set wr_vecnames\n"
               "set numdgt=17\n"
               "wrdata zelvar-waveforms.txt vc1 vc2 vc3 il1 il2 il3\n"
+              "if $?batchmode\n"
+              "quit\n"
+              "end\n"
               ".endc\n"
-              ".end\n"
-    );
+              ".end\n");
     EXPECT_TRUE(Window.Log.empty());
 }
 
@@ -110,7 +114,10 @@ TEST_F(SpiceNetlistTest, WritesLossesAndTheCouplingAsTheModelHasThem)
          {{TEditBox::Ek12, "-0.5"}, {TEditBox::Er2, "5"}},
          {"L2 0 mid2 0.0833333333333", "K12 L1 L2 0.5", "R2 mid2 top2 5", "let il2 = i(L2)"},
          {"-i(L2)"}},
-        {"positive k12", {{TEditBox::Ek12, "0.5"}}, {"L2 top2 0 0.0833333333333", "K12 L1 L2 0.5", "let il2 = -i(L2)"}, {}},
+        {"positive k12",
+         {{TEditBox::Ek12, "0.5"}},
+         {"L2 top2 0 0.0833333333333", "K12 L1 L2 0.5", "let il2 = -i(L2)"},
+         {}},
         {"no coupling", {{TEditBox::Ek12, "0"}}, {"L2 0 top2 0.0833333333333", "let il2 = i(L2)"}, {"K12"}},
         {"initial voltage", {{TEditBox::Evc1, "-250"}}, {"C1 top1 0 1e-09 IC=-250"}, {}},
     };
@@ -124,7 +131,8 @@ TEST_F(SpiceNetlistTest, WritesLossesAndTheCouplingAsTheModelHasThem)
             EXPECT_NE(at, std::string::npos) << line << "\n" << netlist;
         }
         for (const std::string& absent : c.Absent)
-            EXPECT_EQ(netlist.find(WholeLine(absent).substr(0, absent.size() + 1)), std::string::npos) << absent << "\n" << netlist;
+            EXPECT_EQ(netlist.find(WholeLine(absent).substr(0, absent.size() + 1)), std::string::npos) << absent << "\n"
+                                                                                                       << netlist;
     }
 }
 
@@ -139,12 +147,18 @@ TEST_F(SpiceNetlistTest, ChoosesTheStepFromTheFastestFrequency)
         const char* Tran;
     } cases[] = {
         {"default", {}, ".tran 4.18e-10 1.5e-05 0 4.18e-10 uic"},
-        {"window from 5 us", {{TEditBox::Etmin, "5e-6"}, {TEditBox::Etmax, "2e-5"}}, ".tran 4.18e-10 2e-05 5e-06 4.18e-10 uic"},
+        {"window from 5 us",
+         {{TEditBox::Etmin, "5e-6"}, {TEditBox::Etmax, "2e-5"}},
+         ".tran 4.18e-10 2e-05 5e-06 4.18e-10 uic"},
         {"window from before 0", {{TEditBox::Etmin, "-1e-6"}}, ".tran 4.18e-10 1.5e-05 0 4.18e-10 uic"},
         // Every inductance and capacitance ten times: frequencies a tenth.
         {"slower circuit",
-         {{TEditBox::Ec1, "10e-9"}, {TEditBox::El1, "18.333333333333e-3"}, {TEditBox::Ec2, "213.333333333e-12"},
-          {TEditBox::El2, "0.833333333333"}, {TEditBox::Ec3, "100e-12"}, {TEditBox::El3, "1"}},
+         {{TEditBox::Ec1, "10e-9"},
+          {TEditBox::El1, "18.333333333333e-3"},
+          {TEditBox::Ec2, "213.333333333e-12"},
+          {TEditBox::El2, "0.833333333333"},
+          {TEditBox::Ec3, "100e-12"},
+          {TEditBox::El3, "1"}},
          ".tran 4.18e-9 1.5e-05 0 4.18e-9 uic"},
         {"a million steps", {{TEditBox::Etmax, "1e-2"}}, ".tran 1.00e-8 0.01 0 1.00e-8 uic"},
         {"just over a million steps", {{TEditBox::Etmax, "419e-6"}}, ".tran 4.19e-10 0.000419 0 4.19e-10 uic"},
@@ -187,10 +201,7 @@ TEST_F(SpiceNetlistTest, RefusesWhatANetlistCannotHold)
     }
 }
 
-TEST_F(SpiceNetlistTest, AModelFaultPropagates)
-{
-    EXPECT_THROW(Netlist({{TEditBox::Ec2, "0"}}), TArithmeticFault);
-}
+TEST_F(SpiceNetlistTest, AModelFaultPropagates) { EXPECT_THROW(Netlist({{TEditBox::Ec2, "0"}}), TArithmeticFault); }
 
 // The origin line is one comment line whatever the texts hold.
 TEST_F(SpiceNetlistTest, KeepsTheOriginOnOneLine)
