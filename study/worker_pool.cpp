@@ -326,7 +326,7 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseT
                 if (ShardCaseIndex(study, k) != head.Index || k < merged
                     || k >= merged + static_cast<std::int64_t>(pending.size()) || slot(k).Full)
                     return FailedStudy("Worker " + std::to_string(w + 1) + " sent case " + std::to_string(head.Index)
-                                  + ", which was not due.");
+                                       + ", which was not due.");
                 TPending& place = slot(k);
                 place.Full = true;
                 place.Figures = head.Figures;
@@ -341,4 +341,3 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseT
             return FailedStudy(why);
     return {};
 }
-
