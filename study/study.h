@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "core/extended.h"
 
 // The twenty edit-box texts of a circuit, in TEditBox order.

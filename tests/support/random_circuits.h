@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "core/extended.h"
 
 // A 64-bit hash of everything fed to it, a word at a time.
