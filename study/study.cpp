@@ -27,13 +27,13 @@ public:
 // The window installed before a case, put back however the case ends.
 class TWindowScope {
 public:
-    explicit TWindowScope(TWindowPort* window) : previous_(InstallWindow(window)) {}
-    ~TWindowScope() { InstallWindow(previous_); }
+    explicit TWindowScope(TWindowPort* window) : Previous(InstallWindow(window)) {}
+    ~TWindowScope() { InstallWindow(Previous); }
     TWindowScope(const TWindowScope&) = delete;
     TWindowScope& operator=(const TWindowScope&) = delete;
 
 private:
-    TWindowPort* previous_;
+    TWindowPort* Previous;
 };
 
 // x * 2^-64 for the generator's 64 bits: exact in the 64-bit significand, in [0, 1).
