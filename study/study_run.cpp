@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "analysis/analysis_state.h"
+#include "study/case_window.h"
 
 namespace {
 
@@ -152,18 +153,6 @@ std::string WriteFailure(int error) { return "Cannot write the study: " + std::s
 TStudyOutcome Interrupted() { return {TStudyEnd::Interrupted, "Interrupted; the study is incomplete.", Interruption}; }
 
 TStudyOutcome Failed(std::string message) { return {TStudyEnd::Failed, std::move(message), 0}; }
-
-// The study's State, put back after the cases that ran on it.
-class TStateScope {
-public:
-    TStateScope() : saved_(std::make_unique<TAnalysisState>(State)) {}
-    ~TStateScope() { State = *saved_; }
-    TStateScope(const TStateScope&) = delete;
-    TStateScope& operator=(const TStateScope&) = delete;
-
-private:
-    std::unique_ptr<TAnalysisState> saved_;
-};
 
 TStudyOutcome RunHere(const TStudyRequest& request, TMerge& merge)
 {
