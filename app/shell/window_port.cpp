@@ -92,7 +92,7 @@ void AddLine(std::string_view text)
 
 void CaptureLog(std::vector<std::string>* lines) { CapturedLines = lines; }
 
-void RunHandler(void (*handler)())
+void RunHandler(const std::function<void()>& handler)
 {
     try {
         handler();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,5 +186,6 @@ void CaptureLog(std::vector<std::string>* lines);
 
 // Runs an event handler: a failure that ends it (an arithmetic fault, a
 // failed expansion, a failed file write) is shown in the error box and the
-// event loop goes on.
-void RunHandler(void (*handler)());
+// event loop goes on. The handler may carry state of its own (a result it
+// forms).
+void RunHandler(const std::function<void()>& handler);

@@ -189,7 +189,7 @@ TEST_P(BuildModelFault, StopsTheHandlerAtTheFaultingOperation)
     for (int k = 0; k < 8; ++k)
         State.Den[k] = 7;
     State.Outputs[VC1].Gain = 7;
-    RunHandler(BuildModel);
+    RunHandler([] { BuildModel(); });
     EXPECT_EQ(window_.ErrorBoxes, std::vector<std::string>{c.Message});
     EXPECT_EQ(State.TimeScale != Extended(7), c.TimeScaleWritten);
     EXPECT_EQ(State.NormProduct != Extended(7), c.NormProductWritten);

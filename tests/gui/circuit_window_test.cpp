@@ -20,8 +20,8 @@
 #include "app/read_back_tips.h"
 #include "app/shell/window_port.h"
 #include "circuit/settings.h"
-#include "tests/gui/files.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 

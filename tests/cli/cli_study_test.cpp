@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/shell/window_port.h"
-#include "cli_fixture.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 

@@ -35,11 +35,10 @@
 #include "app/shell/headless_window.h"
 #include "app/shell/version.h"
 #include "app/shell/window_port.h"
-#include "cli_fixture.h"
 #include "design/design.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"
-#include "tests/gui/cli_fixture.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
 #include "circuit/settings.h"
-#include "tests/gui/cli_fixture.h"
-#include "tests/gui/files.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/gui/files.h"
+#include "tests/support/files.h"
 
 struct TRun {
     int Status = -1;  // -1: crashed or timed out

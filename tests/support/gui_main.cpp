@@ -1,5 +1,6 @@
-// The GUI suite's main: one QApplication for the whole process, on whatever
-// platform QT_QPA_PLATFORM names (offscreen under CTest).
+// The main of the window and zelvar-cli suites: one QApplication for the
+// whole process, on whatever platform QT_QPA_PLATFORM names (offscreen under
+// CTest).
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Whole files read and written by the GUI suite's tests.
+// Whole files read and written by the window and zelvar-cli suites.
 #pragma once
 
 #include <QByteArray>

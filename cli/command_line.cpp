@@ -1,0 +1,270 @@
+#include "cli/command_line.h"
+
+#include <QFile>
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "app/shell/version.h"
+#include "app/shell/window_port.h"
+#include "circuit/circuit_file.h"
+#include "circuit/settings.h"
+#include "cli/cli_output.h"
+#include "cli/usage_error.h"
+#include "qt/qt_text.h"
+
+namespace {
+
+struct TActionName {
+    const char* Name;
+    TActionKind Kind;
+    bool TakesFile;
+    const char* Help;  // the line of --help's "Actions:"
+};
+
+constexpr std::array<TActionName, 11> ActionNames = {{
+    {"paint", TActionKind::Paint, false, "a repaint of the plot area (logs nothing)"},
+    {"plot", TActionKind::Plot, false, "the Plot button"},
+    {"table", TActionKind::Table, false, "Save table: writes kovrin.tab in the current directory"},
+    {"design", TActionKind::Design, false, "Apply in the design dialog (with Update: writes the boxes, repaints)"},
+    {"optimize", TActionKind::Optimize, false, "the Optimize button; Ctrl-C during the run is Stop"},
+    {"inputs", TActionKind::Inputs, false, "prints the twenty edit boxes as Name=text lines"},
+    {"png", TActionKind::Png, true, "writes the plot area's picture (761 x 321) as PNG; - is standard output"},
+    {"svg", TActionKind::Svg, true, "writes the plot area's picture as SVG; - is standard output"},
+    {"save", TActionKind::Save, true, "Save circuit: the settings as a circuit file; - is standard output"},
+    {"csv", TActionKind::Csv, true, "the waveforms of Save table as CSV; - is standard output"},
+    {"json", TActionKind::Json, true, "the report of Plot as JSON; - is standard output"},
+}};
+
+// Who set each text last, for the warnings: "--tmax" or "my.zelvar:3: Etmax".
+struct TTextOrigins {
+    std::array<QString, EditBoxCount> Edit;
+    std::array<QString, DesignBoxCount> Design;
+};
+
+// Sets one setting from an option's or a file line's text; `who` names it in
+// the origins and in a usage error ("--select", "my.zelvar:3: select").
+void ApplyText(TCommandLine& line, TTextOrigins& origins, TSetting setting, const std::string& text, const QString& who)
+{
+    const std::string error = ApplySetting(line.Circuit, setting, text);
+    if (!error.empty())
+        throw TUsageError{who + QStringLiteral(": ") + FromUtf8(error)};
+    if (setting.Kind == TSettingKind::EditBox)
+        origins.Edit[setting.Box] = who;
+    else if (setting.Kind == TSettingKind::DesignBox)
+        origins.Design[setting.Box] = who;
+    else if (setting.Kind == TSettingKind::Mode)
+        for (int box = static_cast<int>(TDesignBox::Ek); box <= static_cast<int>(TDesignBox::Em); ++box)
+            origins.Design[box] = who;
+}
+
+// --load FILE: every line of the file, in the file's order, or a usage error
+// that names the file and line; nothing of a refused file is applied.
+void LoadFile(TCommandLine& line, TTextOrigins& origins, const QString& path)
+{
+    std::string error;
+    const std::vector<TCircuitLine> lines = LoadCircuitFile(QFile::encodeName(path).toStdString(), error);
+    if (!error.empty())
+        throw TUsageError{FromUtf8(error)};
+    const QString name = path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
+    for (const TCircuitLine& set : lines)
+        ApplyText(line, origins, set.Setting, set.Text,
+                  QStringLiteral("%1:%2: %3").arg(name).arg(set.Number).arg(FromUtf8(set.Name)));
+}
+
+// The texts that are not read as they are written, one line each: "--tmax
+// '15us' is read as 15". Design texts count only when a design reads them.
+std::vector<QString> Misreadings(const TCommandLine& line, const TTextOrigins& origins, bool designed)
+{
+    std::vector<QString> found;
+    auto check = [&found](TSetting setting, const QString& who, const std::string& text) {
+        const std::string misreading = who.isEmpty() ? std::string() : DescribeMisreading(setting, text);
+        if (!misreading.empty())
+            found.push_back(QStringLiteral("%1 '%2' %3").arg(who, FromUtf8(text), FromUtf8(misreading)));
+    };
+    for (int box = 0; box < EditBoxCount; ++box)
+        check({TSettingKind::EditBox, box}, origins.Edit[box], line.Circuit.EditTexts[box]);
+    if (designed)
+        for (int box = 0; box < DesignBoxCount; ++box)
+            check({TSettingKind::DesignBox, box}, origins.Design[box], line.Circuit.DesignTexts[box]);
+    return found;
+}
+
+int ParseJobs(const QString& text)
+{
+    bool ok = false;
+    const int jobs = text.toInt(&ok);
+    if (!ok || jobs < 1 || jobs > 4096)
+        throw TUsageError{QStringLiteral("--jobs: '%1' is not a number of workers from 1 to 4096").arg(text)};
+    return jobs;
+}
+
+// studyWords receives the words of the one study action.
+std::vector<TAction> ParseActions(const QStringList& words, QStringList& studyWords)
+{
+    if (words.isEmpty())
+        throw TUsageError{QStringLiteral("no action given")};
+    std::vector<TAction> actions;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (const qsizetype taken = TakeStudyWords(words, i, studyWords); taken > 0) {
+            actions.push_back({TActionKind::Study, {}});
+            i += taken - 1;
+            continue;
+        }
+        const TActionName* known = nullptr;
+        for (const TActionName& action : ActionNames)
+            if (words[i] == QLatin1String(action.Name))
+                known = &action;
+        if (known == nullptr)
+            throw TUsageError{QStringLiteral("unknown action '%1'").arg(words[i])};
+        TAction action{known->Kind, {}};
+        if (known->TakesFile) {
+            if (i + 1 >= words.size())
+                throw TUsageError{QStringLiteral("%1 needs a FILE").arg(words[i])};
+            action.File = words[++i];
+        }
+        actions.push_back(action);
+    }
+    return actions;
+}
+
+// The "Actions:" part of --help, one line per action of ActionNames.
+QString ActionsHelp()
+{
+    QString text = QStringLiteral("Actions:");
+    for (const TActionName& action : ActionNames) {
+        const QString usage = QLatin1String(action.Name) + (action.TakesFile ? QStringLiteral(" FILE") : QString());
+        text += QStringLiteral("\n  %1  %2").arg(usage, -10).arg(QLatin1String(action.Help));
+    }
+    // The studies take words of their own.
+    text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"
+                           "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output");
+    return text;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the buttons of the Zelvar magnifier optimizer without a display and prints\n"
+                       "what the window's log would show. Options set the edit boxes (texts read as the\n"
+                       "window reads them) before the first action; the actions run in order.\n\n")
+        + ActionsHelp());
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Qt's own --help-all would list options of Qt, which takes none here.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(help);
+    parser.addOption(version);
+
+    std::vector<QCommandLineOption> editOptions;
+    for (int i = 0; i < EditBoxCount; ++i)
+        editOptions.emplace_back(QString::fromLatin1(EditBoxOptions[i]),
+                                 QStringLiteral("Text of %1 (default \"%2\").")
+                                     .arg(QLatin1String(EditBoxNames[i]), QLatin1String(EditBoxDefaults[i])),
+                                 QStringLiteral("TEXT"));
+    for (const QCommandLineOption& option : editOptions)
+        parser.addOption(option);
+    const QCommandLineOption select(QStringLiteral("select"),
+                                    QStringLiteral("Elements the optimizer varies, e.g. C2,L2 "
+                                                   "(of C1 L1 R1 C2 L2 R2 C3 L3 R3 K12; none by default)."),
+                                    QStringLiteral("LIST"));
+    const QCommandLineOption criterion(QStringLiteral("criterion"),
+                                       QStringLiteral("Optimize for: 0 maximum voltage (default), 1 maximum "
+                                                      "energy, 2 complete energy transfer, 3 max Vc3, zero "
+                                                      "Vc1 and Vc2."),
+                                       QStringLiteral("N"));
+    auto designDefault = [](TDesignBox box) { return QLatin1String(DesignBoxDefaults[static_cast<int>(box)]); };
+    const QCommandLineOption mode(
+        QStringLiteral("mode"),
+        QStringLiteral("Mode of the design dialog (default %1:%2:%3).")
+            .arg(designDefault(TDesignBox::Ek), designDefault(TDesignBox::El), designDefault(TDesignBox::Em)),
+        QStringLiteral("K:L:M"));
+    const QCommandLineOption designC1(
+        QStringLiteral("design-c1"),
+        QStringLiteral("C1 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec1)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designL3(
+        QStringLiteral("design-l3"),
+        QStringLiteral("L3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::El3)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption designC3(
+        QStringLiteral("design-c3"),
+        QStringLiteral("C3 of the design dialog (default \"%1\").").arg(designDefault(TDesignBox::Ec3)),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption noUpdate(QStringLiteral("no-update"),
+                                      QStringLiteral("Untick the design dialog's Update: design only logs."));
+    const QCommandLineOption jobs(QStringLiteral("jobs"),
+                                  QStringLiteral("Number of workers (default: every processor; 1: none). The "
+                                                 "results are the same whatever the number."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption load(QStringLiteral("load"),
+                                  QStringLiteral("Settings from a circuit file (- for standard input), applied "
+                                                 "in order with the other options."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption strict(QStringLiteral("strict"),
+                                    QStringLiteral("A text that is not read as it is written (15us, 2,2e-9) is a "
+                                                   "usage error, not a warning."));
+    for (const QCommandLineOption* option :
+         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict, &jobs})
+        parser.addOption(*option);
+    const TStudyOptions studyOptions = AddStudyOptions(parser);
+    parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
+                                 QStringLiteral("ACTION..."));
+
+    if (!parser.parse(arguments))
+        throw TUsageError{parser.errorText()};
+    TCommandLine line;
+    if (parser.isSet(help)) {
+        line.Answer = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.Answer = QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QStringLiteral(ZELVAR_VERSION));
+        return line;
+    }
+    // Options and loaded files apply in the order they stand, so that a later
+    // one overrides an earlier one; of an option given twice only the last
+    // counts, as everywhere in the parser.
+    TTextOrigins origins;
+    std::map<QString, qsizetype> seen;
+    for (const QString& name : parser.optionNames()) {
+        if (name == load.names().front()) {
+            LoadFile(line, origins, parser.values(load)[seen[name]++]);
+            continue;
+        }
+        TSetting setting;
+        const QStringList values = parser.values(name);
+        if (values.isEmpty() || ++seen[name] < values.size() || !FindSetting(name.toStdString(), setting))
+            continue;
+        const QString text = values.back();
+        // An empty --select has always been refused, unlike "select=" in a file.
+        if (setting.Kind == TSettingKind::Select && text.isEmpty())
+            throw TUsageError{QStringLiteral("--select: ") + FromUtf8(ReadSelection("", false, line.Circuit.Selected))};
+        ApplyText(line, origins, setting, text.toUtf8().toStdString(), QStringLiteral("--") + name);
+    }
+    line.Update = !parser.isSet(noUpdate);
+    if (parser.isSet(jobs))
+        line.Jobs = ParseJobs(parser.value(jobs));
+    QStringList studyWords;
+    line.Actions = ParseActions(parser.positionalArguments(), studyWords);
+    line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
+    bool designed = false;
+    for (const TAction& action : line.Actions)
+        designed = designed || action.Kind == TActionKind::Design;
+    const std::vector<QString> misread = Misreadings(line, origins, designed);
+    if (parser.isSet(strict) && !misread.empty())
+        throw TUsageError{misread.front()};
+    for (const QString& text : misread)
+        line.Warnings.push_back(text);
+    if (!designed)
+        for (const QCommandLineOption* option : {&mode, &designC1, &designL3, &designC3, &noUpdate})
+            if (parser.isSet(*option))
+                line.Warnings.push_back(
+                    QStringLiteral("--%1 has no effect without the design action").arg(option->names().front()));
+    return line;
+}
