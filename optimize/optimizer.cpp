@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
+#include "analysis/fault_bound.h"
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"

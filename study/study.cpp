@@ -40,6 +40,15 @@ void AppendCsvField(std::string& row, const std::string& text)
     row += '"';
 }
 
+std::int64_t ShardCaseCount(const TStudy& study)
+{
+    if (study.Count <= study.Shard)
+        return 0;
+    return (study.Count - 1 - study.Shard) / study.Shards + 1;
+}
+
+std::int64_t ShardCaseIndex(const TStudy& study, std::int64_t k) { return study.Shard + k * study.Shards; }
+
 Extended SweepValue(const TStudy& study, std::int64_t index)
 {
     const Extended steps = Extended(study.Count - 1);

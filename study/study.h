@@ -67,6 +67,10 @@ struct TCaseRecord {
     std::string Error;  // the fault's message when it did not
 };
 
+// The cases of the study's shard: how many, and the index of the k-th.
+std::int64_t ShardCaseCount(const TStudy& study);
+std::int64_t ShardCaseIndex(const TStudy& study, std::int64_t k);
+
 // The value of the swept element in case `index` of a sweep:
 // From + index*(To - From)/(Count - 1), or From*(To/From)^(index/(Count - 1)).
 Extended SweepValue(const TStudy& study, std::int64_t index);

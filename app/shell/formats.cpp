@@ -1,6 +1,7 @@
 #include "app/shell/formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -191,11 +192,13 @@ std::string FormatInt(std::int32_t n)
     return std::string(digits + i, digits + sizeof digits);
 }
 
+// std::to_chars writes what "%.17Lg" writes in the C locale, whatever locale
+// Qt's application object has set: CSV, JSON and netlists keep their point.
 std::string FormatSignificant(Extended x)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%.17Lg", x.v);
-    return text;
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, 17);
+    return std::string(text, written.ptr);
 }
 
 // Built by appending: GCC 12 warns falsely on "'" + a temporary.

@@ -25,9 +25,10 @@ std::string FormatCompact(Extended x);
 // Decimal digits of a 32-bit signed integer, "-" when negative, no blanks.
 std::string FormatInt(std::int32_t n);
 
-// x with 17 significant digits, as C's "%.17Lg" writes it
-// ("1.5151515151515152e-07"): the machine-readable form of CSV and JSON,
-// which a double reads back whole.
+// x with 17 significant digits, as C's "%.17Lg" writes it in the C locale
+// ("1.5151515151515152e-07", also under a decimal-comma locale): the
+// machine-readable form of CSV, JSON, netlists and formulas, which a double
+// reads back whole.
 std::string FormatSignificant(Extended x);
 
 // A text in single quotes, as messages name what was typed: 'C4'.

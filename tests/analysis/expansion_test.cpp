@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
+#include "analysis/fault_bound.h"
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "app/shell/headless_window.h"
