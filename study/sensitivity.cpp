@@ -28,8 +28,8 @@ constexpr long double QuarterPi = 0.785398163397448309615660845819875721L;
 
 // Each element's unit, in the element order, for the derivatives of an element at 0.
 constexpr std::array<const char*, ElementCount> PerUnit = {
-    "per_farad", "per_henry", "per_ohm", "per_farad", "per_henry", "per_ohm",
-    "per_farad", "per_henry", "per_ohm", "per_unit",
+    "per_farad", "per_henry", "per_ohm",   "per_farad", "per_henry",
+    "per_ohm",   "per_farad", "per_henry", "per_ohm",   "per_unit",
 };
 
 // The largest |VC3| near start, where VC3 turns: IL3 = C3*RFactor*dVC3/dt
@@ -158,7 +158,10 @@ void Differentiate(TElementSensitivity& result, const TNominal& nominal)
 }
 
 // A field of a result: empty without values.
-void AppendValue(std::string& row, bool has, Extended value) { AppendCsvField(row, has ? FormatSignificant(value) : ""); }
+void AppendValue(std::string& row, bool has, Extended value)
+{
+    AppendCsvField(row, has ? FormatSignificant(value) : "");
+}
 
 }  // namespace
 

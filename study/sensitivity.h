@@ -56,7 +56,7 @@ struct TElementSensitivity {
     // the derivative dq/dx in q's units per the element's unit (per ohm).
     std::array<Extended, SensitivityQuantityCount> Sensitivity{};
     std::array<Extended, SensitivityQuantityCount> ErrorEstimate{};  // in the same terms, >= 0
-    std::string Error;  // the fault that stopped it, when it has no values
+    std::string Error;                                               // the fault that stopped it, when it has no values
 };
 
 // Called after each element with how many are done; false stops the run.

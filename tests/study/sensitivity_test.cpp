@@ -304,9 +304,13 @@ TEST(Sensitivity, FaultsStayInTheirRows)
         {"k12 at 1", Texts({{TEditBox::Ek12, "1"}}), {}, nullptr},
         {"no R factor", Texts({{TEditBox::Ert, "0"}}), {}, nullptr},
         // 1 - k12^2 < 0 has no logarithm.
-        {"k12 so near 1 that its steps pass it", Texts({{TEditBox::Ek12, "0.995"}}), {ElK12},
+        {"k12 so near 1 that its steps pass it",
+         Texts({{TEditBox::Ek12, "0.995"}}),
+         {ElK12},
          "Invalid floating point operation."},
-        {"the peak at the end of the window", Texts({{TEditBox::Etmax, "3e-6"}}), {},
+        {"the peak at the end of the window",
+         Texts({{TEditBox::Etmax, "3e-6"}}),
+         {},
          "No turning point of VC3 at the peak; it lies at an end of the plot window."},
     };
     for (const auto& c : cases) {
@@ -396,9 +400,10 @@ TEST(Sensitivity, RanksByTheEffectOnTheEnergyInC3)
     failed.HasValues = false;
     failed.Error = "Floating point division by zero.";
     const std::vector<TElementSensitivity> results = {
-        Result(ElC1, false, 0.25L),  failed,
+        Result(ElC1, false, 0.25L), failed,
         Result(ElR1, true, -30),  // -0.3 of the energy per ohm
-        Result(ElC2, false, -0.5L),  Result(ElL2, false, 0.25L), Result(ElR2, true, 10),  // 0.1 per ohm
+        Result(ElC2, false, -0.5L), Result(ElL2, false, 0.25L),
+        Result(ElR2, true, 10),  // 0.1 per ohm
     };
     EXPECT_EQ(RankSensitivities(results), (std::vector<std::size_t>{3, 2, 0, 4, 5, 1}));
     EXPECT_EQ(RelativeEffect(results[2], QuantityEnergyC3).v, -0.3L);
