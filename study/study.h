@@ -94,6 +94,10 @@ TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t i
 // or a failed expansion ends only the case, with its message in Error.
 TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index);
 
+// Appends ',' and a field to a CSV row: quoted, with doubled quotes, when it
+// holds a comma, a quote or a line end.
+void AppendCsvField(std::string& row, const std::string& text);
+
 // The CSV header and a case's row, each with its line end: "index,NAME," and
 // the record names for a sweep, "index", the ten elements and the record
 // names for a tolerance study. A case that failed leaves its values empty.
