@@ -40,7 +40,7 @@ bool FitsInt32(long double x) { return x >= -2147483648.0L && x <= 2147483647.0L
 
 }  // namespace
 
-TArithmeticFault::TArithmeticFault(TFaultKind kind) : TFault(FaultMessage(kind)), kind_(kind) {}
+TArithmeticFault::TArithmeticFault(TFaultKind kind) : TFault(FaultMessage(kind)), Cause(kind) {}
 
 void RaiseFault(TFaultKind kind) { throw TArithmeticFault(kind); }
 
