@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "app/shell/control_names.h"
 #include "app/shell/version.h"
-#include "app/shell/window_port.h"
 #include "circuit/circuit_file.h"
 #include "circuit/settings.h"
 #include "cli/cli_output.h"
