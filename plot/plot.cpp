@@ -275,9 +275,8 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
     TOutputEstimator estimator;
     if (!PrepareEstimates(State, estimator) || !CurvesCertainlyFinite(s))
         return false;
-    for (int i = 1; i <= points; ++i)
-        if (!EstimateOutputs(State, estimator, State.SampleTimes[i], VC1, IL3, SampleEstimates[i]))
-            return false;
+    if (!EstimateSamples(State, estimator, State.SampleTimes, points, SampleEstimates))
+        return false;
 
     // The largest sample of each output is among those whose estimate comes
     // within the bounds of the largest that an estimate guarantees; of the
