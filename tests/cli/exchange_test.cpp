@@ -60,8 +60,8 @@ TRows ReadRows(const QByteArray& text, char separator, QString& header)
     const QList<QByteArray> lines = text.split('\n');
     header = QString::fromLatin1(lines.value(0)).simplified();
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields =
-            separator == ' ' ? lines[i].simplified().split(' ') : lines[i].split(separator);
+        const QList<QByteArray> fields = separator == ' ' ? lines[i].simplified().split(' ')
+                                                          : lines[i].split(separator);
         if (lines[i].trimmed().isEmpty())
             continue;
         EXPECT_EQ(fields.size(), 7) << lines[i].toStdString();
@@ -79,7 +79,7 @@ TRows ReadRows(const QByteArray& text, char separator, QString& header)
 struct TComparison {
     std::array<double, 6> Relative{};  // the largest difference over the CSV's peak of each waveform
     std::array<double, 6> Peak{};
-    int Times = 0;                     // the CSV's times that ngspice's run covers
+    int Times = 0;  // the CSV's times that ngspice's run covers
 };
 
 // ngspice's waveforms, linearly interpolated between the points it computed
@@ -212,10 +212,9 @@ TEST_P(ExchangeTest, PythonModuleGivesTheWaveformsOfCsv)
         GTEST_SKIP() << Python << " with numpy is not installed (Debian's python3-numpy)";
     const TRun run = Run(GetParam().Options + QStringList{"formula", "waveforms.py", "csv", "circuit.csv"});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-    const TToolRun check = RunTool(QLatin1String(Python),
-                                   {QStringLiteral(ZELVAR_CLI_TESTS "/check_formulas.py"), "python", "waveforms.py",
-                                    "circuit.csv"},
-                                   Dir.path());
+    const TToolRun check = RunTool(
+        QLatin1String(Python),
+        {QStringLiteral(ZELVAR_CLI_TESTS "/check_formulas.py"), "python", "waveforms.py", "circuit.csv"}, Dir.path());
     std::printf("Python module against csv, %s:\n%s", GetParam().Name, qPrintable(check.Output));
     EXPECT_EQ(check.Status, 0) << check.Output.toStdString();
 }
@@ -230,8 +229,8 @@ TEST_F(CliTest, SympyExpressionsDifferentiateAndIntegrate)
         GTEST_SKIP() << Python << " with numpy and sympy is not installed (Debian's python3-sympy)";
     for (const TExchangeCircuit& circuit : {ExchangeCircuits[0], ExchangeCircuits[2]}) {
         SCOPED_TRACE(circuit.Name);
-        const TRun run =
-            Run(circuit.Options + QStringList{"--format", "sympy", "formula", "waveforms.py", "csv", "circuit.csv"});
+        const TRun run = Run(circuit.Options
+                             + QStringList{"--format", "sympy", "formula", "waveforms.py", "csv", "circuit.csv"});
         ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
         const TToolRun check = RunTool(QLatin1String(Python),
                                        {QStringLiteral(ZELVAR_CLI_TESTS "/check_formulas.py"), "sympy", "waveforms.py",
@@ -296,7 +295,8 @@ TEST_F(CliTest, SpiceRefusesWhatANetlistCannotHold)
         const char* Error;
     } cases[] = {
         {{"--k12", "1", "spice", "-"}, "zelvar-cli: A SPICE netlist needs |k12| below 1 (k12 = 1).\n"},
-        {{"--k12", "-1.5", "spice", "n.cir", "inputs"}, "zelvar-cli: A SPICE netlist needs |k12| below 1 (k12 = -1.5).\n"},
+        {{"--k12", "-1.5", "spice", "n.cir", "inputs"},
+         "zelvar-cli: A SPICE netlist needs |k12| below 1 (k12 = -1.5).\n"},
         {{"--tmax", "0", "spice", "n.cir"},
          "zelvar-cli: A SPICE netlist needs a plot window that ends after 0 s and after Tmin.\n"},
         {{"--C2", "0", "spice", "n.cir"}, "zelvar-cli: Floating point division by zero.\n"},
