@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/analysis_state.h"
+#include "analysis/expansion_cache.h"
 #include "app/shell/formats.h"
 #include "app/shell/window_port.h"
 #include "gj/gj.h"
@@ -15,32 +16,8 @@ namespace {
 constexpr long double Tolerance = 1e-6L;
 constexpr long double Radius = 1.1L;
 constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
-
-// The six outputs of a model share their poles, so their collocation systems
-// differ only in the right-hand side: the points z, the denominators D(z) and
-// the elimination of the coefficient matrix are kept from the expansion that
-// solved them and reused while the poles and the number of terms stay the
-// same. The reused elimination repeats, operation for operation, what the
-// solver does to a right-hand side, so the coefficients come out bit for bit
-// as from a full solve.
-struct TCollocation {
-    bool Valid = false;
-    int Poles = 0;
-    int Terms = 0;
-    Extended RootRe[9];
-    Extended RootIm[9];
-    Extended ZRe[9];
-    Extended ZIm[9];
-    Extended DRe[9];
-    Extended DIm[9];
-    // The pole terms' classes, which depend on the poles alone.
-    std::uint8_t Kind[9];
-    std::int32_t Mult[9];
-    std::int32_t Partner[9];
-    TSolveRecord Solve;
-};
-
-thread_local TCollocation Shared;
+// e^x is finite below this, some way under ln of the largest extended value (11356.52...).
+constexpr long double ExpBelowOverflow = 11356.0L;
 
 // The collocation points depend on nothing but their number: each set is
 // computed once, the first time it is needed, with the same operations.
@@ -91,23 +68,6 @@ std::uint64_t BitsDiffer(const Extended& a, const Extended& b)
 
 // Equal and of the same sign.
 bool Same(Extended a, Extended b) { return a == b && std::signbit(a.v) == std::signbit(b.v); }
-
-// Whether the roots are, bit for bit, those that Shared was solved for.
-// Arithmetic gives every zero, denormal and normal number one encoding, so
-// equal bits are the same value and sign, and different bits (which only an
-// encoding that arithmetic never gives could show for one value) at worst
-// solve the system again, to the same coefficients. A root that is not a
-// number never reaches Shared: its expansion faults. One test of all the
-// differences, with no branch per root.
-bool SharedFits(const TAnalysisState& state, int n, int terms)
-{
-    if (!Shared.Valid || Shared.Poles != n || Shared.Terms != terms)
-        return false;
-    std::uint64_t differ = 0;
-    for (int j = 1; j <= n; ++j)
-        differ |= BitsDiffer(Shared.RootRe[j], state.RootRe[j]) | BitsDiffer(Shared.RootIm[j], state.RootIm[j]);
-    return differ == 0;
-}
 
 // Releases the solver's system however the expansion ends.
 struct TSystemGuard {
@@ -297,10 +257,11 @@ template <class T>
 }
 
 // Fills and solves the collocation system, leaving the coefficients in the
-// record and the shared points, denominators and elimination in Shared.
+// record and the shared points, denominators and elimination in
+// LatestCollocation.
 void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, int terms)
 {
-    Shared.Valid = false;
+    LatestCollocation.Valid = false;
     TSystemGuard guard;
     AllocSystem(terms, 1);
     PivotTolerance = Tolerance;
@@ -335,10 +296,10 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
         Extended dRe;
         Extended dIm;
         Denominator(n, diffRe, diffIm, dRe, dIm);
-        Shared.ZRe[w] = zRe;
-        Shared.ZIm[w] = zIm;
-        Shared.DRe[w] = dRe;
-        Shared.DIm[w] = dIm;
+        LatestCollocation.ZRe[w] = zRe;
+        LatestCollocation.ZIm[w] = zIm;
+        LatestCollocation.DRe[w] = dRe;
+        LatestCollocation.DIm[w] = dIm;
         TransformAt(out, zRe, zIm, dRe, dIm, ReRows[w][terms + 1], ImRows[w][terms + 1]);
     }
     if (!SolveSystem())
@@ -347,22 +308,22 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
         out.ResRe[j] = ReRows[j][terms + 1];
         out.ResIm[j] = ImRows[j][terms + 1];
     }
-    RecordSolve(Shared.Solve);
-    Shared.Poles = n;
-    Shared.Terms = terms;
-    CopyExtended(&Shared.RootRe[1], &rootRe[1], n);
-    CopyExtended(&Shared.RootIm[1], &rootIm[1], n);
+    RecordSolve(LatestCollocation.Solve);
+    LatestCollocation.Poles = n;
+    LatestCollocation.Terms = terms;
+    CopyExtended(&LatestCollocation.RootRe[1], &rootRe[1], n);
+    CopyExtended(&LatestCollocation.RootIm[1], &rootIm[1], n);
     for (int j = 1; j <= n; ++j) {
-        Shared.Kind[j] = out.Kind[j];
-        Shared.Mult[j] = out.Mult[j];
-        Shared.Partner[j] = out.Partner[j];
+        LatestCollocation.Kind[j] = out.Kind[j];
+        LatestCollocation.Mult[j] = out.Mult[j];
+        LatestCollocation.Partner[j] = out.Partner[j];
     }
-    Shared.Valid = true;
+    LatestCollocation.Valid = true;
 }
 
 // The same system for another output of the model: only its right-hand side
 // is new.
-void SolveSharedCollocation(TOutputRecord& out, int terms)
+void ReuseCollocation(TOutputRecord& out, int terms)
 {
     // Whatever system was allocated is released, as a fresh expansion's
     // AllocSystem would release it.
@@ -371,26 +332,12 @@ void SolveSharedCollocation(TOutputRecord& out, int terms)
     Extended re[9];
     Extended im[9];
     for (int w = 1; w <= terms; ++w)
-        TransformAt(out, Shared.ZRe[w], Shared.ZIm[w], Shared.DRe[w], Shared.DIm[w], re[w], im[w]);
-    SolveRecorded(Shared.Solve, re, im);
+        TransformAt(out, LatestCollocation.ZRe[w], LatestCollocation.ZIm[w], LatestCollocation.DRe[w],
+                    LatestCollocation.DIm[w], re[w], im[w]);
+    SolveRecorded(LatestCollocation.Solve, re, im);
     CopyExtended(&out.ResRe[1], &re[1], terms);
     CopyExtended(&out.ResIm[1], &im[1], terms);
 }
-
-// Callers evaluate all six outputs at one time, and the outputs share their
-// poles: the exponential, cosine and sine of each term are kept from the
-// latest evaluation and reused for an argument with the same bits.
-struct TTermValues {
-    bool HasExp = false;
-    bool HasTrig = false;
-    Extended X;
-    Extended E;
-    Extended Y;
-    Extended CosY;
-    Extended SinY;
-};
-
-thread_local TTermValues LatestTerms[9];
 
 Extended ExpOf(TTermValues& term, Extended x)
 {
@@ -454,6 +401,26 @@ void LogComponents(const TOutputRecord& out, int terms)
 
 }  // namespace
 
+thread_local constinit TCollocation LatestCollocation;
+thread_local constinit TTermValues LatestTerms[9];
+
+// Arithmetic gives every zero, denormal and normal number one encoding, so
+// equal bits are the same value and sign, and different bits (which only an
+// encoding that arithmetic never gives could show for one value) at worst
+// solve the system again, to the same coefficients. A root that is not a
+// number never reaches LatestCollocation: its expansion faults. One test of
+// all the differences, with no branch per root.
+bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
+{
+    if (!LatestCollocation.Valid || LatestCollocation.Poles != n || LatestCollocation.Terms != terms)
+        return false;
+    std::uint64_t differ = 0;
+    for (int j = 1; j <= n; ++j)
+        differ |= BitsDiffer(LatestCollocation.RootRe[j], state.RootRe[j])
+                  | BitsDiffer(LatestCollocation.RootIm[j], state.RootIm[j]);
+    return differ == 0;
+}
+
 void ExpandOutput(int a)
 {
     TAnalysisState& state = State;
@@ -462,13 +429,13 @@ void ExpandOutput(int a)
     if (state.Verbose)
         AddLine("Output " + out.Name + ":");
     const int terms = CountTerms(out, n);
-    if (SharedFits(state, n, terms)) {
+    if (LatestCollocationFits(state, n, terms)) {
         for (int j = 1; j <= n; ++j) {
-            out.Kind[j] = Shared.Kind[j];
-            out.Mult[j] = Shared.Mult[j];
-            out.Partner[j] = Shared.Partner[j];
+            out.Kind[j] = LatestCollocation.Kind[j];
+            out.Mult[j] = LatestCollocation.Mult[j];
+            out.Partner[j] = LatestCollocation.Partner[j];
         }
-        SolveSharedCollocation(out, terms);
+        ReuseCollocation(out, terms);
     } else {
         ClassifyPoles(state, out, n);
         SolveCollocation(state, out, n, terms);
@@ -490,6 +457,13 @@ Extended EvalOutput(const TAnalysisState& state, int a, Extended t)
         for (int f = 1; f < out.Mult[j]; ++f)
             g = g * tau / f;
         TTermValues& term = LatestTerms[j];
+        if (out.Kind[j] != RealPole && out.Kind[j] != PairHead) {
+            // A pair's tail adds nothing: its exponential is formed only
+            // where it would overflow, for the fault.
+            if (x > -88 && !(x < ExpBelowOverflow))
+                Exp(x);
+            continue;
+        }
         const Extended e = x > -88 ? ExpOf(term, x) : Extended(0);
         if (out.Kind[j] == RealPole) {
             sum = sum + g * e * out.ResRe[j];
@@ -500,103 +474,4 @@ Extended EvalOutput(const TAnalysisState& state, int a, Extended t)
         }
     }
     return sum;
-}
-
-namespace {
-
-// Far inside the extended range, whose largest value is near 2^16384: a
-// value whose bound lies below it, even with the rounding of the bound's own
-// few hundred operations, cannot overflow.
-constexpr long double SafeBound = 0x1p16000L;
-
-long double Norm1(const Extended& re, const Extended& im) { return std::fabs(re.v) + std::fabs(im.v); }
-
-// A bound on every value that SolveRecorded forms (products, differences,
-// quotients, the solution and the sum that tests it), as a multiple of a
-// bound on |re| + |im| of the right-hand side's entries. |re| + |im| of a
-// complex product is at most twice the product of the factors' measures,
-// and of a quotient by the pivot p at most 2|b||p|/|p|^2.
-long double RecordedGrowth(const TSolveRecord& record)
-{
-    const int n = record.Unknowns;
-    long double factor[MaxRecordedUnknowns + 1];
-    for (int s = 1; s <= n; ++s) {
-        factor[s] = 0;
-        for (int l = 1; l <= n; ++l)
-            factor[s] = std::fmax(factor[s], Norm1(record.FactorRe[s][l], record.FactorIm[s][l]));
-    }
-    long double head[MaxRecordedUnknowns + 1];
-    long double growth = 1;
-    for (int i = 1; i <= n; ++i) {
-        long double a = 1;
-        for (int s = 1; s < i; ++s)
-            a += 2 * factor[s] * head[s];
-        const long double p = Norm1(record.PivotRe[i], record.PivotIm[i]);
-        head[i] = 2 * a * p / record.PivotModulus[i].v;
-        growth = std::fmax(growth, std::fmax(a * p, head[i]));
-    }
-    long double total = 0;
-    for (int l = 1; l <= n; ++l) {
-        long double x = head[l];
-        for (int s = l + 1; s <= n; ++s)
-            x += 2 * factor[s] * head[s];
-        growth = std::fmax(growth, x);
-        total += x;
-    }
-    return std::fmax(growth, total);
-}
-
-// A bound on every value that TransformAt forms for `out` at the shared
-// points (Horner's scheme at |z| <= 1.1, the gain's products, the products
-// with D and the quotients by |D|^2, the sum that tests them), and so on the
-// right-hand side's entries.
-long double TransformBound(const TOutputRecord& out, const TCollocation& shared)
-{
-    // |Re z| + |Im z| <= 1.1 * sqrt(2) < 1.6 at every point.
-    long double h = std::fabs(out.Num[out.NumDegree].v);
-    for (int k = out.NumDegree - 1; k >= 0; --k)
-        h = h * 1.6L + std::fabs(out.Num[k].v);
-    const long double g = 2 * std::fabs(out.Gain.v) * h * 1.6L;
-    long double bound = g;
-    for (int w = 1; w <= shared.Terms; ++w) {
-        const long double dn = Norm1(shared.DRe[w], shared.DIm[w]);
-        const long double d = shared.DRe[w].v * shared.DRe[w].v + shared.DIm[w].v * shared.DIm[w].v;
-        bound = std::fmax(bound, std::fmax(g * dn, 2 * g * dn / d + d));
-    }
-    return bound;
-}
-
-}  // namespace
-
-bool OthersCertainlyFinite(TOutputSet expanded, Extended t)
-{
-    const TAnalysisState& state = State;
-    const int n = state.DenDegree;
-    if (!SharedFits(state, n, n))
-        return false;
-    // Every term's exponential and power of t (from the latest evaluation,
-    // which computed them at the same arguments), times 2 as for a pair.
-    const long double tau = t.v * state.TimeScale.v;
-    long double terms = 0;
-    for (int j = 1; j <= n; ++j) {
-        const long double x = state.RootRe[j].v * tau;
-        const TTermValues& term = LatestTerms[j];
-        const long double e = x > -88 ? (term.HasExp && term.X.v == x ? term.E.v : expl(x)) : 0;
-        long double g = 1;
-        for (int f = 1; f < Shared.Mult[j]; ++f)
-            g = g * std::fabs(tau) / f;
-        terms += 2 * g * e;
-    }
-    const long double growth = RecordedGrowth(Shared.Solve) * std::fmax(1.0L, 2 * terms);
-    for (int a = VC1; a <= IL3; ++a) {
-        if ((expanded & OutputBit(a)) != 0)
-            continue;
-        const TOutputRecord& out = state.Outputs[a];
-        // The expansion must be the shared one: as many terms as poles.
-        if (out.NumDegree >= n)
-            return false;
-        if (!(TransformBound(out, Shared) * growth < SafeBound))
-            return false;
-    }
-    return true;
 }

@@ -20,13 +20,3 @@ Extended EvalOutput(int a, Extended t);
 // The same from the expansion in another state, such as a copy of the model
 // that the plot area shows.
 Extended EvalOutput(const TAnalysisState& state, int a, Extended t);
-
-// Whether each output outside `expanded` certainly expands and evaluates at
-// time t without an arithmetic fault, on State's model whose outputs of
-// `expanded` have been expanded (BuildModel(expanded)) and evaluated at t.
-// Those outputs would reuse the collocation system that the expanded ones
-// solved: a bound of every value that their right-hand sides, the recorded
-// elimination and the evaluation form is compared with a limit far inside
-// the extended range. True is certain; false only says that the outputs must
-// be computed to know.
-bool OthersCertainlyFinite(TOutputSet expanded, Extended t);

@@ -1,10 +1,7 @@
-// A study's cases spread over worker processes. Each worker is a fork of the
-// program at the moment the study starts, so it holds its own copy of the
-// analysis state and of the settings that earlier actions left; it takes
-// cases one at a time from a counter that the workers share (an atomic
-// add, no lock) and streams their rows through its pipe. The parent merges
-// them in index order, so the output is the same, byte for byte, for any
-// number of workers.
+// A study run: its cases in this process or spread over worker processes
+// (study/worker_pool.h), merged in index order into the CSV rows, the
+// figures and a progress bar, so the output is the same, byte for byte, for
+// any number of workers.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +21,6 @@ struct TCaseFigures {
 };
 
 TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record);
-
-// The cases of the study's shard: how many, and the index of the k-th.
-std::int64_t ShardCaseCount(const TStudy& study);
-std::int64_t ShardCaseIndex(const TStudy& study, std::int64_t k);
 
 struct TStudyRequest {
     TStudy Study;
@@ -53,5 +46,12 @@ struct TStudyOutcome {
 TStudyOutcome RunStudy(const TStudyRequest& request, std::FILE* out, std::vector<TCaseFigures>* figures,
                        std::FILE* progress);
 
-// The progress bar's text: cases done of all, the rate and the time left.
-std::string ProgressText(std::int64_t done, std::int64_t total, double seconds);
+// How a study ends before its last case: interrupted by the signal that its
+// interruption scope noted; failed, with message; failed at a write, with
+// errno's reason; or, after a merge could not take a case, interrupted when
+// a signal came meanwhile (it cuts a blocked write short), else failed at
+// that write.
+TStudyOutcome InterruptedStudy();
+TStudyOutcome FailedStudy(std::string message);
+TStudyOutcome FailedWrite();
+TStudyOutcome FailedTake();

@@ -194,6 +194,8 @@ std::string FormatInt(std::int32_t n)
     return std::string(digits + i, digits + sizeof digits);
 }
 
+// std::to_chars writes what "%.17Lg" writes in the C locale, whatever locale
+// Qt's application object has set: CSV, JSON and netlists keep their point.
 std::string FormatSignificant(Extended x)
 {
     char text[48];

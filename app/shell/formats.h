@@ -26,8 +26,9 @@ std::string FormatCompact(Extended x);
 std::string FormatInt(std::int32_t n);
 
 // x with 17 significant digits, as C's "%.17Lg" writes it in the C locale
-// ("1.5151515151515152e-07") whatever the locale: the machine-readable form
-// of CSV and JSON, which a double reads back whole.
+// ("1.5151515151515152e-07", also under a decimal-comma locale): the
+// machine-readable form of CSV, JSON, netlists and formulas, which a double
+// reads back whole.
 std::string FormatSignificant(Extended x);
 
 // A text in single quotes, as messages name what was typed: 'C4'.

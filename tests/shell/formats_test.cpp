@@ -1,11 +1,17 @@
 #include "app/shell/formats.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "tests/support/decimal_comma.h"
 
 namespace {
 
@@ -187,6 +193,30 @@ TEST(FormatSignificant, GivesSeventeenDigits)
     EXPECT_EQ(FormatSignificant(Extended(15e-6L) / Extended(99)), "1.5151515151515152e-07");
     EXPECT_EQ(FormatSignificant(Extended(1.0L / 3.0L)), "0.33333333333333333");
     EXPECT_EQ(FormatSignificant(Extended(-1000)), "-1000");
+}
+
+// Qt's application object sets the locale from the environment; the
+// machine-readable numbers keep their point under a decimal comma.
+TEST(FormatSignificant, KeepsThePointUnderADecimalCommaLocale)
+{
+    char folder[] = "/tmp/zelvar-locale-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string locale = DecimalCommaLocale(folder);
+    if (locale.empty()) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "no decimal-comma locale can be made here (localedef needs Debian's locales)";
+    }
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, locale.c_str()), nullptr);
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1Lf", 1.5L);
+    const std::string half = FormatSignificant(Extended(3) / Extended(2));
+    const std::string small = FormatSignificant(Extended(15e-6L) / Extended(99));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::filesystem::remove_all(folder);
+    EXPECT_STREQ(printed, "1,5");  // the locale is one that would give a comma
+    EXPECT_EQ(half, "1.5");
+    EXPECT_EQ(small, "1.5151515151515152e-07");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/analysis_state.h"
+#include "study/progress_bar.h"
 #include "study/study_run.h"
 #include "study_test_support.h"
 #include "tests/support/same_bits.h"
