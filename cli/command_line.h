@@ -29,6 +29,7 @@ struct TCommandLine {
     int Jobs = 0;  // 0: every processor
     std::vector<TAction> Actions;
     std::optional<TStudyCommand> Study;  // of the one sweep or tolerance action
+    std::optional<TMergeRequest> Merge;  // merge PARTS..., which runs alone
     // Lines for standard error before the actions run.
     std::vector<QString> Warnings;
 };
