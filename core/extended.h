@@ -32,10 +32,10 @@ enum class TFaultKind { DivisionByZero, InvalidOperation, Overflow };
 class TArithmeticFault : public TFault {
 public:
     explicit TArithmeticFault(TFaultKind kind);
-    TFaultKind Kind() const { return kind_; }
+    TFaultKind Kind() const { return Cause; }
 
 private:
-    TFaultKind kind_;
+    TFaultKind Cause;
 };
 
 [[noreturn]] void RaiseFault(TFaultKind kind);

@@ -8,9 +8,9 @@
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
-#include "app/shell/headless_window.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
+#include "study/case_window.h"
 
 const std::array<const char*, RecordValueCount> RecordNames = {
     "t_peak_s", "vc1_V",  "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A", "energy_C3_percent", "energy_remaining_percent",
@@ -19,47 +19,10 @@ const std::array<const char*, RecordValueCount> RecordNames = {
 
 namespace {
 
-// A case's window: the case's texts, a plot area that draws nothing, and a
-// log that keeps nothing (the root finder's warnings included).
-class TCaseWindow : public THeadlessWindow {
-public:
-    void AppendLog(std::string_view) override {}
-};
-
-// The window installed before a case, put back however the case ends.
-class TWindowScope {
-public:
-    explicit TWindowScope(TWindowPort* window) : previous_(InstallWindow(window)) {}
-    ~TWindowScope() { InstallWindow(previous_); }
-    TWindowScope(const TWindowScope&) = delete;
-    TWindowScope& operator=(const TWindowScope&) = delete;
-
-private:
-    TWindowPort* previous_;
-};
-
 // x * 2^-64 for the generator's 64 bits: exact in the 64-bit significand, in [0, 1).
 Extended UnitFraction(std::uint64_t bits) { return Extended(static_cast<long double>(bits) * 0x1p-64L); }
 
 constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
-
-// A field of a CSV row: quoted, with doubled quotes, when it holds a comma, a
-// quote or a line end.
-void AppendField(std::string& row, const std::string& text)
-{
-    row += ',';
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        row += text;
-        return;
-    }
-    row += '"';
-    for (char c : text) {
-        if (c == '"')
-            row += '"';
-        row += c;
-    }
-    row += '"';
-}
 
 // The shortest text that reads back to exactly x's bits.
 std::string ExactText(Extended x)
@@ -88,6 +51,22 @@ std::string EncodedText(std::string_view text)
 }
 
 }  // namespace
+
+void AppendCsvField(std::string& row, const std::string& text)
+{
+    row += ',';
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        row += text;
+        return;
+    }
+    row += '"';
+    for (char c : text) {
+        if (c == '"')
+            row += '"';
+        row += c;
+    }
+    row += '"';
+}
 
 std::int64_t ShardCaseCount(const TStudy& study)
 {
@@ -149,10 +128,9 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
 {
     TCaseRecord record;
     record.Index = index;
-    TCaseWindow window;
-    const TWindowScope scope(&window);
+    TCaseWindowScope window;
     try {
-        window.EditTexts = CaseTexts(study, base, index);
+        window.Texts() = CaseTexts(study, base, index);
         // As the Plot button: the frame too, whose grid can fault, but no expansion logged.
         State.DrawFrame = true;
         State.Verbose = false;
@@ -161,7 +139,8 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
             record.Elements[e] = Element(State, e);
         record.HasElements = true;
         BuildModel();
-        PlotCurves();
+        if (!LocatePeakWithoutCurves())
+            PlotCurves();
         TPeakReport report;
         FormPeakReport(report, false);
         record.Values = {State.PeakTime, report.VC1,      report.VC2,
@@ -200,29 +179,32 @@ std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record)
     std::string row = std::to_string(record.Index);
     const std::string none;
     if (study.Kind == TStudyKind::Sweep) {
-        AppendField(row, record.HasElements ? FormatSignificant(record.Elements[study.Element]) : none);
+        AppendCsvField(row, record.HasElements ? FormatSignificant(record.Elements[study.Element]) : none);
     } else {
         for (const Extended& value : record.Elements)
-            AppendField(row, record.HasElements ? FormatSignificant(value) : none);
+            AppendCsvField(row, record.HasElements ? FormatSignificant(value) : none);
     }
     for (const Extended& value : record.Values)
-        AppendField(row, record.HasValues ? FormatSignificant(value) : none);
-    AppendField(row, record.Error);
+        AppendCsvField(row, record.HasValues ? FormatSignificant(value) : none);
+    AppendCsvField(row, record.Error);
     row += '\n';
     return row;
 }
 
-// Built by appending: GCC 12 warns falsely on a literal + a temporary.
+// Built by appending: GCC 12 warns falsely on a literal + a temporary. A
+// kind of study without its words here is a warning of the switch.
 std::string FormatStudySettings(const TStudy& study, const TEditTexts& base)
 {
     std::string words = "study=";
-    if (study.Kind == TStudyKind::Sweep) {
+    switch (study.Kind) {
+    case TStudyKind::Sweep:
         words += "sweep element=";
         words += ElementOptionName(study.Element);
         words += " from=" + ExactText(study.From);
         words += " to=" + ExactText(study.To);
         words += study.Geometric ? " spacing=geometric" : " spacing=linear";
-    } else {
+        break;
+    case TStudyKind::Tolerance: {
         words += "tolerance spread=";
         const char* separator = "";
         for (int e = 0; e < ElementCount; ++e) {
@@ -236,6 +218,8 @@ std::string FormatStudySettings(const TStudy& study, const TEditTexts& base)
         }
         words += study.Distribution == TDistribution::Uniform ? " distribution=uniform" : " distribution=normal";
         words += " seed=" + std::to_string(study.Seed);
+        break;
+    }
     }
     for (int i = 0; i < EditBoxCount; ++i) {
         words += ' ';

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "core/extended.h"
 
 // The twenty edit-box texts of a circuit, in TEditBox order.
@@ -93,6 +93,10 @@ TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t i
 // and keeps no log, and puts the installed window back. An arithmetic fault
 // or a failed expansion ends only the case, with its message in Error.
 TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index);
+
+// Appends ',' and a field to a CSV row: quoted, with doubled quotes, when it
+// holds a comma, a quote or a line end.
+void AppendCsvField(std::string& row, const std::string& text);
 
 // The CSV header and a case's row, each with its line end: "index,NAME," and
 // the record names for a sweep, "index", the ten elements and the record

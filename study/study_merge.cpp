@@ -126,8 +126,8 @@ TStudyOutcome MatchShards(const std::vector<std::unique_ptr<TPart>>& parts, std:
         if (part->Line.Study != first.Line.Study) {
             const auto [theirs, ours] = FirstDifference(part->Line.Study, first.Line.Study);
             return FailedStudy(part->Name + " is a part of another study than " + first.Name + ": it has "
-                               + (theirs.empty() ? "fewer settings" : Quoted(theirs)) + " where " + first.Name
-                               + " has " + (ours.empty() ? "none" : Quoted(ours)) + ".");
+                               + (theirs.empty() ? "fewer settings" : Quoted(theirs)) + " where " + first.Name + " has "
+                               + (ours.empty() ? "none" : Quoted(ours)) + ".");
         }
         if (part->Header != first.Header)
             return FailedStudy(part->Name + "'s header differs from " + first.Name + "'s.");
@@ -189,9 +189,9 @@ bool ReadFigures(const std::vector<std::string_view>& fields, const TSummaryColu
         figures.Failed = true;
         return true;
     }
-    for (const auto& [column, value] : {std::pair{columns.Vc3, &figures.Vc3},
-                                        std::pair{columns.EnergyC3, &figures.EnergyC3},
-                                        std::pair{columns.PeakTime, &figures.PeakTime}}) {
+    for (const auto& [column, value] :
+         {std::pair{columns.Vc3, &figures.Vc3}, std::pair{columns.EnergyC3, &figures.EnergyC3},
+          std::pair{columns.PeakTime, &figures.PeakTime}}) {
         const std::string_view text = fields[column];
         long double x = 0;
         const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), x);
@@ -205,9 +205,9 @@ bool ReadFigures(const std::vector<std::string_view>& fields, const TSummaryColu
 TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
 {
     const std::vector<std::string_view> names = SplitRow(part.Header);
-    for (const auto& [name, column] : {std::pair{"vc3_V", &columns.Vc3},
-                                       std::pair{"energy_C3_percent", &columns.EnergyC3},
-                                       std::pair{"t_peak_s", &columns.PeakTime}}) {
+    for (const auto& [name, column] :
+         {std::pair{"vc3_V", &columns.Vc3}, std::pair{"energy_C3_percent", &columns.EnergyC3},
+          std::pair{"t_peak_s", &columns.PeakTime}}) {
         std::size_t i = 0;
         while (i < names.size() && names[i] != name)
             ++i;
@@ -223,9 +223,8 @@ TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
 
 std::string FormatShardLine(const TStudy& study, const TEditTexts& base)
 {
-    return std::string(ShardPrefix) + std::to_string(study.Shard) + "/" + std::to_string(study.Shards)
-           + " count=" + std::to_string(study.Count) + " version=" + ZELVAR_VERSION + " "
-           + FormatStudySettings(study, base) + "\n";
+    return std::string(ShardPrefix) + std::to_string(study.Shard) + "/" + std::to_string(study.Shards) + " count="
+           + std::to_string(study.Count) + " version=" + ZELVAR_VERSION + " " + FormatStudySettings(study, base) + "\n";
 }
 
 bool ReadShardLine(std::string_view line, TShardLine& shard)

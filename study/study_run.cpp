@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "analysis/analysis_state.h"
+#include "study/case_window.h"
 #include "study/interruption.h"
 #include "study/progress_bar.h"
 #include "study/worker_pool.h"
@@ -61,18 +61,6 @@ private:
     TProgressBar Progress;
     bool OutIsBarTerminal;
     std::int64_t Count = 0;
-};
-
-// The study's State, put back after the cases that ran on it.
-class TStateScope {
-public:
-    TStateScope() : Saved(std::make_unique<TAnalysisState>(State)) {}
-    ~TStateScope() { State = *Saved; }
-    TStateScope(const TStateScope&) = delete;
-    TStateScope& operator=(const TStateScope&) = delete;
-
-private:
-    std::unique_ptr<TAnalysisState> Saved;
 };
 
 TStudyOutcome RunHere(const TStudyRequest& request, TMerge& merge)

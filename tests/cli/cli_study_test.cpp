@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace {

@@ -49,9 +49,9 @@ std::string CommandLine(const TStudyPlan& plan)
     for (int i = 0; i < EditBoxCount; ++i)
         line += std::string(" --") + EditBoxOptions[i] + " '" + plan.Base[i] + "'";
     const TStudyTexts& t = plan.Texts;
-    for (const auto& [name, value] : {std::pair{"shard", t.Shard}, std::pair{"seed", t.Seed},
-                                      std::pair{"spread", t.Spread}, std::pair{"distribution", t.Distribution},
-                                      std::pair{"yield", t.Yield}})
+    for (const auto& [name, value] :
+         {std::pair{"shard", t.Shard}, std::pair{"seed", t.Seed}, std::pair{"spread", t.Spread},
+          std::pair{"distribution", t.Distribution}, std::pair{"yield", t.Yield}})
         if (value)
             line += std::string(" --") + name + " " + *value;
     if (t.Geometric)

@@ -97,15 +97,16 @@ private:
 TEST_F(StudyMergeTest, SettingsNameEverythingThatMakesTheRows)
 {
     TEditTexts base = LossyTexts();
-    base[static_cast<int>(TEditBox::Ec1)] = "1e-9 ";   // a trailing blank, which ReadNumber stops at
+    base[static_cast<int>(TEditBox::Ec1)] = "1e-9 ";       // a trailing blank, which ReadNumber stops at
     base[static_cast<int>(TEditBox::Etmax)] = "15%\xB5s";  // '%' and a Latin-1 byte
     const std::string texts = " C1=1e-9%20 L1=1833.3333333333e-6 R1=3 C2=21.3333333333e-12 L2=83.3333333333e-3 R2=5"
                               " C3=10e-12 L3=100e-3 R3=2 k12=0.6741998625 vc1=1 rfactor=1000 tmin=0 tmax=15%25%B5s"
                               " vmin=-11 vmax=11 points=100 tol1=0.1 tol2=0.001 attempts=10";
     EXPECT_EQ(FormatStudySettings(Sweep(ElC2, 15e-12L, 25e-12L, 5, true), base),
               "study=sweep element=C2 from=1.5e-11 to=2.5e-11 spacing=geometric" + texts);
-    EXPECT_EQ(FormatStudySettings(Tolerance({{ElC1, 5}, {ElL1, 2.5L}, {ElK12, 1}}, 100, 7, TDistribution::Normal), base),
-              "study=tolerance spread=C1:5,L1:2.5,k12:1 distribution=normal seed=7" + texts);
+    EXPECT_EQ(
+        FormatStudySettings(Tolerance({{ElC1, 5}, {ElL1, 2.5L}, {ElK12, 1}}, 100, 7, TDistribution::Normal), base),
+        "study=tolerance spread=C1:5,L1:2.5,k12:1 distribution=normal seed=7" + texts);
 
     // Whatever changes the rows changes the words, down to the last bit of a value.
     const TStudy sweep = Sweep(ElC2, 15e-12L, 25e-12L, 5);
@@ -113,22 +114,65 @@ TEST_F(StudyMergeTest, SettingsNameEverythingThatMakesTheRows)
     const std::string sweepWords = FormatStudySettings(sweep, base);
     const std::string toleranceWords = FormatStudySettings(tolerance, base);
     const std::vector<std::pair<const char*, std::function<std::string()>>> changes = {
-        {"element", [&] { TStudy s = sweep; s.Element = ElL2; return FormatStudySettings(s, base); }},
+        {"element",
+         [&] {
+             TStudy s = sweep;
+             s.Element = ElL2;
+             return FormatStudySettings(s, base);
+         }},
         {"from by one bit",
-         [&] { TStudy s = sweep; s.From = Extended(nextafterl(s.From.v, 1.0L)); return FormatStudySettings(s, base); }},
-        {"to", [&] { TStudy s = sweep; s.To = Extended(26e-12L); return FormatStudySettings(s, base); }},
-        {"spacing", [&] { TStudy s = sweep; s.Geometric = true; return FormatStudySettings(s, base); }},
-        {"a base text", [&] { TEditTexts b = base; b[static_cast<int>(TEditBox::Ec1)] = "1e-9"; return FormatStudySettings(sweep, b); }},
+         [&] {
+             TStudy s = sweep;
+             s.From = Extended(nextafterl(s.From.v, 1.0L));
+             return FormatStudySettings(s, base);
+         }},
+        {"to",
+         [&] {
+             TStudy s = sweep;
+             s.To = Extended(26e-12L);
+             return FormatStudySettings(s, base);
+         }},
+        {"spacing",
+         [&] {
+             TStudy s = sweep;
+             s.Geometric = true;
+             return FormatStudySettings(s, base);
+         }},
+        {"a base text",
+         [&] {
+             TEditTexts b = base;
+             b[static_cast<int>(TEditBox::Ec1)] = "1e-9";
+             return FormatStudySettings(sweep, b);
+         }},
     };
     for (const auto& [why, words] : changes)
         EXPECT_NE(words(), sweepWords) << why;
     const std::vector<std::pair<const char*, std::function<std::string()>>> toleranceChanges = {
-        {"seed", [&] { TStudy s = tolerance; s.Seed = 8; return FormatStudySettings(s, base); }},
+        {"seed",
+         [&] {
+             TStudy s = tolerance;
+             s.Seed = 8;
+             return FormatStudySettings(s, base);
+         }},
         {"distribution",
-         [&] { TStudy s = tolerance; s.Distribution = TDistribution::Normal; return FormatStudySettings(s, base); }},
-        {"spread value", [&] { TStudy s = tolerance; s.Spread[ElC1] = 5.5L; return FormatStudySettings(s, base); }},
+         [&] {
+             TStudy s = tolerance;
+             s.Distribution = TDistribution::Normal;
+             return FormatStudySettings(s, base);
+         }},
+        {"spread value",
+         [&] {
+             TStudy s = tolerance;
+             s.Spread[ElC1] = 5.5L;
+             return FormatStudySettings(s, base);
+         }},
         {"spread element",
-         [&] { TStudy s = tolerance; s.Spread[ElC1] = 0; s.Spread[ElL1] = 5; return FormatStudySettings(s, base); }},
+         [&] {
+             TStudy s = tolerance;
+             s.Spread[ElC1] = 0;
+             s.Spread[ElL1] = 5;
+             return FormatStudySettings(s, base);
+         }},
     };
     for (const auto& [why, words] : toleranceChanges)
         EXPECT_NE(words(), toleranceWords) << why;
@@ -151,8 +195,7 @@ TEST_F(StudyMergeTest, ShardLineReadsBack)
 
     for (const char* other : {"# zelvar-cli shard=4/4 count=10 x", "# zelvar-cli shard=1/0 count=10 x",
                               "# zelvar-cli shard=1 count=10 x", "# zelvar-cli shard=1/4 cases=10 x",
-                              "# zelvar-cli shard=1/4 count=ten x", "# zelvar shard=1/4 count=10 x",
-                              "index,C1,L1", ""})
+                              "# zelvar-cli shard=1/4 count=ten x", "# zelvar shard=1/4 count=10 x", "index,C1,L1", ""})
         EXPECT_FALSE(ReadShardLine(other, read)) << other;
 }
 
@@ -282,16 +325,14 @@ TEST_F(StudyMergeTest, RefusesPartsThatAreNotTheWholeStudy)
              return edited;
          }),
          "DIR/part1.csv's header differs from DIR/part0.csv's."},
-        {"a shard cut after a row", editedPart1([](const std::string& text) {
-             return text.substr(0, text.rfind('\n', text.size() - 2) + 1);
-         }),
+        {"a shard cut after a row",
+         editedPart1([](const std::string& text) { return text.substr(0, text.rfind('\n', text.size() - 2) + 1); }),
          "DIR/part1.csv ends before case 16: shard 1/3 did not finish, so its part is incomplete."},
         {"a shard cut inside a row",
          editedPart1([](const std::string& text) { return text.substr(0, text.size() - 9); }),
          "DIR/part1.csv ends inside the row of case 16: shard 1/3 did not finish, so its part is incomplete."},
-        {"a row too many", editedPart1([](const std::string& text) {
-             return text + text.substr(text.rfind('\n', text.size() - 2) + 1);
-         }),
+        {"a row too many",
+         editedPart1([](const std::string& text) { return text + text.substr(text.rfind('\n', text.size() - 2) + 1); }),
          "DIR/part1.csv holds more rows than shard 1/3 of a study of 17 cases has."},
         {"rows out of order", editedPart1([](const std::string& text) {
              const std::size_t first = text.find("\n1,") + 1;
@@ -315,8 +356,7 @@ TEST_F(StudyMergeTest, RefusesPartsThatAreNotTheWholeStudy)
          "to merge --summary."},
         {"an empty part", editedPart1([](const std::string&) { return std::string(); }),
          "DIR/part1.csv is empty: its shard wrote nothing, so it is incomplete."},
-        {"a shard line alone",
-         editedPart1([](const std::string& text) { return text.substr(0, text.find('\n') + 1); }),
+        {"a shard line alone", editedPart1([](const std::string& text) { return text.substr(0, text.find('\n') + 1); }),
          "DIR/part1.csv ends after its shard line: the shard wrote no header, so it is incomplete."},
         {"some other file", editedPart1([](const std::string&) { return std::string("C1=1e-9\nL1=1e-3\n"); }),
          "DIR/part1.csv is not a shard's output: it does not begin with a shard line (# zelvar-cli shard=K/N ...)."},
