@@ -32,6 +32,8 @@
 #include "core/file_replace.h"
 #include "core/processors.h"
 #include "design/design.h"
+#include "exchange/formulas.h"
+#include "exchange/spice_netlist.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
@@ -174,11 +176,11 @@ void ShowCircuit(TCliWindow& window, const TCircuit& circuit)
 // A result is formed through the handler boundary, so that a fault ends it
 // with the error box's line; its analysis logs nothing, not even the root
 // finder's warnings, which would break a result written to standard output.
-std::string FormResult(TCliWindow& window, std::string (*form)())
+std::string FormResult(TCliWindow& window, const std::function<std::string()>& form)
 {
     std::string result;
     window.LogMuted = true;
-    RunHandler([&result, form] { result = form(); });
+    RunHandler([&result, &form] { result = form(); });
     window.LogMuted = false;
     return result;
 }
@@ -255,6 +257,18 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
             return false;
         // The json action's analysis is a paint's.
         window.Painted = window.Painted || action.Kind == TActionKind::Json;
+        return WriteResult(action.File, text);
+    }
+    case TActionKind::Spice:
+    case TActionKind::Formula: {
+        const bool toOutput = action.File == QLatin1String("-");
+        const std::string waveforms = SpiceWaveformFile(toOutput ? std::string()
+                                                                 : QFile::encodeName(action.File).toStdString());
+        const std::string text = FormResult(window, [&line, &action, &waveforms] {
+            return action.Kind == TActionKind::Spice ? SpiceNetlist(waveforms) : WaveformFormulas(line.Format);
+        });
+        if (!window.ErrorBoxes.empty())
+            return false;
         return WriteResult(action.File, text);
     }
     }

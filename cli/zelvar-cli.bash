@@ -2,17 +2,17 @@
 # after --select, the criteria after --criterion, and file names after the
 # actions and options that take a FILE ("-" is standard output).
 #
-# The words of zelvar-cli. A new action or option of cli/cli_main.cpp is added
+# The words of zelvar-cli. A new action or option of cli/command_line.cpp is added
 # to these lists; tests/e2e/completion_test.sh compares them with the
 # program's --help, so a word missing here fails the tests.
-_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json sweep tolerance)
+_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json spice formula sweep tolerance)
 # Actions followed by a file name.
-_zelvar_cli_file_actions=(png svg save csv json)
+_zelvar_cli_file_actions=(png svg save csv json spice formula)
 # Options followed by a value, and options that stand alone.
 _zelvar_cli_value_options=(--C1 --L1 --R1 --C2 --L2 --R2 --C3 --L3 --R3 --k12 --vc1 --rfactor
                            --tmin --tmax --vmin --vmax --points --tol1 --tol2 --attempts
                            --select --criterion --mode --design-c1 --design-l3 --design-c3 --load
-                           --jobs --shard --seed --spread --distribution --yield --png)
+                           --jobs --format --shard --seed --spread --distribution --yield --png)
 _zelvar_cli_flag_options=(--help --version --no-update --strict --geometric --summary)
 # Options (among the value options) whose value is a file name.
 _zelvar_cli_file_options=(--load --png)
@@ -22,6 +22,8 @@ _zelvar_cli_criteria=(0 1 2 3)
 # The element a sweep varies, and the draws of a tolerance study.
 _zelvar_cli_sweep_elements=(C1 L1 R1 C2 L2 R2 C3 L3 R3 k12)
 _zelvar_cli_distributions=(uniform normal)
+# The forms of the formula action.
+_zelvar_cli_formats=(python latex sympy)
 
 # Whether the first argument is one of the others.
 _zelvar_cli_is_one_of()
@@ -73,6 +75,8 @@ _zelvar_cli()
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_sweep_elements[*]}" -- "$cur")
         elif [[ $owner == --distribution ]]; then
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_distributions[*]}" -- "$cur")
+        elif [[ $owner == --format ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_formats[*]}" -- "$cur")
         fi
         # Any other value is free text.
         return 0

@@ -10,70 +10,29 @@
 
 namespace {
 
-// The golden-section fraction, close to (3 - sqrt(5))/2.
-constexpr long double GoldenFraction = 0.381966L;
-// The search ends when the bracket is narrower than this share of TimeStep.
-constexpr long double StopFactor = 1e-5L;
-
-Extended MagnitudeVC3(Extended t) { return Abs(EvalOutput(VC3, t)); }
+// The exact magnitudes of VC3, compared as they are.
+struct TExactMagnitude {
+    Extended At(Extended t) { return Abs(EvalOutput(VC3, t)); }
+    bool Below(Extended f1, Extended f2) { return f1 < f2; }
+};
 
 }  // namespace
 
 TPeakBracket ChoosePeakBracket()
 {
-    const int p = State.Points;
-    const TOutputRecord& vc3 = State.Outputs[VC3];
-    const Extended* t = State.SampleTimes;
-    const Extended* s = vc3.Samples;
-    int g = vc3.LargestIndex;
-    // No sample of this call was above zero, so LargestIndex belongs to an
-    // earlier call: every bracket in the window is as good as another.
-    if (vc3.LargestSample == Extended(0) || g < 1 || g > p)
-        g = 1;
-    if (g == 1)
-        return {t[1], t[2]};
-    if (g == p)
-        return {t[p - 1], t[p]};
-    if (Abs(s[g - 1]) > Abs(s[g + 1]))
-        return {t[g - 1], t[g]};
-    return {t[g], t[g + 1]};
+    const Extended* s = State.Outputs[VC3].Samples;
+    return ChoosePeakBracket([s](int g) { return Abs(s[g - 1]) > Abs(s[g + 1]); });
 }
 
 void LocatePeak(const TPlotScales& scales)
 {
-    const Extended c = GoldenFraction;
-    const TPeakBracket bracket = ChoosePeakBracket();
-    Extended a = bracket.A;
-    Extended b = bracket.B;
+    TExactMagnitude magnitude;
+    State.PeakTime = SearchPeakTime(ChoosePeakBracket(), magnitude);
+    SettlePeak(scales);
+}
 
-    Extended x1 = a + c * (b - a);
-    Extended x2 = x1 + c * (b - x1);
-    Extended f1 = MagnitudeVC3(x1);
-    Extended f2 = MagnitudeVC3(x2);
-    // A reversed window makes b - a negative: the test after the first step ends it.
-    // A bracket only a few units of the last place wide (a window narrower
-    // than about 1e5 such units per sample) may not narrow any more: rounding
-    // puts the inner points on its ends and the two branches undo each other
-    // for ever. A step that leaves the bracket as wide as it was ends the search.
-    Extended width;
-    do {
-        width = b - a;
-        if (f1 < f2) {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = b - c * (b - a);
-            f2 = MagnitudeVC3(x2);
-        } else {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + c * (b - a);
-            f1 = MagnitudeVC3(x1);
-        }
-    } while (b - a >= State.TimeStep * StopFactor && b - a < width);
-
-    State.PeakTime = (b + a) / Extended(2);
+void SettlePeak(const TPlotScales& scales)
+{
     const Extended p3 = EvalOutput(VC3, State.PeakTime);
     State.Outputs[VC3].LargestSample = p3;
 

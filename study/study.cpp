@@ -111,7 +111,8 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
             record.Elements[e] = Element(State, e);
         record.HasElements = true;
         BuildModel();
-        PlotCurves();
+        if (!LocatePeakWithoutCurves())
+            PlotCurves();
         TPeakReport report;
         FormPeakReport(report, false);
         record.Values = {State.PeakTime, report.VC1,      report.VC2,

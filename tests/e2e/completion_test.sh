@@ -33,7 +33,7 @@ mkdir plots
 touch mode145.png notes.txt
 cases=(
     # line|what is offered
-    "zelvar-cli |csv design inputs json optimize paint plot png save svg sweep table tolerance"
+    "zelvar-cli |csv design formula inputs json optimize paint plot png save spice svg sweep table tolerance"
     "zelvar-cli p|paint plot png"
     "zelvar-cli plot ta|table"
     "zelvar-cli --se|--seed --select"
@@ -43,6 +43,10 @@ cases=(
     "zelvar-cli sweep |C1 C2 C3 L1 L2 L3 R1 R2 R3 k12"
     "zelvar-cli sweep L|L1 L2 L3"
     "zelvar-cli --distribution |normal uniform"
+    "zelvar-cli --format |latex python sympy"
+    "zelvar-cli --format=s|sympy"
+    "zelvar-cli sp|spice"
+    "zelvar-cli formula |- mode145.png notes.txt plots"
     "zelvar-cli --png m|mode145.png"
     "zelvar-cli --load m|mode145.png"
     "zelvar-cli csv |- mode145.png notes.txt plots"
@@ -53,10 +57,10 @@ cases=(
     "zelvar-cli --criterion |0 1 2 3"
     "zelvar-cli --C1 |"
     "zelvar-cli --tmin p|"
-    "zelvar-cli --tmin png |csv design inputs json optimize paint plot png save svg sweep table tolerance"
+    "zelvar-cli --tmin png |csv design formula inputs json optimize paint plot png save spice svg sweep table tolerance"
     "zelvar-cli png |- mode145.png notes.txt plots"
     "zelvar-cli plot svg m|mode145.png"
-    "zelvar-cli png mode145.png |csv design inputs json optimize paint plot png save svg sweep table tolerance"
+    "zelvar-cli png mode145.png |csv design formula inputs json optimize paint plot png save spice svg sweep table tolerance"
     "zelvar-cli svg -|-"
 )
 for row in "${cases[@]}"; do
