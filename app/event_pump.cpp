@@ -11,7 +11,8 @@ void TEventPump::SchedulePaint()
     if (PaintScheduled)
         return;
     PaintScheduled = true;
-    QMetaObject::invokeMethod(&Context, [this] { RunScheduledPaint(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &Context, [this] { RunScheduledPaint(); }, Qt::QueuedConnection);
 }
 
 void TEventPump::RunScheduledPaint()

@@ -88,9 +88,8 @@ bool TFileActions::SaveCircuit(const QString& path)
 TViewerWindow* TFileActions::ShowViewer()
 {
     if (ViewerWindow == nullptr)
-        ViewerWindow = new TViewerWindow(&Window, Plotted, [](QWidget* parent, const QString& text) {
-            ReportError(parent, text);
-        });
+        ViewerWindow = new TViewerWindow(&Window, Plotted,
+                                         [](QWidget* parent, const QString& text) { ReportError(parent, text); });
     ViewerWindow->ShowAndRaise();
     return ViewerWindow;
 }

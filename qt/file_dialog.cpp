@@ -45,7 +45,8 @@ TFileChoice AskFileName(QWidget* parent, const TFileRequest& request)
     const TFileAnswer answer = FileNameAsker(parent, request, Folders[static_cast<std::size_t>(request.Purpose)]);
     if (answer.Name.isEmpty())
         return {};
-    const int filter = answer.Filter >= 0 && answer.Filter < static_cast<int>(request.Filters.size()) ? answer.Filter : 0;
+    const int filter = answer.Filter >= 0 && answer.Filter < static_cast<int>(request.Filters.size()) ? answer.Filter
+                                                                                                      : 0;
     QString path = answer.Name;
     if (request.Save && QFileInfo(path).suffix().isEmpty()) {
         if (!path.endsWith(QLatin1Char('.')))

@@ -27,8 +27,8 @@ struct TFileFilter {
 
 struct TFileRequest {
     TFilePurpose Purpose;
-    bool Save;           // a file to write; else one to open
-    const char* Title;   // the dialog's title
+    bool Save;          // a file to write; else one to open
+    const char* Title;  // the dialog's title
     std::vector<TFileFilter> Filters;
 };
 

@@ -107,9 +107,8 @@ TEST_P(TSaveDialogTest, ABareNameGetsTheExtensionAndOnlyASuccessMovesTheFolder)
     Press(row.Press);
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Title.toStdString(), "Zelvar coil optimizer");
-    EXPECT_EQ(Boxes[0].Text.toStdString(),
-              "The " + std::string(row.What) + " could not be written to " + failed.toStdString()
-                  + ": No such file or directory.");
+    EXPECT_EQ(Boxes[0].Text.toStdString(), "The " + std::string(row.What) + " could not be written to "
+                                               + failed.toStdString() + ": No such file or directory.");
     EXPECT_FALSE(QDir(Path("missing")).exists());
 
     // Cancelled: nothing written, nothing said.
@@ -127,13 +126,12 @@ TEST_P(TSaveDialogTest, ABareNameGetsTheExtensionAndOnlyASuccessMovesTheFolder)
     EXPECT_EQ(Asked[2].Folder, Path("first")) << "the failed folder is not remembered";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, TSaveDialogTest,
-    ::testing::Values(TSaveDialog{"SavePicture", "Save picture as", "png", "picture"},
-                      TSaveDialog{"SaveCircuit", "Save circuit", "zelvar", "circuit"},
-                      TSaveDialog{"BexportView", "Export view", "png", "view"},
-                      TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"}),
-    [](const ::testing::TestParamInfo<TSaveDialog>& row) { return std::string(row.param.Press); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, TSaveDialogTest,
+                         ::testing::Values(TSaveDialog{"SavePicture", "Save picture as", "png", "picture"},
+                                           TSaveDialog{"SaveCircuit", "Save circuit", "zelvar", "circuit"},
+                                           TSaveDialog{"BexportView", "Export view", "png", "view"},
+                                           TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"}),
+                         [](const ::testing::TestParamInfo<TSaveDialog>& row) { return std::string(row.param.Press); });
 
 // Each purpose keeps its own folder: a picture saved elsewhere does not move
 // the circuits' or the viewer's.
