@@ -316,6 +316,9 @@ int main(int argc, char** argv)
             return true;
         });
 
+    if (line.Merge)
+        return RunWithCheckedOutput([&line] { return RunMergeCommand(*line.Merge, ReportError); });
+
     for (const QString& warning : line.Warnings)
         PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), warning));
 
