@@ -27,13 +27,15 @@ ALLOWED = {
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
     "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
+    "study_view": ["core", "app/shell", "analysis", "plot", "study", "circuit", "viewer"],
     "cli": ["core", "app/shell", "analysis", "plot", "optimize", "study", "study/figure", "design", "export", "circuit",
             "exchange", "qt"],
     "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "exchange", "qt",
             "viewer"],
 }
 # Folders whose code is plain C++: no Qt header may appear in them.
-QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "exchange", "study"}
+QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "exchange", "study",
+           "study_view"}
 # Tests, benchmarks and fuzz targets may include from any layer.
 NOT_LAYERS = {"tests", "bench", "fuzz", "docs", "scripts"}
 

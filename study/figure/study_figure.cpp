@@ -21,9 +21,6 @@ double Coordinate(Extended x) { return static_cast<double>(x.v); }
 const QColor PeakColour(0, 90, 180);
 const QColor EnergyColour(200, 70, 0);
 
-// Each element's unit, with an SI prefix chosen for the values shown.
-const char* const ElementUnits[ElementCount] = {"F", "H", "\u03a9", "F", "H", "\u03a9", "F", "H", "\u03a9", ""};
-
 struct TScale {
     double Factor = 1;  // shown value = value * Factor
     QString Unit;

@@ -1,0 +1,26 @@
+// The summary of a study as the study window shows it: the table that
+// zelvar-cli --summary prints, read back, each figure in real units with the
+// digits that the cases' values carry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "study_view/study_sheet.h"
+
+struct TSummaryLine {
+    std::string Title;               // "|VC3|", "Cases", "Yield"
+    std::vector<std::string> Cells;  // one per figure of a quantity; one for a count
+};
+
+struct TSummaryTable {
+    std::vector<std::string> Figures;     // "min", "p5", "median", ... as the summary's header names them
+    std::vector<TSummaryLine> Quantities;  // |VC3|, the energy in C3, the peak time
+    std::vector<TSummaryLine> Counts;      // the cases, the failed ones, the yield
+};
+
+// The summary text (FormatSummary's) of the sheet's cases, shown: each
+// quantity's figures to the largest uncertainty of its values among the
+// sheet's rows; the yield as a percentage with the count of cases that meet
+// its bound ("95.98 % (9598 of 10000)").
+TSummaryTable ShowSummary(const std::string& summary, const TStudySheet& sheet);
