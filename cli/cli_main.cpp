@@ -226,7 +226,7 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
         PrintInputs(window);
         break;
     case TActionKind::Study:
-        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, ReportError);
+        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, ReportError, ReportWarning);
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -303,7 +303,7 @@ int main(int argc, char** argv)
         });
 
     for (const QString& warning : line.Warnings)
-        PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), warning));
+        ReportWarning(warning);
 
     TCliWindow window;
     ShowCircuit(window, line.Circuit);
