@@ -16,6 +16,8 @@ namespace {
 constexpr long double Tolerance = 1e-6L;
 constexpr long double Radius = 1.1L;
 constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
+// e^x is finite below this, some way under ln of the largest extended value (11356.52...).
+constexpr long double ExpBelowOverflow = 11356.0L;
 
 // The collocation points depend on nothing but their number: each set is
 // computed once, the first time it is needed, with the same operations.
@@ -350,8 +352,7 @@ Extended ExpOf(TTermValues& term, Extended x)
 void TrigOf(TTermValues& term, Extended y)
 {
     if (!term.HasTrig || !Same(term.Y, y)) {
-        term.CosY = Cos(y);
-        term.SinY = Sin(y);
+        SinCos(y, term.SinY, term.CosY);
         term.Y = y;
         term.HasTrig = true;
     }
@@ -455,6 +456,13 @@ Extended EvalOutput(const TAnalysisState& state, int a, Extended t)
         for (int f = 1; f < out.Mult[j]; ++f)
             g = g * tau / f;
         TTermValues& term = LatestTerms[j];
+        if (out.Kind[j] != RealPole && out.Kind[j] != PairHead) {
+            // A pair's tail adds nothing: its exponential is formed only
+            // where it would overflow, for the fault.
+            if (x > -88 && !(x < ExpBelowOverflow))
+                Exp(x);
+            continue;
+        }
         const Extended e = x > -88 ? ExpOf(term, x) : Extended(0);
         if (out.Kind[j] == RealPole) {
             sum = sum + g * e * out.ResRe[j];

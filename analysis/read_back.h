@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "core/extended.h"
 
 enum class TReadingRule { Number, Integer };  // ReadNumber, ReadInteger

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "circuit/circuit_file.h"
 
 class QLineEdit;

@@ -49,7 +49,8 @@ constexpr const char* Help = "Usage: zelvar [OPTION]...\n"
 const char* const NoWindowAdvice = "Run zelvar-cli to press the buttons without a display (zelvar-cli --help),\n"
                                    "or zelvar --screenshot FILE to save the window's picture.\n";
 
-bool Set(const char* variable)
+// Whether the environment variable is set to a text that is not empty.
+bool EnvironmentHas(const char* variable)
 {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
         return Answer(answer);
 
     // Without any display Qt would abort; say what to do instead.
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+    if (!EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY") && !EnvironmentHas("QT_QPA_PLATFORM")) {
         std::fprintf(stderr,
                      "Zelvar needs a display to show its window, and none is set "
                      "(DISPLAY and WAYLAND_DISPLAY are empty).\n"

@@ -7,7 +7,7 @@
 
 #include <QColor>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 
 class QLineEdit;
 

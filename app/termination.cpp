@@ -12,15 +12,15 @@
 
 namespace {
 
-// The signal handler may only write: one byte into this pair wakes the event
+// The signal handler may only write: one byte into this socket pair wakes the event
 // loop (also the optimizer's event processing), which closes the window.
-int Pair[2] = {-1, -1};
+int WakeSockets[2] = {-1, -1};
 
 extern "C" void NoteTermination(int)
 {
     const int saved = errno;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(Pair[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(WakeSockets[1], &byte, 1);
     errno = saved;
 }
 
@@ -28,12 +28,12 @@ extern "C" void NoteTermination(int)
 
 TTerminationWatch::TTerminationWatch(QWidget& window)
 {
-    if (Pair[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Pair) != 0)
+    if (WakeSockets[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, WakeSockets) != 0)
         return;
-    Notifier = std::make_unique<QSocketNotifier>(Pair[0], QSocketNotifier::Read);
+    Notifier = std::make_unique<QSocketNotifier>(WakeSockets[0], QSocketNotifier::Read);
     QObject::connect(Notifier.get(), &QSocketNotifier::activated, &window, [&window] {
         char bytes[16];
-        while (read(Pair[0], bytes, sizeof bytes) > 0) {
+        while (read(WakeSockets[0], bytes, sizeof bytes) > 0) {
         }
         window.close();
     });

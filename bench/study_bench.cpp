@@ -1,26 +1,29 @@
 // A study's throughput: a sweep of 2,000 lossy cases at 100 points, in cases
 // per second, in this process (1 worker) and on worker processes up to
 // every core. The rows go to /dev/null; the time is the wall clock, since
-// the workers' time is not this process's.
+// the workers' time is not this process's. And one case with its row, the
+// unit of that work, on the lossy sweep and on the lossless one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <set>
 
 #include "core/processors.h"
+#include "study/study.h"
 #include "study/study_run.h"
 
 namespace {
 
 constexpr int SweepCases = 2000;
 
-TStudyRequest LossySweep(int jobs)
+TStudyRequest LossySweep(int jobs, bool lossy = true)
 {
     TStudyRequest request;
     for (int i = 0; i < EditBoxCount; ++i) {
         // The losses of BM_BuildModel/lossy; Points stays at its default of 100.
         const auto box = static_cast<TEditBox>(i);
-        const char* text = box == TEditBox::Er1   ? "3"
+        const char* text = !lossy                 ? EditBoxDefaults[i]
+                           : box == TEditBox::Er1 ? "3"
                            : box == TEditBox::Er2 ? "5"
                            : box == TEditBox::Er3 ? "2"
                                                   : EditBoxDefaults[i];
@@ -51,6 +54,19 @@ void BM_Study(benchmark::State& state)
                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_StudyCase(benchmark::State& state)
+{
+    const TStudyRequest request = LossySweep(1, state.range(0) != 0);
+    std::int64_t index = 0;
+    for (auto _ : state) {
+        const TCaseRecord record = RunCase(request.Study, request.Base, index);
+        benchmark::DoNotOptimize(FormatStudyRow(request.Study, record));
+        index = (index + 1) % SweepCases;
+    }
+    state.counters["cases_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+
 // 1, 2, 4 and 8 workers as far as there are cores, and every core.
 void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 {
@@ -64,4 +80,5 @@ void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 
 }  // namespace
 
+BENCHMARK(BM_StudyCase)->ArgName("lossy")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Study)->ArgName("jobs")->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "analysis/read_back.h"
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 
 // What each edit box holds, and its unit: "C1, farads".
 extern const std::array<const char*, EditBoxCount> EditBoxHolds;

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
 {
     TStudyOptions options{
         {QStringLiteral("shard"),
-         QStringLiteral("Run only the study's cases whose index is K modulo N (0 <= K < N), one of N processes."),
+         QStringLiteral("Run only the study's cases whose index is K modulo N (0 <= K < N), one of N processes; "
+                        "slurm: K and N of the task of a Slurm job array."),
          QStringLiteral("K/N")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the tolerance study's draws (default 1)."),
          QStringLiteral("N")},
@@ -56,6 +58,8 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
 
 qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords)
 {
+    if (words[i] == QLatin1String("merge"))
+        throw TUsageError{QStringLiteral("merge runs alone: zelvar-cli [--summary [--yield X]] merge PARTS...")};
     std::vector<std::string> texts;
     for (const QString& word : words)
         texts.push_back(word.toStdString());
@@ -148,12 +152,53 @@ std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, 
     texts.Geometric2 = parser.isSet(options.Geometric2);
     texts.Summary = parser.isSet(options.Summary);
     texts.Picture = parser.isSet(options.Png);
+    for (const auto& [name, value] :
+         {std::pair{"SLURM_ARRAY_TASK_ID", &texts.Slurm.Id}, std::pair{"SLURM_ARRAY_TASK_COUNT", &texts.Slurm.Count},
+          std::pair{"SLURM_ARRAY_TASK_MIN", &texts.Slurm.Min}, std::pair{"SLURM_ARRAY_TASK_MAX", &texts.Slurm.Max}})
+        if (const char* variable = std::getenv(name))
+            *value = variable;
     const std::string error = ParseStudy(texts, command.Study);
     if (!error.empty())
         throw TUsageError{QString::fromStdString(error)};
+    command.Sharded = texts.Shard.has_value();
     if (texts.Picture)
         command.Png = parser.value(options.Png);
     return command;
+}
+
+std::optional<TMergeRequest> ReadMergeCommand(const QCommandLineParser& parser, const TStudyOptions& options,
+                                              const QStringList& words)
+{
+    if (words.isEmpty() || words.front() != QLatin1String("merge"))
+        return std::nullopt;
+    for (const QString& name : parser.optionNames())
+        if (!options.Summary.names().contains(name) && !options.Yield.names().contains(name))
+            throw TUsageError{
+                QStringLiteral("--%1 does not apply to merge, which takes only --summary and --yield").arg(name)};
+    if (words.size() < 2)
+        throw TUsageError{QStringLiteral("merge needs PARTS: the outputs of the study's shards")};
+    TStudyTexts texts;
+    texts.Summary = parser.isSet(options.Summary);
+    texts.Yield = Value(parser, options.Yield);
+    TMergeRequest request;
+    request.Summary = texts.Summary;
+    TStudy conditions;
+    if (const std::string error = ParseYield(texts, conditions); !error.empty())
+        throw TUsageError{QString::fromStdString(error)};
+    request.Yield = conditions.Yield;
+    for (qsizetype i = 1; i < words.size(); ++i)
+        request.Parts.push_back(QFile::encodeName(words[i]).toStdString());
+    return request;
+}
+
+bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString& message))
+{
+    const TStudyOutcome outcome = MergeStudy(request, stdout);
+    if (outcome.End != TStudyEnd::Done) {
+        report(QString::fromLocal8Bit(outcome.Message));
+        return false;
+    }
+    return true;
 }
 
 bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
@@ -162,6 +207,10 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
     const TStudy& study = command.Study;
     for (const std::string& idle : IdleSpreads(study, base))
         warn(QString::fromStdString(idle));
+    if (command.Sharded && !WriteOut(FormatShardLine(study, base))) {
+        report(WriteFailure());
+        return false;
+    }
     if (study.Kind == TStudyKind::Sensitivity)
         return RunSensitivityCommand(command, base, report);
     TStudyRequest request;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "study/study.h"
+#include "study/study_merge.h"
 #include "study/study_options.h"
 
 struct TStudyOptions {
@@ -23,14 +24,16 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser);
 
 // When words[i] is a study action, copies it and its arguments into
 // studyWords and returns how many words it takes; 0 for another action. A
-// second study or missing arguments throw TUsageError.
+// second study, missing arguments, or merge after other actions throw
+// TUsageError.
 qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords);
 
 // What the command line asks of a study.
 struct TStudyCommand {
     TStudyTexts Texts;  // as given
     TStudy Study;
-    QString Png;  // the figure's file, empty for none
+    QString Png;           // the figure's file, empty for none
+    bool Sharded = false;  // --shard given: the output begins with the shard line
 };
 
 // The study of the action's words (empty when the line has no study) and of
@@ -39,10 +42,21 @@ struct TStudyCommand {
 std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
                                               const QStringList& words);
 
+// "merge PARTS..." with --summary and --yield, when the words begin with
+// merge (empty otherwise); merge takes no other action or option, else
+// TUsageError.
+std::optional<TMergeRequest> ReadMergeCommand(const QCommandLineParser& parser, const TStudyOptions& options,
+                                              const QStringList& words);
+
+// Merges the parts onto standard output; false when it failed, after
+// `report` has shown why.
+bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString& message));
+
 // Runs the study from the current edit-box texts on `jobs` workers (0 for
 // every core) and writes its CSV rows, or its summary, on standard output,
-// then its figure; a sensitivity takes some milliseconds and runs in this
-// process. A spread that varies nothing is a line for `warn` first. False
+// then its figure; a shard's output begins with its shard line. A
+// sensitivity takes some milliseconds and runs in this process. A spread
+// that varies nothing is a line for `warn` first. False
 // when it failed, after `report` has shown why; an interrupted study stops
 // the workers, reports, and ends the program by the signal that interrupted
 // it.

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "app/shell/control_names.h"
 #include "app/shell/version.h"
-#include "app/shell/window_port.h"
 #include "circuit/circuit_file.h"
 #include "circuit/settings.h"
 #include "cli/cli_output.h"
@@ -23,7 +23,7 @@ struct TActionName {
     const char* Help;  // the line of --help's "Actions:"
 };
 
-constexpr std::array<TActionName, 11> ActionNames = {{
+constexpr std::array<TActionName, 13> ActionNames = {{
     {"paint", TActionKind::Paint, false, "a repaint of the plot area (logs nothing)"},
     {"plot", TActionKind::Plot, false, "the Plot button"},
     {"table", TActionKind::Table, false, "Save table: writes kovrin.tab in the current directory"},
@@ -35,7 +35,29 @@ constexpr std::array<TActionName, 11> ActionNames = {{
     {"save", TActionKind::Save, true, "Save circuit: the settings as a circuit file; - is standard output"},
     {"csv", TActionKind::Csv, true, "the waveforms of Save table as CSV; - is standard output"},
     {"json", TActionKind::Json, true, "the report of Plot as JSON; - is standard output"},
+    {"spice", TActionKind::Spice, true, "the circuit as an ngspice netlist; - is standard output"},
+    {"formula", TActionKind::Formula, true, "the waveforms' closed forms (--format); - is standard output"},
 }};
+
+// The formats of the formula action, as --format names them.
+struct TFormatName {
+    const char* Name;
+    TFormulaFormat Format;
+};
+
+constexpr std::array<TFormatName, 3> FormatNames = {{
+    {"python", TFormulaFormat::Python},
+    {"latex", TFormulaFormat::Latex},
+    {"sympy", TFormulaFormat::Sympy},
+}};
+
+TFormulaFormat ParseFormat(const QString& text)
+{
+    for (const TFormatName& format : FormatNames)
+        if (text == QLatin1String(format.Name))
+            return format.Format;
+    throw TUsageError{QStringLiteral("--format: '%1' is not python, latex or sympy").arg(text)};
+}
 
 // Who set each text last, for the warnings: "--tmax" or "my.zelvar:3: Etmax".
 struct TTextOrigins {
@@ -135,7 +157,7 @@ QString ActionsHelp()
     QString text = QStringLiteral("Actions:");
     for (const TActionName& action : ActionNames) {
         const QString usage = QLatin1String(action.Name) + (action.TakesFile ? QStringLiteral(" FILE") : QString());
-        text += QStringLiteral("\n  %1  %2").arg(usage, -10).arg(QLatin1String(action.Help));
+        text += QStringLiteral("\n  %1  %2").arg(usage, -12).arg(QLatin1String(action.Help));
     }
     // The studies take words of their own.
     text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"
@@ -143,7 +165,8 @@ QString ActionsHelp()
                            "\n                            a grid of two swept elements, CSV on standard output"
                            "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output"
                            "\n  worstcase                 every corner of the --spread box, CSV on standard output"
-                           "\n  sensitivity [NAMES]       each element's sensitivities (all ten by default), CSV");
+                           "\n  sensitivity [NAMES]       each element's sensitivities (all ten by default), CSV"
+                           "\n  merge PARTS...            the shards' outputs joined into the whole study (alone)");
     return text;
 }
 
@@ -210,11 +233,16 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                   QStringLiteral("Settings from a circuit file (- for standard input), applied "
                                                  "in order with the other options."),
                                   QStringLiteral("FILE"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("The form of the formula action: python (default; a module "
+                                                   "with a function per output), latex (an align block) or sympy "
+                                                   "(SymPy expressions of t)."),
+                                    QStringLiteral("FORM"));
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("A text that is not read as it is written (15us, 2,2e-9) is a "
                                                    "usage error, not a warning."));
     for (const QCommandLineOption* option :
-         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict, &jobs})
+         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict, &jobs, &format})
         parser.addOption(*option);
     const TStudyOptions studyOptions = AddStudyOptions(parser);
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
@@ -231,6 +259,9 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         line.Answer = QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QStringLiteral(ZELVAR_VERSION));
         return line;
     }
+    line.Merge = ReadMergeCommand(parser, studyOptions, parser.positionalArguments());
+    if (line.Merge)
+        return line;
     // Options and loaded files apply in the order they stand, so that a later
     // one overrides an earlier one; of an option given twice only the last
     // counts, as everywhere in the parser.
@@ -254,12 +285,17 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
     line.Update = !parser.isSet(noUpdate);
     if (parser.isSet(jobs))
         line.Jobs = ParseJobs(parser.value(jobs));
+    if (parser.isSet(format))
+        line.Format = ParseFormat(parser.value(format));
     QStringList studyWords;
     line.Actions = ParseActions(parser.positionalArguments(), studyWords);
     line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
     bool designed = false;
-    for (const TAction& action : line.Actions)
+    bool formulas = false;
+    for (const TAction& action : line.Actions) {
         designed = designed || action.Kind == TActionKind::Design;
+        formulas = formulas || action.Kind == TActionKind::Formula;
+    }
     const std::vector<QString> misread = Misreadings(line, origins, designed);
     if (parser.isSet(strict) && !misread.empty())
         throw TUsageError{misread.front()};
@@ -270,5 +306,7 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
             if (parser.isSet(*option))
                 line.Warnings.push_back(
                     QStringLiteral("--%1 has no effect without the design action").arg(option->names().front()));
+    if (!formulas && parser.isSet(format))
+        line.Warnings.push_back(QStringLiteral("--format has no effect without the formula action"));
     return line;
 }

@@ -13,8 +13,24 @@
 
 #include "circuit/circuit_file.h"
 #include "cli/cli_study.h"
+#include "exchange/formulas.h"
 
-enum class TActionKind { Paint, Plot, Table, Design, Optimize, Inputs, Png, Svg, Save, Csv, Json, Study };
+enum class TActionKind {
+    Paint,
+    Plot,
+    Table,
+    Design,
+    Optimize,
+    Inputs,
+    Png,
+    Svg,
+    Save,
+    Csv,
+    Json,
+    Spice,
+    Formula,
+    Study
+};
 
 struct TAction {
     TActionKind Kind;
@@ -26,9 +42,11 @@ struct TCommandLine {
     // The settings as the options and loaded files leave them, in UTF-8.
     TCircuit Circuit = DefaultCircuit();
     bool Update = true;
-    int Jobs = 0;  // 0: every processor
+    int Jobs = 0;                                    // 0: every processor
+    TFormulaFormat Format = TFormulaFormat::Python;  // of the formula actions
     std::vector<TAction> Actions;
     std::optional<TStudyCommand> Study;  // of the one sweep or tolerance action
+    std::optional<TMergeRequest> Merge;  // merge PARTS..., which runs alone
     // Lines for standard error before the actions run.
     std::vector<QString> Warnings;
 };

@@ -1,6 +1,25 @@
 #include "core/extended.h"
 
+#include <unistd.h>
+
 namespace {
+
+#if defined(__SSE3__)
+// Built for SSE3, whose fisttp the compiler uses for every conversion of an
+// extended value to an integer: on a processor without it the program would
+// die of an illegal instruction at its first pixel. Before any other
+// initializer of the program runs, it says so and ends instead.
+[[gnu::constructor(101)]] void RefuseWithoutSse3()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("sse3"))
+        return;
+    static constexpr char Message[] = "This build of Zelvar needs a processor with SSE3, which this one lacks; "
+                                      "build it with cmake -DZELVAR_SSE3=OFF to run it here.\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, Message, sizeof Message - 1);
+    _exit(1);
+}
+#endif
 
 const char* FaultMessage(TFaultKind kind)
 {
@@ -21,7 +40,7 @@ bool FitsInt32(long double x) { return x >= -2147483648.0L && x <= 2147483647.0L
 
 }  // namespace
 
-TArithmeticFault::TArithmeticFault(TFaultKind kind) : TFault(FaultMessage(kind)), kind_(kind) {}
+TArithmeticFault::TArithmeticFault(TFaultKind kind) : TFault(FaultMessage(kind)), Cause(kind) {}
 
 void RaiseFault(TFaultKind kind) { throw TArithmeticFault(kind); }
 

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QStyle>
 
+#include "app/shell/window_port.h"
 #include "design/design.h"
 #include "qt/controls.h"
 

@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 
 class QCheckBox;
 class QLabel;

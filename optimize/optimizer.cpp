@@ -25,7 +25,7 @@ namespace {
 
 // The generator's step on any seed: the run's thread draws from RandomSeed,
 // a speculative try from a copy of the seed that its turn will find.
-Extended Draw(std::uint32_t& seed)
+Extended NextUniform(std::uint32_t& seed)
 {
     // Unsigned 32-bit arithmetic wraps, which is the "mod 2^32" of the generator.
     seed = seed * 134775813u + 1u;
@@ -38,7 +38,7 @@ std::chrono::microseconds InputInterval{10000};
 
 }  // namespace
 
-Extended UniformRandom() { return Draw(RandomSeed); }
+Extended UniformRandom() { return NextUniform(RandomSeed); }
 
 void SetOptimizerJobs(int jobs) { Jobs = jobs < 1 ? 1 : jobs; }
 void SetInputInterval(std::chrono::microseconds interval) { InputInterval = interval; }
@@ -184,7 +184,7 @@ bool RejectsCertainly(const TTryInputs& in, TTrySlot& slot)
     TAnalysisState& s = State;
     std::uint32_t seed = slot.Seed;
     for (int i = 0; i < ElementCount; ++i)
-        Element(s, i) = in.Selected[i] ? TrialValue(i, in.Best[i], Draw(seed), slot.Tolerance) : in.Best[i];
+        Element(s, i) = in.Selected[i] ? TrialValue(i, in.Best[i], NextUniform(seed), slot.Tolerance) : in.Best[i];
     s.RFactor = in.RFactor;
     s.InitialVC1 = in.InitialVC1;
     s.Verbose = false;
@@ -227,15 +227,15 @@ public:
 // thrown away and computed again from what the run has become.
 class TSpeculation : public TTryTask {
 public:
-    explicit TSpeculation(int jobs) : workers_(jobs), slots_(static_cast<std::size_t>(MaxBatch(jobs))) {}
+    explicit TSpeculation(int jobs) : Workers(jobs), Slots(static_cast<std::size_t>(MaxBatch(jobs))) {}
 
     // The slot of try `tries` if the current batch holds it, else null.
     TTrySlot* SlotOf(std::int32_t tries)
     {
-        const std::int64_t k = static_cast<std::int64_t>(tries) - first_;
-        return k >= 0 && k < count_ ? &slots_[static_cast<std::size_t>(k)] : nullptr;
+        const std::int64_t k = static_cast<std::int64_t>(tries) - FirstTry;
+        return k >= 0 && k < Count ? &Slots[static_cast<std::size_t>(k)] : nullptr;
     }
-    const TTryInputs& Inputs() const { return inputs_; }
+    const TTryInputs& Inputs() const { return TryInputs; }
 
     // Computes the batch that starts at try `tries`, which the run's thread
     // is about to draw, with the run's tolerance and rejection count (this
@@ -243,23 +243,23 @@ public:
     // kept.
     void Start(const TTryInputs& inputs, std::int32_t tries, Extended tolerance, std::int32_t rejections)
     {
-        inputs_ = inputs;
-        first_ = tries;
+        TryInputs = inputs;
+        FirstTry = tries;
         std::uint32_t seed = RandomSeed;
         int draws = 0;
         for (bool selected : inputs.Selected)
             draws += selected ? 1 : 0;
-        count_ = 0;
-        const int size = workers_.Count() == 1 ? 1 : workers_.Count() * chunk_;
+        Count = 0;
+        const int size = Workers.Count() == 1 ? 1 : Workers.Count() * Chunk;
         bool last = false;
-        while (count_ < size && !last) {
-            if (count_ > 0)
+        while (Count < size && !last) {
+            if (Count > 0)
                 CountUp(rejections);
-            TTrySlot& slot = slots_[static_cast<std::size_t>(count_++)];
+            TTrySlot& slot = Slots[static_cast<std::size_t>(Count++)];
             slot.Seed = seed;
             slot.Tolerance = tolerance;
             for (int d = 0; d < draws; ++d)
-                Draw(seed);
+                NextUniform(seed);
             // The run's tolerance rule, for a rejected try.
             if (Extended(rejections) > State.Attempts) {
                 tolerance = tolerance / Extended(10);
@@ -270,40 +270,40 @@ public:
         Extended kept[ElementCount];
         for (int i = 0; i < ElementCount; ++i)
             kept[i] = Element(State, i);
-        workers_.Run(count_, *this);
+        Workers.Run(Count, *this);
         for (int i = 0; i < ElementCount; ++i)
             Element(State, i) = kept[i];
         // A whole batch used: the next may be larger.
-        if (chunk_ < MaxChunk)
-            chunk_ *= 2;
+        if (Chunk < MaxChunk)
+            Chunk *= 2;
     }
 
     // The tries after the current one are of no use any more.
     void Discard()
     {
-        if (count_ > 0)
-            chunk_ = 1;
-        count_ = 0;
+        if (Count > 0)
+            Chunk = 1;
+        Count = 0;
     }
 
     void Do(int index) override
     {
-        TTrySlot& slot = slots_[static_cast<std::size_t>(index)];
+        TTrySlot& slot = Slots[static_cast<std::size_t>(index)];
         slot.Log.clear();
         TLogCapture capture(slot.Log);
-        slot.Rejected = RejectsCertainly(inputs_, slot);
+        slot.Rejected = RejectsCertainly(TryInputs, slot);
     }
 
 private:
     static constexpr int MaxChunk = 16;
     static int MaxBatch(int jobs) { return jobs <= 1 ? 1 : jobs * MaxChunk; }
 
-    TTryWorkers workers_;
-    std::vector<TTrySlot> slots_;
-    TTryInputs inputs_;
-    std::int64_t first_ = 0;
-    int count_ = 0;
-    int chunk_ = 1;
+    TTryWorkers Workers;
+    std::vector<TTrySlot> Slots;
+    TTryInputs TryInputs;
+    std::int64_t FirstTry = 0;
+    int Count = 0;
+    int Chunk = 1;
 };
 
 // Brings State's model up to its element values as the try that wrote them

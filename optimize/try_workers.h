@@ -27,7 +27,7 @@ public:
     TTryWorkers& operator=(const TTryWorkers&) = delete;
 
     // The threads that take part in a batch, the calling one included.
-    int Count() const { return static_cast<int>(threads_.size()) + 1; }
+    int Count() const { return static_cast<int>(Threads.size()) + 1; }
 
     // Calls task.Do(i) for i = 0 .. tasks - 1, spread over the calling thread
     // and the workers, and returns when every call has returned.
@@ -37,13 +37,13 @@ private:
     void Work();
     void Drain();
 
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> Threads;
     // A new batch is announced by a new generation; the workers spin briefly
     // for it, then sleep on it (a wake-up costs more than a try).
-    std::atomic<std::uint32_t> generation_{0};
-    std::atomic<int> next_{0};
-    std::atomic<int> busy_{0};
-    std::atomic<bool> quit_{false};
-    int tasks_ = 0;
-    TTryTask* task_ = nullptr;
+    std::atomic<std::uint32_t> Generation{0};
+    std::atomic<int> Next{0};
+    std::atomic<int> Busy{0};
+    std::atomic<bool> Quit{false};
+    int Tasks = 0;
+    TTryTask* Task = nullptr;
 };

@@ -10,73 +10,29 @@
 
 namespace {
 
-// The golden-section fraction, close to (3 - sqrt(5))/2.
-constexpr long double GoldenFraction = 0.381966L;
-// The search ends when the bracket is narrower than this share of TimeStep.
-constexpr long double StopFactor = 1e-5L;
-
-Extended MagnitudeVC3(Extended t) { return Abs(EvalOutput(VC3, t)); }
-
-// The report's lines are mostly numbers in fixed fields.
-constexpr auto& FF = FormatFixed;
+// The exact magnitudes of VC3, compared as they are.
+struct TExactMagnitude {
+    Extended At(Extended t) { return Abs(EvalOutput(VC3, t)); }
+    bool Below(Extended f1, Extended f2) { return f1 < f2; }
+};
 
 }  // namespace
 
 TPeakBracket ChoosePeakBracket()
 {
-    const int p = State.Points;
-    const TOutputRecord& vc3 = State.Outputs[VC3];
-    const Extended* t = State.SampleTimes;
-    const Extended* s = vc3.Samples;
-    int g = vc3.LargestIndex;
-    // No sample of this call was above zero, so LargestIndex belongs to an
-    // earlier call: every bracket in the window is as good as another.
-    if (vc3.LargestSample == Extended(0) || g < 1 || g > p)
-        g = 1;
-    if (g == 1)
-        return {t[1], t[2]};
-    if (g == p)
-        return {t[p - 1], t[p]};
-    if (Abs(s[g - 1]) > Abs(s[g + 1]))
-        return {t[g - 1], t[g]};
-    return {t[g], t[g + 1]};
+    const Extended* s = State.Outputs[VC3].Samples;
+    return ChoosePeakBracket([s](int g) { return Abs(s[g - 1]) > Abs(s[g + 1]); });
 }
 
 void LocatePeak(const TPlotScales& scales)
 {
-    const Extended c = GoldenFraction;
-    const TPeakBracket bracket = ChoosePeakBracket();
-    Extended a = bracket.A;
-    Extended b = bracket.B;
+    TExactMagnitude magnitude;
+    State.PeakTime = SearchPeakTime(ChoosePeakBracket(), magnitude);
+    SettlePeak(scales);
+}
 
-    Extended x1 = a + c * (b - a);
-    Extended x2 = x1 + c * (b - x1);
-    Extended f1 = MagnitudeVC3(x1);
-    Extended f2 = MagnitudeVC3(x2);
-    // A reversed window makes b - a negative: the test after the first step ends it.
-    // A bracket only a few units of the last place wide (a window narrower
-    // than about 1e5 such units per sample) may not narrow any more: rounding
-    // puts the inner points on its ends and the two branches undo each other
-    // for ever. A step that leaves the bracket as wide as it was ends the search.
-    Extended width;
-    do {
-        width = b - a;
-        if (f1 < f2) {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = b - c * (b - a);
-            f2 = MagnitudeVC3(x2);
-        } else {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + c * (b - a);
-            f1 = MagnitudeVC3(x1);
-        }
-    } while (b - a >= State.TimeStep * StopFactor && b - a < width);
-
-    State.PeakTime = (b + a) / Extended(2);
+void SettlePeak(const TPlotScales& scales)
+{
     const Extended p3 = EvalOutput(VC3, State.PeakTime);
     State.Outputs[VC3].LargestSample = p3;
 
@@ -109,77 +65,77 @@ void FormPeakReport(TPeakReport& report, bool log)
 
     v.PeakTimeUs = State.PeakTime / 1e-6L;
     if (log)
-        AddLine("At t=" + FF(12, 8, v.PeakTimeUs) + " us:");
+        AddLine("At t=" + FormatFixed(12, 8, v.PeakTimeUs) + " us:");
     v.VC3 = p3;
     if (log)
-        AddLine("VC3: " + FF(12, 8, v.VC3) + " V");
+        AddLine("VC3: " + FormatFixed(12, 8, v.VC3) + " V");
     v.VC2Max = o[VC2].LargestSample;
     v.VC2 = p2;
     if (log)
-        AddLine("VC2: " + FF(12, 8, v.VC2) + " V (Max=~" + FF(12, 8, v.VC2Max) + " V)");
+        AddLine("VC2: " + FormatFixed(12, 8, v.VC2) + " V (Max=~" + FormatFixed(12, 8, v.VC2Max) + " V)");
     v.VC1Max = o[VC1].LargestSample;
     v.VC1 = p1;
     if (log)
-        AddLine("VC1: " + FF(12, 8, v.VC1) + " V (Max=~" + FF(12, 8, v.VC1Max) + " V)");
+        AddLine("VC1: " + FormatFixed(12, 8, v.VC1) + " V (Max=~" + FormatFixed(12, 8, v.VC1Max) + " V)");
     v.IL3MaxmA = o[IL3].LargestSample * milli / r;
     v.IL3mA = p6 * milli / r;
     if (log)
-        AddLine("IL3: " + FF(12, 8, v.IL3mA) + " mA (Max=~" + FF(12, 8, v.IL3MaxmA) + " mA)");
+        AddLine("IL3: " + FormatFixed(12, 8, v.IL3mA) + " mA (Max=~" + FormatFixed(12, 8, v.IL3MaxmA) + " mA)");
     v.IL2MaxmA = o[IL2].LargestSample * milli / r;
     v.IL2mA = p5 * milli / r;
     if (log)
-        AddLine("IL2: " + FF(12, 8, v.IL2mA) + " mA (Max=~" + FF(12, 8, v.IL2MaxmA) + " mA)");
+        AddLine("IL2: " + FormatFixed(12, 8, v.IL2mA) + " mA (Max=~" + FormatFixed(12, 8, v.IL2MaxmA) + " mA)");
     v.IL1MaxmA = o[IL1].LargestSample * milli / r;
     v.IL1mA = p4 * milli / r;
     if (log)
-        AddLine("IL1: " + FF(12, 8, v.IL1mA) + " mA (Max=~" + FF(12, 8, v.IL1MaxmA) + " mA)");
+        AddLine("IL1: " + FormatFixed(12, 8, v.IL1mA) + " mA (Max=~" + FormatFixed(12, 8, v.IL1MaxmA) + " mA)");
     v.SecondaryRatio = (State.L2 * State.C2) / (State.L1 * State.C1);
     if (log)
-        AddLine("(fpri/fsec)^2: " + FF(8, 6, v.SecondaryRatio));
+        AddLine("(fpri/fsec)^2: " + FormatFixed(8, 6, v.SecondaryRatio));
     v.ThirdRatio = (State.L3 * State.C3) / (State.L1 * State.C1);
     if (log)
-        AddLine("(fpri/fthi)^2: " + FF(8, 6, v.ThirdRatio));
+        AddLine("(fpri/fthi)^2: " + FormatFixed(8, 6, v.ThirdRatio));
 
     const Extended e0 = State.InitialVC1 * State.InitialVC1 * (State.C1 * half);
     v.IL1 = p4 / r;
     const Extended el1 = v.IL1 * v.IL1 * (State.L1 * half);
     v.EnergyL1 = el1 * percent / e0;
     if (log)
-        AddLine("Energy in L1: " + FF(8, 4, v.EnergyL1) + " %");
+        AddLine("Energy in L1: " + FormatFixed(8, 4, v.EnergyL1) + " %");
     v.IL2 = p5 / r;
     const Extended el2 = v.IL2 * v.IL2 * (State.L2 * half);
     v.EnergyL2 = el2 * percent / e0;
     if (log)
-        AddLine("Energy in L2: " + FF(8, 4, v.EnergyL2) + " %");
+        AddLine("Energy in L2: " + FormatFixed(8, 4, v.EnergyL2) + " %");
     v.IL3 = p6 / r;
     const Extended el3 = v.IL3 * v.IL3 * (State.L3 * half);
     v.EnergyL3 = el3 * percent / e0;
     if (log)
-        AddLine("Energy in L3: " + FF(8, 4, v.EnergyL3) + " %");
+        AddLine("Energy in L3: " + FormatFixed(8, 4, v.EnergyL3) + " %");
     const Extended em = Sqrt(State.L1 * State.L2) * -State.k12 * p4 * p5 / (r * r);
     v.EnergyM12 = em * percent / e0;
     if (log)
-        AddLine("Energy in M12:" + FF(8, 4, v.EnergyM12) + " %");
+        AddLine("Energy in M12:" + FormatFixed(8, 4, v.EnergyM12) + " %");
     const Extended ec1 = p1 * p1 * (State.C1 * half);
     v.EnergyC1 = ec1 * percent / e0;
     if (log)
-        AddLine("Energy in C1: " + FF(8, 4, v.EnergyC1) + " %");
+        AddLine("Energy in C1: " + FormatFixed(8, 4, v.EnergyC1) + " %");
     const Extended ec2 = p2 * p2 * (State.C2 * half);
     v.EnergyC2 = ec2 * percent / e0;
     if (log)
-        AddLine("Energy in C2: " + FF(8, 4, v.EnergyC2) + " %");
+        AddLine("Energy in C2: " + FormatFixed(8, 4, v.EnergyC2) + " %");
     const Extended ec3 = p3 * p3 * (State.C3 * half);
     v.EnergyC3 = ec3 * percent / e0;
     if (log)
-        AddLine("Energy in C3: " + FF(8, 4, v.EnergyC3) + " %");
+        AddLine("Energy in C3: " + FormatFixed(8, 4, v.EnergyC3) + " %");
     const Extended remaining = ec1 + ec2 + ec3 + el1 + el2 + el3 + em;
     v.EnergyRemaining = remaining * percent / e0;
     if (log)
-        AddLine("Energy remaining: " + FF(8, 4, v.EnergyRemaining) + " %");
+        AddLine("Energy remaining: " + FormatFixed(8, 4, v.EnergyRemaining) + " %");
     v.Ratio3 = State.RootIm[1] / State.RootIm[5];
     v.Ratio2 = State.RootIm[3] / State.RootIm[5];
     if (log)
-        AddLine("Ratio of resonances: 1:" + FF(8, 4, v.Ratio2) + ":" + FF(8, 4, v.Ratio3));
+        AddLine("Ratio of resonances: 1:" + FormatFixed(8, 4, v.Ratio2) + ":" + FormatFixed(8, 4, v.Ratio3));
 }
 
 void ReportPeak()

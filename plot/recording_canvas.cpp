@@ -2,9 +2,9 @@
 
 void TRecordingCanvas::Restart()
 {
-    ops_.clear();
+    Calls.clear();
     const TCanvasSettings fresh;
-    const TCanvasSettings now = settings_;
+    const TCanvasSettings now = CurrentSettings;
     if (now.PenColour != fresh.PenColour)
         SetPenColour(now.PenColour);
     if (now.PenStyle != fresh.PenStyle)
@@ -21,73 +21,73 @@ void TRecordingCanvas::Restart()
 
 void TRecordingCanvas::SetPenColour(TColour colour)
 {
-    settings_.PenColour = colour;
-    ops_.push_back({.Kind = TCanvasOpKind::SetPenColour, .Colour = colour});
+    CurrentSettings.PenColour = colour;
+    Calls.push_back({.Kind = TCanvasOpKind::SetPenColour, .Colour = colour});
 }
 
 void TRecordingCanvas::SetPenStyle(TPenStyle style)
 {
-    settings_.PenStyle = style;
-    ops_.push_back({.Kind = TCanvasOpKind::SetPenStyle, .Style = style});
+    CurrentSettings.PenStyle = style;
+    Calls.push_back({.Kind = TCanvasOpKind::SetPenStyle, .Style = style});
 }
 
 void TRecordingCanvas::SetPenWidth(int width)
 {
-    settings_.PenWidth = width;
-    ops_.push_back({.Kind = TCanvasOpKind::SetPenWidth, .Ints = {width}});
+    CurrentSettings.PenWidth = width;
+    Calls.push_back({.Kind = TCanvasOpKind::SetPenWidth, .Ints = {width}});
 }
 
 void TRecordingCanvas::SetBrushColour(TColour colour)
 {
-    settings_.BrushColour = colour;
-    ops_.push_back({.Kind = TCanvasOpKind::SetBrushColour, .Colour = colour});
+    CurrentSettings.BrushColour = colour;
+    Calls.push_back({.Kind = TCanvasOpKind::SetBrushColour, .Colour = colour});
 }
 
 void TRecordingCanvas::SetFontColour(TColour colour)
 {
-    settings_.FontColour = colour;
-    ops_.push_back({.Kind = TCanvasOpKind::SetFontColour, .Colour = colour});
+    CurrentSettings.FontColour = colour;
+    Calls.push_back({.Kind = TCanvasOpKind::SetFontColour, .Colour = colour});
 }
 
 void TRecordingCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    ops_.push_back({.Kind = TCanvasOpKind::Rectangle, .Ints = {x1, y1, x2, y2}});
+    Calls.push_back({.Kind = TCanvasOpKind::Rectangle, .Ints = {x1, y1, x2, y2}});
 }
 
 void TRecordingCanvas::MoveTo(int x, int y)
 {
-    settings_.PenX = x;
-    settings_.PenY = y;
-    ops_.push_back({.Kind = TCanvasOpKind::MoveTo, .Ints = {x, y}});
+    CurrentSettings.PenX = x;
+    CurrentSettings.PenY = y;
+    Calls.push_back({.Kind = TCanvasOpKind::MoveTo, .Ints = {x, y}});
 }
 
 void TRecordingCanvas::LineTo(int x, int y)
 {
-    settings_.PenX = x;
-    settings_.PenY = y;
-    ops_.push_back({.Kind = TCanvasOpKind::LineTo, .Ints = {x, y}});
+    CurrentSettings.PenX = x;
+    CurrentSettings.PenY = y;
+    Calls.push_back({.Kind = TCanvasOpKind::LineTo, .Ints = {x, y}});
 }
 
 void TRecordingCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
-    ops_.push_back({.Kind = TCanvasOpKind::Arc, .Ints = {x1, y1, x2, y2, x3, y3, x4, y4}});
+    Calls.push_back({.Kind = TCanvasOpKind::Arc, .Ints = {x1, y1, x2, y2, x3, y3, x4, y4}});
 }
 
 void TRecordingCanvas::TextOut(int x, int y, const std::string& text)
 {
-    ops_.push_back({.Kind = TCanvasOpKind::TextOut, .Ints = {x, y}, .Text = text});
+    Calls.push_back({.Kind = TCanvasOpKind::TextOut, .Ints = {x, y}, .Text = text});
 }
 
 int TRecordingCanvas::TextWidth(const std::string& text)
 {
     const int width = TextCellWidth * static_cast<int>(text.size());
-    ops_.push_back({.Kind = TCanvasOpKind::TextWidth, .Ints = {width}, .Text = text});
+    Calls.push_back({.Kind = TCanvasOpKind::TextWidth, .Ints = {width}, .Text = text});
     return width;
 }
 
 int TRecordingCanvas::TextHeight(const std::string& text)
 {
-    ops_.push_back({.Kind = TCanvasOpKind::TextHeight, .Ints = {TextCellHeight}, .Text = text});
+    Calls.push_back({.Kind = TCanvasOpKind::TextHeight, .Ints = {TextCellHeight}, .Text = text});
     return TextCellHeight;
 }
 

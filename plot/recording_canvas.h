@@ -45,18 +45,18 @@ class TRecordingCanvas : public TCanvas {
 public:
     // Text measures the fixed text cell per character, so that label places
     // are predictable in tests.
-    explicit TRecordingCanvas(int width = PlotWidth, int height = PlotHeight) : width_(width), height_(height) {}
+    explicit TRecordingCanvas(int width = PlotWidth, int height = PlotHeight) : AreaWidth(width), AreaHeight(height) {}
 
-    const std::vector<TCanvasOp>& Ops() const { return ops_; }
+    const std::vector<TCanvasOp>& Ops() const { return Calls; }
     // The pen, brush, font colour and pen position after the calls so far.
-    const TCanvasSettings& Settings() const { return settings_; }
+    const TCanvasSettings& Settings() const { return CurrentSettings; }
     // Forgets the calls so far but keeps their outcome: the recording starts
     // with the calls that bring a fresh canvas to the current settings.
     void Restart();
-    void Clear() { ops_.clear(); }
+    void Clear() { Calls.clear(); }
 
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
+    int Width() const override { return AreaWidth; }
+    int Height() const override { return AreaHeight; }
     void SetPenColour(TColour colour) override;
     void SetPenStyle(TPenStyle style) override;
     void SetPenWidth(int width) override;
@@ -71,10 +71,10 @@ public:
     int TextHeight(const std::string& text) override;
 
 private:
-    int width_;
-    int height_;
-    TCanvasSettings settings_;
-    std::vector<TCanvasOp> ops_;
+    int AreaWidth;
+    int AreaHeight;
+    TCanvasSettings CurrentSettings;
+    std::vector<TCanvasOp> Calls;
 };
 
 // Makes on `target` every drawing and setting call of `recording`, in order;

@@ -41,23 +41,23 @@ QFont PlotFont()
     return font;
 }
 
-TQtCanvas::TQtCanvas(QPainter& painter) : painter_(painter), ratio_(painter.device()->devicePixelRatio())
+TQtCanvas::TQtCanvas(QPainter& painter) : Painter(painter), Ratio(painter.device()->devicePixelRatio())
 {
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-    painter_.setRenderHint(QPainter::TextAntialiasing, false);
-    painter_.setFont(PlotFont());
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    Painter.setRenderHint(QPainter::TextAntialiasing, false);
+    Painter.setFont(PlotFont());
 }
 
-int TQtCanvas::Width() const { return painter_.device()->width(); }
-int TQtCanvas::Height() const { return painter_.device()->height(); }
+int TQtCanvas::Width() const { return Painter.device()->width(); }
+int TQtCanvas::Height() const { return Painter.device()->height(); }
 
-void TQtCanvas::SetPenColour(TColour colour) { settings_.PenColour = colour; }
-void TQtCanvas::SetPenStyle(TPenStyle style) { settings_.PenStyle = style; }
-void TQtCanvas::SetPenWidth(int width) { settings_.PenWidth = width; }
-void TQtCanvas::SetBrushColour(TColour colour) { settings_.BrushColour = colour; }
-void TQtCanvas::SetFontColour(TColour colour) { settings_.FontColour = colour; }
+void TQtCanvas::SetPenColour(TColour colour) { CurrentSettings.PenColour = colour; }
+void TQtCanvas::SetPenStyle(TPenStyle style) { CurrentSettings.PenStyle = style; }
+void TQtCanvas::SetPenWidth(int width) { CurrentSettings.PenWidth = width; }
+void TQtCanvas::SetBrushColour(TColour colour) { CurrentSettings.BrushColour = colour; }
+void TQtCanvas::SetFontColour(TColour colour) { CurrentSettings.FontColour = colour; }
 
-int TQtCanvas::PenPixels() const { return settings_.PenWidth < 1 ? 1 : settings_.PenWidth; }
+int TQtCanvas::PenPixels() const { return CurrentSettings.PenWidth < 1 ? 1 : CurrentSettings.PenWidth; }
 
 // At a ratio of 1 a stroke of odd width at x is centred on the pixel x, that
 // is on x + 1/2, and one of even width on x itself; scaled, the stroke is
@@ -68,8 +68,9 @@ void TQtCanvas::UsePen(bool withBrush)
 {
     // Setting a pen is most of a short line's cost: it is set only when the
     // settings have changed since it was last set (a text sets its own).
-    const bool penChanged = !penSet_ || settings_.PenColour != penColour_ || settings_.PenStyle != penStyle_
-                            || settings_.PenWidth != penWidth_;
+    const bool penChanged = !PainterPenSet || CurrentSettings.PenColour != PainterPenColour
+                            || CurrentSettings.PenStyle != PainterPenStyle
+                            || CurrentSettings.PenWidth != PainterPenWidth;
     if (penChanged) {
         // A width of 0 draws like 1. A thin pen leaves out the end pixel of a
         // line (flat cap); a wide one covers its ends. Those ends are square:
@@ -77,33 +78,33 @@ void TQtCanvas::UsePen(bool withBrush)
         // a round one and costs no curve flattening, which halves the time
         // of a repaint.
         const int width = PenPixels();
-        QPen pen(ToQColor(settings_.PenColour));
+        QPen pen(ToQColor(CurrentSettings.PenColour));
         qreal dash = 1.0;
-        if (ratio_ == 1.0) {
+        if (Ratio == 1.0) {
             pen.setWidth(width);
         } else {
             // Whole device pixels, so that every stroke of a width is as
             // wide as every other; the dots keep their length in pixels
             // (a dash pattern counts in pen widths).
-            const qreal devicePixels = std::max<qreal>(1.0, std::round(width * ratio_));
+            const qreal devicePixels = std::max<qreal>(1.0, std::round(width * Ratio));
             pen.setCosmetic(true);
             pen.setWidthF(devicePixels);
-            dash = width * ratio_ / devicePixels;
+            dash = width * Ratio / devicePixels;
         }
         pen.setCapStyle(width == 1 ? Qt::FlatCap : Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
-        if (settings_.PenStyle == TPenStyle::Dotted)
+        if (CurrentSettings.PenStyle == TPenStyle::Dotted)
             pen.setDashPattern({dash, dash});
-        painter_.setPen(pen);
-        penSet_ = true;
-        penColour_ = settings_.PenColour;
-        penStyle_ = settings_.PenStyle;
-        penWidth_ = settings_.PenWidth;
+        Painter.setPen(pen);
+        PainterPenSet = true;
+        PainterPenColour = CurrentSettings.PenColour;
+        PainterPenStyle = CurrentSettings.PenStyle;
+        PainterPenWidth = CurrentSettings.PenWidth;
     }
     if (withBrush)
-        painter_.setBrush(ToQColor(settings_.BrushColour));
-    else if (painter_.brush().style() != Qt::NoBrush)
-        painter_.setBrush(Qt::NoBrush);
+        Painter.setBrush(ToQColor(CurrentSettings.BrushColour));
+    else if (Painter.brush().style() != Qt::NoBrush)
+        Painter.setBrush(Qt::NoBrush);
 }
 
 void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2)
@@ -117,35 +118,35 @@ void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2)
     UsePen(true);
     // QRect(x, y, w, h) outlines x..x + w with a thin pen: w = x2 - x1 - 1
     // keeps the right and bottom edges out.
-    if (ratio_ == 1.0)
-        painter_.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    if (Ratio == 1.0)
+        Painter.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
     else
-        painter_.drawRect(QRectF(x1 + Centring(), y1 + Centring(), x2 - x1 - 1, y2 - y1 - 1));
+        Painter.drawRect(QRectF(x1 + Centring(), y1 + Centring(), x2 - x1 - 1, y2 - y1 - 1));
 }
 
 void TQtCanvas::MoveTo(int x, int y)
 {
-    settings_.PenX = x;
-    settings_.PenY = y;
+    CurrentSettings.PenX = x;
+    CurrentSettings.PenY = y;
 }
 
 void TQtCanvas::LineTo(int x, int y)
 {
-    if (x != settings_.PenX || y != settings_.PenY) {
+    if (x != CurrentSettings.PenX || y != CurrentSettings.PenY) {
         UsePen(false);
-        if (ratio_ == 1.0) {
-            painter_.drawLine(QPoint(settings_.PenX, settings_.PenY), QPoint(x, y));
+        if (Ratio == 1.0) {
+            Painter.drawLine(QPoint(CurrentSettings.PenX, CurrentSettings.PenY), QPoint(x, y));
         } else {
             // The thin line steps along its longer axis and covers the
             // pixels from each step to the next across the shorter one.
-            const bool alongX = std::abs(x - settings_.PenX) >= std::abs(y - settings_.PenY);
+            const bool alongX = std::abs(x - CurrentSettings.PenX) >= std::abs(y - CurrentSettings.PenY);
             const qreal dx = alongX ? 0.0 : Centring();
             const qreal dy = alongX ? Centring() : 0.0;
-            painter_.drawLine(QPointF(settings_.PenX + dx, settings_.PenY + dy), QPointF(x + dx, y + dy));
+            Painter.drawLine(QPointF(CurrentSettings.PenX + dx, CurrentSettings.PenY + dy), QPointF(x + dx, y + dy));
         }
     }
-    settings_.PenX = x;
-    settings_.PenY = y;
+    CurrentSettings.PenX = x;
+    CurrentSettings.PenY = y;
 }
 
 void TQtCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
@@ -158,10 +159,10 @@ void TQtCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
     const QRect box(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
     const QRectF scaledBox(x1 + Centring(), y1 + Centring(), box.width(), box.height());
     if (x3 == x4 && y3 == y4) {
-        if (ratio_ == 1.0)
-            painter_.drawEllipse(box);
+        if (Ratio == 1.0)
+            Painter.drawEllipse(box);
         else
-            painter_.drawEllipse(scaledBox);
+            Painter.drawEllipse(scaledBox);
         return;
     }
     const double cx = (x1 + x2) / 2.0;
@@ -172,34 +173,35 @@ void TQtCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
         span += 360.0;
     const int from = static_cast<int>(std::lround(start * 16.0));
     const int length = static_cast<int>(std::lround(span * 16.0));
-    if (ratio_ == 1.0)
-        painter_.drawArc(box, from, length);
+    if (Ratio == 1.0)
+        Painter.drawArc(box, from, length);
     else
-        painter_.drawArc(scaledBox, from, length);
+        Painter.drawArc(scaledBox, from, length);
 }
 
 void TQtCanvas::TextOut(int x, int y, const std::string& text)
 {
     const QString s = ToQString(text);
-    const QFontMetrics metrics = painter_.fontMetrics();
-    painter_.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()), ToQColor(settings_.BrushColour));
-    painter_.setPen(ToQColor(settings_.FontColour));
-    penSet_ = false;
-    painter_.drawText(QPoint(x, y + metrics.ascent()), s);
+    const QFontMetrics metrics = Painter.fontMetrics();
+    Painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
+                     ToQColor(CurrentSettings.BrushColour));
+    Painter.setPen(ToQColor(CurrentSettings.FontColour));
+    PainterPenSet = false;
+    Painter.drawText(QPoint(x, y + metrics.ascent()), s);
 }
 
-int TQtCanvas::TextWidth(const std::string& text) { return painter_.fontMetrics().horizontalAdvance(ToQString(text)); }
-int TQtCanvas::TextHeight(const std::string&) { return painter_.fontMetrics().height(); }
+int TQtCanvas::TextWidth(const std::string& text) { return Painter.fontMetrics().horizontalAdvance(ToQString(text)); }
+int TQtCanvas::TextHeight(const std::string&) { return Painter.fontMetrics().height(); }
 
 // Records every call and paints it on the image (and on the scaled image);
 // a background rectangle over the whole area hides all that came before, so
 // the recording starts afresh.
 class TPlotPicture::TPictureCanvas : public TCanvas {
 public:
-    explicit TPictureCanvas(TPlotPicture& picture) : picture_(picture) {}
+    explicit TPictureCanvas(TPlotPicture& picture) : Picture(picture) {}
 
-    int Width() const override { return picture_.painted_->Width(); }
-    int Height() const override { return picture_.painted_->Height(); }
+    int Width() const override { return Picture.Painted->Width(); }
+    int Height() const override { return Picture.Painted->Height(); }
     void SetPenColour(TColour colour) override
     {
         Draw([&](TCanvas& canvas) { canvas.SetPenColour(colour); });
@@ -224,7 +226,7 @@ public:
     {
         if (std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= Width()
             && std::max(y1, y2) >= Height())
-            picture_.StartRecordingAfresh();
+            Picture.StartRecordingAfresh();
         Draw([&](TCanvas& canvas) { canvas.Rectangle(x1, y1, x2, y2); });
     }
     void MoveTo(int x, int y) override
@@ -245,8 +247,8 @@ public:
     }
     // Measures come from the real font at the area's own size, so that every
     // image places the texts alike; the recording need not repeat them.
-    int TextWidth(const std::string& text) override { return picture_.painted_->TextWidth(text); }
-    int TextHeight(const std::string& text) override { return picture_.painted_->TextHeight(text); }
+    int TextWidth(const std::string& text) override { return Picture.Painted->TextWidth(text); }
+    int TextHeight(const std::string& text) override { return Picture.Painted->TextHeight(text); }
 
 private:
     // The call on the recording, the image and the scaled image, which a new
@@ -254,116 +256,116 @@ private:
     // sees the picture that the recording drew.
     template <class TCall> void Draw(const TCall& call)
     {
-        picture_.KeepBounded();
-        call(*picture_.recording_);
-        call(*picture_.painted_);
-        if (picture_.scaled_)
-            call(*picture_.scaled_);
+        Picture.KeepBounded();
+        call(*Picture.Recording);
+        call(*Picture.Painted);
+        if (Picture.Scaled)
+            call(*Picture.Scaled);
     }
 
-    TPlotPicture& picture_;
+    TPlotPicture& Picture;
 };
 
 TPlotPicture::TPlotPicture(int width, int height, std::size_t recordingLimit)
-    : recordingLimit_(recordingLimit), canvas_(std::make_unique<TPictureCanvas>(*this))
+    : FoldLimit(recordingLimit), Canvas(std::make_unique<TPictureCanvas>(*this))
 {
     Start(width, height, TCanvasSettings{});
 }
 
 TPlotPicture::~TPlotPicture()
 {
-    scaled_.reset();
-    if (scaledPainter_)
-        scaledPainter_->end();
-    painted_.reset();
-    painter_->end();
+    Scaled.reset();
+    if (ScaledPainter)
+        ScaledPainter->end();
+    Painted.reset();
+    Painter->end();
 }
 
 void TPlotPicture::Start(int width, int height, TCanvasSettings settings)
 {
-    scaled_.reset();
-    if (scaledPainter_)
-        scaledPainter_->end();
-    scaledPainter_.reset();
-    painted_.reset();
-    if (painter_)
-        painter_->end();
-    painter_.reset();
+    Scaled.reset();
+    if (ScaledPainter)
+        ScaledPainter->end();
+    ScaledPainter.reset();
+    Painted.reset();
+    if (Painter)
+        Painter->end();
+    Painter.reset();
 
-    image_ = QImage(width < 1 ? 1 : width, height < 1 ? 1 : height, QImage::Format_RGB32);
-    image_.fill(BlankColour);
-    painter_ = std::make_unique<QPainter>(&image_);
-    painted_ = std::make_unique<TQtCanvas>(*painter_);
-    if (ratio_ != 1.0) {
+    Image = QImage(width < 1 ? 1 : width, height < 1 ? 1 : height, QImage::Format_RGB32);
+    Image.fill(BlankColour);
+    Painter = std::make_unique<QPainter>(&Image);
+    Painted = std::make_unique<TQtCanvas>(*Painter);
+    if (Ratio != 1.0) {
         // Whole device pixels that cover the area; the painter draws the
         // area's coordinates scaled by the ratio.
-        scaledImage_ = QImage(static_cast<int>(std::ceil(image_.width() * ratio_)),
-                              static_cast<int>(std::ceil(image_.height() * ratio_)), QImage::Format_RGB32);
-        scaledImage_.setDevicePixelRatio(ratio_);
-        scaledImage_.fill(BlankColour);
-        scaledPainter_ = std::make_unique<QPainter>(&scaledImage_);
-        scaled_ = std::make_unique<TQtCanvas>(*scaledPainter_);
+        ScaledImage = QImage(static_cast<int>(std::ceil(Image.width() * Ratio)),
+                             static_cast<int>(std::ceil(Image.height() * Ratio)), QImage::Format_RGB32);
+        ScaledImage.setDevicePixelRatio(Ratio);
+        ScaledImage.fill(BlankColour);
+        ScaledPainter = std::make_unique<QPainter>(&ScaledImage);
+        Scaled = std::make_unique<TQtCanvas>(*ScaledPainter);
     } else {
-        scaledImage_ = QImage();
+        ScaledImage = QImage();
     }
-    base_ = QImage();
-    recording_ = std::make_unique<TRecordingCanvas>(image_.width(), image_.height());
+    Base = QImage();
+    Recording = std::make_unique<TRecordingCanvas>(Image.width(), Image.height());
 
-    canvas_->SetPenColour(settings.PenColour);
-    canvas_->SetPenStyle(settings.PenStyle);
-    canvas_->SetPenWidth(settings.PenWidth);
-    canvas_->SetBrushColour(settings.BrushColour);
-    canvas_->SetFontColour(settings.FontColour);
-    canvas_->MoveTo(settings.PenX, settings.PenY);
-    recording_->Restart();
+    Canvas->SetPenColour(settings.PenColour);
+    Canvas->SetPenStyle(settings.PenStyle);
+    Canvas->SetPenWidth(settings.PenWidth);
+    Canvas->SetBrushColour(settings.BrushColour);
+    Canvas->SetFontColour(settings.FontColour);
+    Canvas->MoveTo(settings.PenX, settings.PenY);
+    Recording->Restart();
 }
 
 void TPlotPicture::KeepBounded()
 {
-    if (recording_->Ops().size() < recordingLimit_)
+    if (Recording->Ops().size() < FoldLimit)
         return;
     // The image holds exactly what the base and the recording draw.
-    base_ = image_.copy();
-    recording_->Restart();
+    Base = Image.copy();
+    Recording->Restart();
 }
 
 void TPlotPicture::StartRecordingAfresh()
 {
-    base_ = QImage();
-    recording_->Restart();
+    Base = QImage();
+    Recording->Restart();
 }
 
-TCanvas& TPlotPicture::canvas() { return *canvas_; }
-const QImage& TPlotPicture::image() const { return image_; }
-const QImage& TPlotPicture::screenImage() const { return scaled_ ? scaledImage_ : image_; }
-const TRecordingCanvas& TPlotPicture::recording() const { return *recording_; }
-const QImage& TPlotPicture::recordingBase() const { return base_; }
-int TPlotPicture::width() const { return image_.width(); }
-int TPlotPicture::height() const { return image_.height(); }
-qreal TPlotPicture::devicePixelRatio() const { return ratio_; }
+TCanvas& TPlotPicture::canvas() { return *Canvas; }
+const QImage& TPlotPicture::image() const { return Image; }
+const QImage& TPlotPicture::screenImage() const { return Scaled ? ScaledImage : Image; }
+const TRecordingCanvas& TPlotPicture::recording() const { return *Recording; }
+const QImage& TPlotPicture::recordingBase() const { return Base; }
+int TPlotPicture::width() const { return Image.width(); }
+int TPlotPicture::height() const { return Image.height(); }
+qreal TPlotPicture::devicePixelRatio() const { return Ratio; }
 
 void TPlotPicture::resize(int width, int height)
 {
-    if (width == image_.width() && height == image_.height())
+    if (width == Image.width() && height == Image.height())
         return;
-    Start(width, height, painted_->Settings());
+    Start(width, height, Painted->Settings());
 }
 
 void TPlotPicture::setDevicePixelRatio(qreal ratio)
 {
-    if (ratio == ratio_ || !(ratio > 0.0))
+    if (ratio == Ratio || !(ratio > 0.0))
         return;
-    ratio_ = ratio;
-    Start(image_.width(), image_.height(), painted_->Settings());
+    Ratio = ratio;
+    Start(Image.width(), Image.height(), Painted->Settings());
 }
 
 void TPlotPicture::Replay(QPainter& painter) const
 {
-    painter.fillRect(QRect(QPoint(0, 0), image_.size()), BlankColour);
-    if (!base_.isNull())
-        painter.drawImage(0, 0, base_);
+    painter.fillRect(QRect(QPoint(0, 0), Image.size()), BlankColour);
+    if (!Base.isNull())
+        painter.drawImage(0, 0, Base);
     TQtCanvas canvas(painter);
-    ReplayCanvas(*recording_, canvas);
+    ReplayCanvas(*Recording, canvas);
 }
 
 QByteArray TPlotPicture::encode(const QByteArray& format) const
@@ -373,14 +375,14 @@ QByteArray TPlotPicture::encode(const QByteArray& format) const
     if (!buffer.open(QIODevice::WriteOnly))
         return {};
     if (format != "svg")
-        return image_.save(&buffer, format.constData()) ? bytes : QByteArray();
+        return Image.save(&buffer, format.constData()) ? bytes : QByteArray();
 
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(image_.size());
+    generator.setSize(Image.size());
     // The CSS pixel, so that viewers show the picture at the image's size.
     generator.setResolution(96);
-    generator.setViewBox(QRect(QPoint(0, 0), image_.size()));
+    generator.setViewBox(QRect(QPoint(0, 0), Image.size()));
     QPainter painter;
     if (!painter.begin(&generator))
         return {};

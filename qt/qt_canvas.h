@@ -38,7 +38,7 @@ public:
     explicit TQtCanvas(QPainter& painter);
 
     // The settings of a fresh canvas are TCanvasSettings'.
-    const TCanvasSettings& Settings() const { return settings_; }
+    const TCanvasSettings& Settings() const { return CurrentSettings; }
 
     int Width() const override;
     int Height() const override;
@@ -62,14 +62,14 @@ private:
     // Where a stroke's middle lies from the coordinate, when scaled.
     qreal Centring() const;
 
-    QPainter& painter_;
-    qreal ratio_;
-    TCanvasSettings settings_;
-    // The pen last set on the painter, when penSet_.
-    bool penSet_ = false;
-    TColour penColour_;
-    TPenStyle penStyle_ = TPenStyle::Solid;
-    int penWidth_ = 0;
+    QPainter& Painter;
+    qreal Ratio;
+    TCanvasSettings CurrentSettings;
+    // The pen last set on the painter, when PainterPenSet.
+    bool PainterPenSet = false;
+    TColour PainterPenColour;
+    TPenStyle PainterPenStyle = TPenStyle::Solid;
+    int PainterPenWidth = 0;
 };
 
 // The picture of the plot area: an image of the area's size painted through a
@@ -147,16 +147,16 @@ private:
     // A background over the whole area: nothing before it shows.
     void StartRecordingAfresh();
 
-    std::size_t recordingLimit_;
-    qreal ratio_ = 1.0;
-    QImage image_;
-    std::unique_ptr<QPainter> painter_;
-    std::unique_ptr<TQtCanvas> painted_;
-    // The picture at ratio_, when it is not 1.
-    QImage scaledImage_;
-    std::unique_ptr<QPainter> scaledPainter_;
-    std::unique_ptr<TQtCanvas> scaled_;
-    QImage base_;
-    std::unique_ptr<TRecordingCanvas> recording_;
-    std::unique_ptr<TPictureCanvas> canvas_;
+    std::size_t FoldLimit;
+    qreal Ratio = 1.0;
+    QImage Image;
+    std::unique_ptr<QPainter> Painter;
+    std::unique_ptr<TQtCanvas> Painted;
+    // The picture at Ratio, when it is not 1.
+    QImage ScaledImage;
+    std::unique_ptr<QPainter> ScaledPainter;
+    std::unique_ptr<TQtCanvas> Scaled;
+    QImage Base;
+    std::unique_ptr<TRecordingCanvas> Recording;
+    std::unique_ptr<TPictureCanvas> Canvas;
 };

@@ -21,17 +21,19 @@ ALLOWED = {
     "export": ["core", "app/shell", "analysis"],
     "optimize": ["core", "app/shell", "analysis", "plot"],
     "circuit": ["core", "app/shell", "analysis", "plot", "export"],
+    "exchange": ["core", "app/shell", "analysis", "plot", "export", "circuit"],
     "study": ["core", "app/shell", "analysis", "plot"],
     "study/figure": ["core", "app/shell", "study"],
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
     "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
     "cli": ["core", "app/shell", "analysis", "plot", "optimize", "study", "study/figure", "design", "export", "circuit",
-            "qt"],
-    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "qt", "viewer"],
+            "exchange", "qt"],
+    "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "exchange", "qt",
+            "viewer"],
 }
 # Folders whose code is plain C++: no Qt header may appear in them.
-QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "study"}
+QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "exchange", "study"}
 # Tests, benchmarks and fuzz targets may include from any layer.
 NOT_LAYERS = {"tests", "bench", "fuzz", "docs", "scripts"}
 

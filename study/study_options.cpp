@@ -365,7 +365,7 @@ std::string ParseCondition(const std::string& item, TYieldCondition& condition)
     return {};
 }
 
-std::string ParseYield(const std::string& text, TStudy& study)
+std::string ParseConditions(const std::string& text, TStudy& study)
 {
     std::size_t start = 0;
     while (true) {
@@ -380,6 +380,45 @@ std::string ParseYield(const std::string& text, TStudy& study)
             return {};
         start = end + 1;
     }
+}
+
+// K and N of the task of a Slurm job array: its id, and the array's size,
+// whose tasks must be 0 to N - 1 (an array with a step, gaps or another
+// start would leave some shards to no task).
+std::string ParseSlurmShard(const TSlurmArrayTask& task, TStudy& study)
+{
+    std::uint64_t values[4] = {};
+    const std::pair<const std::optional<std::string>*, const char*> variables[4] = {
+        {&task.Id, "SLURM_ARRAY_TASK_ID"},
+        {&task.Count, "SLURM_ARRAY_TASK_COUNT"},
+        {&task.Min, "SLURM_ARRAY_TASK_MIN"},
+        {&task.Max, "SLURM_ARRAY_TASK_MAX"}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& [text, name] = variables[i];
+        if (!*text)
+            return std::string(name) + " is not set: run the study as a task of a Slurm job array "
+                   + "(sbatch --array=0-3 for 4 shards)";
+        const std::optional<std::uint64_t> value = ParseWholeNumber(**text, LargestCount);
+        if (!value)
+            return std::string(name) + " " + Quoted(**text) + " is not a whole number";
+        values[i] = *value;
+    }
+    const auto [id, count, min, max] = values;
+    if (count == 0)
+        return "SLURM_ARRAY_TASK_COUNT is 0";
+    const std::string tasks = "--array=0-" + std::to_string(count - 1);
+    if (min != 0)
+        return "the job array starts at task " + std::to_string(min)
+               + " (SLURM_ARRAY_TASK_MIN), not at 0: submit it as " + tasks;
+    if (max != count - 1)
+        return "the job array's " + std::to_string(count) + " tasks are not 0 to " + std::to_string(count - 1)
+               + " (SLURM_ARRAY_TASK_MAX is " + std::to_string(max) + "): submit it as " + tasks
+               + ", without a step or gaps";
+    if (id >= count)
+        return "SLURM_ARRAY_TASK_ID " + std::to_string(id) + " is not below the array's size " + std::to_string(count);
+    study.Shard = static_cast<std::int64_t>(id);
+    study.Shards = static_cast<std::int64_t>(count);
+    return {};
 }
 
 }  // namespace
@@ -492,7 +531,10 @@ std::string ParseStudy(const TStudyTexts& texts, TStudy& study)
     }
     if (!error.empty())
         return error;
-    if (texts.Shard) {
+    if (texts.Shard == "slurm") {
+        if (std::string refusal = ParseSlurmShard(texts.Slurm, study); !refusal.empty())
+            return "--shard slurm: " + refusal;
+    } else if (texts.Shard) {
         const std::string& shard = *texts.Shard;
         const std::size_t slash = shard.find('/');
         const std::optional<std::uint64_t> k = slash == std::string::npos
@@ -508,36 +550,17 @@ std::string ParseStudy(const TStudyTexts& texts, TStudy& study)
         study.Shard = static_cast<std::int64_t>(*k);
         study.Shards = static_cast<std::int64_t>(*n);
     }
-    if (texts.Yield) {
-        const bool outlined = study.Kind == TStudyKind::Sweep2 && texts.Picture;
-        if (!texts.Summary && !outlined)
-            return study.Kind == TStudyKind::Sweep2 ? "--yield adds to --summary or to --png, neither of which is given"
-                                                    : "--yield adds to --summary, which is not given";
-        if (std::string yieldError = ParseYield(*texts.Yield, study); !yieldError.empty())
-            return yieldError;
-    }
-    return {};
+    return ParseYield(texts, study);
 }
 
-std::vector<std::string> StudyArguments(const TStudyTexts& texts)
+std::string ParseYield(const TStudyTexts& texts, TStudy& study)
 {
-    std::vector<std::string> words;
-    for (const auto& [option, value] :
-         {std::pair{"--shard", texts.Shard}, std::pair{"--seed", texts.Seed}, std::pair{"--spread", texts.Spread},
-          std::pair{"--distribution", texts.Distribution}, std::pair{"--yield", texts.Yield}})
-        if (value) {
-            words.emplace_back(option);
-            words.push_back(*value);
-        }
-    for (const auto& [option, given] :
-         {std::pair{"--truncate", texts.Truncate}, std::pair{"--geometric", texts.Geometric},
-          std::pair{"--geometric1", texts.Geometric1}, std::pair{"--geometric2", texts.Geometric2},
-          std::pair{"--summary", texts.Summary}})
-        if (given)
-            words.emplace_back(option);
-    // A negative FROM would be read as an option.
-    if (std::any_of(texts.Words.begin(), texts.Words.end(), [](const std::string& w) { return w.starts_with('-'); }))
-        words.emplace_back("--");
-    words.insert(words.end(), texts.Words.begin(), texts.Words.end());
-    return words;
+    study.Yield.clear();
+    if (!texts.Yield)
+        return {};
+    const bool outlined = study.Kind == TStudyKind::Sweep2 && texts.Picture;
+    if (!texts.Summary && !outlined)
+        return study.Kind == TStudyKind::Sweep2 ? "--yield adds to --summary or to --png, neither of which is given"
+                                                : "--yield adds to --summary, which is not given";
+    return ParseConditions(*texts.Yield, study);
 }

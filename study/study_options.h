@@ -1,8 +1,7 @@
 // The study's part of the command line: "sweep NAME FROM TO COUNT",
 // "sweep2 NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2", "tolerance COUNT",
 // "worstcase", "sensitivity [NAMES]" and the options that shape them, read
-// into a TStudy with a clear message for whatever is malformed, and written
-// back as the words that give them.
+// into a TStudy with a clear message for whatever is malformed.
 #pragma once
 
 #include <optional>
@@ -21,6 +20,13 @@ std::size_t StudyActionWords(const std::vector<std::string>& words, std::size_t 
 // What a study action needs when its words run out: "sweep needs NAME FROM TO COUNT".
 std::string StudyActionUsage(std::string_view action);
 
+// The variables that Slurm sets for a task of a job array
+// (SLURM_ARRAY_TASK_ID, _COUNT, _MIN, _MAX), which --shard slurm reads; one
+// not set is empty.
+struct TSlurmArrayTask {
+    std::optional<std::string> Id, Count, Min, Max;
+};
+
 // The texts as given; an option not given is empty.
 struct TStudyTexts {
     std::vector<std::string> Words;  // the action and its arguments
@@ -31,17 +37,21 @@ struct TStudyTexts {
     bool Truncate = false;
     bool Summary = false;
     bool Picture = false;  // a picture is asked for (zelvar-cli's --png)
+    TSlurmArrayTask Slurm;
 };
 
 // Reads the texts into `study`; returns the usage error's message, or an
 // empty text when they are well formed. Numbers are read as the edit boxes
 // read them, but only texts that are one whole number are accepted.
+// --shard slurm takes K from the task's id and N from the array's size, and
+// refuses, saying why, when a variable is missing or the array's tasks are
+// not 0 to N - 1.
 std::string ParseStudy(const TStudyTexts& texts, TStudy& study);
 
-// The options and action words that give the texts back, as zelvar-cli
-// takes them: "--spread", "C1=5", "--summary", "tolerance", "100". The
-// picture's file is no setting of the study and is left out.
-std::vector<std::string> StudyArguments(const TStudyTexts& texts);
+// The yield's conditions alone into the study's Yield (for merge --summary,
+// whose parts hold the rest of the study): the usage error's message, or an
+// empty text.
+std::string ParseYield(const TStudyTexts& texts, TStudy& study);
 
 // Of "C1" ... "k12" in any case, the element's place in the element order, or -1.
 int FindStudyElement(std::string_view name);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -13,63 +11,20 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QSvgGenerator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
 
 #include "analysis/analysis_state.h"
-#include "core/file_replace.h"
-
-// Tick labels in the unit of the axis label: the ticks stay in seconds, volts
-// and amperes, and are written divided by the power of a thousand that the
-// label names, with as many decimals as the tick step needs.
-class TUnitTicker : public QCPAxisTicker {
-public:
-    int Exponent = 0;
-
-protected:
-    double getTickStep(const QCPRange& range) override
-    {
-        Step = QCPAxisTicker::getTickStep(range);
-        return Step;
-    }
-
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override
-    {
-        const double scale = std::pow(10.0, Exponent);
-        const double step = Step / scale;
-        int decimals = 0;
-        for (double shifted = step; decimals < 15; ++decimals, shifted *= 10)
-            if (std::fabs(shifted - std::round(shifted)) <= 1e-6 * shifted)
-                break;
-        double value = tick / scale;
-        // A tick at zero may come out as a rounding residue of the step.
-        if (std::fabs(value) < 1e-9 * step)
-            value = 0;
-        return QString::number(value, 'f', decimals);
-    }
-
-private:
-    double Step = 1;
-};
+#include "viewer/unit_ticker.h"
+#include "viewer/viewer_export.h"
 
 namespace {
 
-// Zoom limits, as shares of the model's time window: deeper than 1e-9 the
-// time axis runs out of the digits of its double coordinates, wider than a
-// thousand windows shows nothing that the user asked for.
-constexpr double SmallestShare = 1e-9;
-constexpr double LargestShare = 1e3;
-// Far from zero a range also keeps 1e-12 of its time: some ten thousand
-// steps of the last place of a double.
-constexpr double SmallestOfTime = 1e-12;
-constexpr double LimitSlack = 1e-3;
 // One wheel step (120 units) scales the range by this factor.
 constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
@@ -111,17 +66,6 @@ Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
 
 QString Readout(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
 
-// The axis's power of a thousand for its range, and its label in that unit.
-void LabelAxis(QCPAxis* axis, TUnitTicker& ticker, const char* quantity, const char* unit)
-{
-    const QCPRange range = axis->range();
-    const double largest = std::max(std::fabs(range.lower), std::fabs(range.upper));
-    ticker.Exponent = EngineeringExponent(ToExtended(largest));
-    axis->setLabel(QStringLiteral("%1 (%2%3)")
-                       .arg(QLatin1String(quantity), QString::fromStdString(std::string(SiPrefix(ticker.Exponent))),
-                            QLatin1String(unit)));
-}
-
 void StyleAxis(QCPAxis* axis, const TTheme& theme)
 {
     axis->setBasePen(QPen(theme.Axis));
@@ -137,7 +81,7 @@ void StyleAxis(QCPAxis* axis, const TTheme& theme)
 
 TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report)
     : QWidget(parent, Qt::Window), Source(std::move(source)), Report(std::move(report)),
-      Model_(std::make_unique<TAnalysisState>())
+      ShownModel(std::make_unique<TAnalysisState>())
 {
     setObjectName(QStringLiteral("WaveformViewer"));
     setWindowTitle(QStringLiteral("Waveform viewer"));
@@ -192,13 +136,13 @@ void TViewerWindow::CreateControls()
     bar->addWidget(exportView);
     bar->addWidget(exportCsv);
 
-    Plot_ = new QCustomPlot(this);
-    Plot_->setObjectName(QStringLiteral("ViewerPlot"));
-    Plot_->setMinimumSize(400, 250);
-    Plot_->setFocusPolicy(Qt::StrongFocus);
-    Plot_->setMouseTracking(true);
-    Plot_->installEventFilter(this);
-    layout->addWidget(Plot_, 1);
+    Chart = new QCustomPlot(this);
+    Chart->setObjectName(QStringLiteral("ViewerPlot"));
+    Chart->setMinimumSize(400, 250);
+    Chart->setFocusPolicy(Qt::StrongFocus);
+    Chart->setMouseTracking(true);
+    Chart->installEventFilter(this);
+    layout->addWidget(Chart, 1);
 
     Hover = new QLabel(this);
     Hover->setObjectName(QStringLiteral("Hover"));
@@ -251,7 +195,7 @@ void TViewerWindow::CreateControls()
     });
     connect(Dark, &QCheckBox::toggled, this, [this] {
         ApplyTheme();
-        Plot_->replot(QCustomPlot::rpQueuedReplot);
+        Chart->replot(QCustomPlot::rpQueuedReplot);
     });
     connect(reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
     connect(exportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
@@ -260,7 +204,7 @@ void TViewerWindow::CreateControls()
 
 void TViewerWindow::SetUpPlot()
 {
-    QCustomPlot* p = Plot_;
+    QCustomPlot* p = Chart;
     p->setLocale(QLocale::c());
     // Antialiased curves drawn as one polyline each: a third of the time of
     // segment by segment, which matters at every step of a zoom or pan.
@@ -326,7 +270,7 @@ void TViewerWindow::SetUpPlot()
             });
     connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TViewerWindow::ValueRangeChanged);
     connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this] { LabelAxis(Plot_->yAxis2, *AmpereTicker, "Current", "A"); });
+            [this] { LabelAxis(Chart->yAxis2, *AmpereTicker, "Current", "A"); });
     connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
     connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
     connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
@@ -347,7 +291,7 @@ void TViewerWindow::SetUpPlot()
 void TViewerWindow::ApplyTheme()
 {
     const TTheme& theme = Dark->isChecked() ? DarkTheme : LightTheme;
-    QCustomPlot* p = Plot_;
+    QCustomPlot* p = Chart;
     p->setBackground(theme.Background);
     p->axisRect()->setBackground(theme.Background);
     for (QCPAxis* axis : {p->xAxis, p->yAxis, p->yAxis2})
@@ -362,7 +306,7 @@ void TViewerWindow::ApplyTheme()
     // yellow on white cannot be read.
     for (int a = VC1; a <= IL3; ++a) {
         QCPGraph* graph = Traces[static_cast<std::size_t>(a - 1)];
-        const TOutputRecord* output = HasModel ? &Model_->Outputs[a] : nullptr;
+        const TOutputRecord* output = HasModel ? &ShownModel->Outputs[a] : nullptr;
         QColor colour = ToQColor(output != nullptr ? output->Colour : DefaultColours[a - 1]);
         if (!Dark->isChecked())
             colour = colour.darker(160);
@@ -379,7 +323,7 @@ void TViewerWindow::ApplyTheme()
     }
 }
 
-const TAnalysisState* TViewerWindow::Model() const { return HasModel ? Model_.get() : nullptr; }
+const TAnalysisState* TViewerWindow::Model() const { return HasModel ? ShownModel.get() : nullptr; }
 
 void TViewerWindow::ShowAndRaise()
 {
@@ -425,15 +369,15 @@ void TViewerWindow::TakeLatestModel()
         return;
     // A new plot window or R factor starts from the whole new window; an
     // optimizer's improvement keeps the zoom the user is studying.
-    const bool sameView = HasModel && Model_->Tmin == latest->Tmin && Model_->Tmax == latest->Tmax
-                          && Model_->Vmin == latest->Vmin && Model_->Vmax == latest->Vmax
-                          && Model_->RFactor == latest->RFactor;
-    *Model_ = *latest;
+    const bool sameView = HasModel && ShownModel->Tmin == latest->Tmin && ShownModel->Tmax == latest->Tmax
+                          && ShownModel->Vmin == latest->Vmin && ShownModel->Vmax == latest->Vmax
+                          && ShownModel->RFactor == latest->RFactor;
+    *ShownModel = *latest;
     HasModel = true;
     Taken = Plotted;
     for (int a = VC1; a <= IL3; ++a)
         Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
-            QString::fromStdString(Model_->Outputs[a].Name), QLatin1String(OutputUnits[a - 1])));
+            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(OutputUnits[a - 1])));
     ApplyTheme();
     if (sameView)
         Resample();
@@ -441,35 +385,35 @@ void TViewerWindow::TakeLatestModel()
         ResetView();
     ShowPeak();
     ShowReadouts();
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::ResetView()
 {
     if (!HasModel)
         return;
-    const double t0 = ToDouble(Model_->Tmin), t1 = ToDouble(Model_->Tmax);
-    const double v0 = ToDouble(Model_->Vmin), v1 = ToDouble(Model_->Vmax);
+    const double t0 = ToDouble(ShownModel->Tmin), t1 = ToDouble(ShownModel->Tmax);
+    const double v0 = ToDouble(ShownModel->Vmin), v1 = ToDouble(ShownModel->Vmax);
     FullSpan = std::fabs(t1 - t0);
-    const QCPRange before = Plot_->xAxis->range();
-    Plot_->yAxis->setRange(std::min(v0, v1), std::max(v0, v1));
+    const QCPRange before = Chart->xAxis->range();
+    Chart->yAxis->setRange(std::min(v0, v1), std::max(v0, v1));
     ValueRangeChanged();
-    Plot_->xAxis->setRange(std::min(t0, t1), std::max(t0, t1));
-    if (Plot_->xAxis->range() == before)
+    Chart->xAxis->setRange(std::min(t0, t1), std::max(t0, t1));
+    if (Chart->xAxis->range() == before)
         Resample();
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::SetTimeRange(Extended t0, Extended t1)
 {
-    Plot_->xAxis->setRange(ToDouble(t0), ToDouble(t1));
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->xAxis->setRange(ToDouble(t0), ToDouble(t1));
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::ZoomTime(double factor, double about)
 {
-    Plot_->xAxis->scaleRange(factor, about);
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->xAxis->scaleRange(factor, about);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 int TViewerWindow::ViewSampleCount(int plotWidth) const
@@ -482,16 +426,16 @@ void TViewerWindow::Resample(int n)
 {
     if (!HasModel)
         return;
-    const QCPRange range = Plot_->xAxis->range();
-    const int count = n > 0 ? n : ViewSampleCount(Plot_->width());
-    SampleWaveforms(*Model_, ToExtended(range.lower), ToExtended(range.upper), count, Samples_);
+    const QCPRange range = Chart->xAxis->range();
+    const int count = n > 0 ? n : ViewSampleCount(Chart->width());
+    SampleWaveforms(*ShownModel, ToExtended(range.lower), ToExtended(range.upper), count, ViewSamples);
     // Plotting coordinates are doubles; a NaN is a gap in the curve.
     QVector<double> keys(count), values(count);
     for (int i = 0; i < count; ++i)
-        keys[i] = ToDouble(Samples_.Times[static_cast<std::size_t>(i)]);
+        keys[i] = ToDouble(ViewSamples.Times[static_cast<std::size_t>(i)]);
     for (std::size_t a = 0; a < 6; ++a) {
         for (int i = 0; i < count; ++i)
-            values[i] = ToDouble(Samples_.Values[a][static_cast<std::size_t>(i)]);
+            values[i] = ToDouble(ViewSamples.Values[a][static_cast<std::size_t>(i)]);
         Traces[a]->setData(keys, values, true);
     }
     ShowStatus();
@@ -501,32 +445,22 @@ void TViewerWindow::TimeRangeChanged(double lower, double upper, double oldLower
 {
     if (Clamping)
         return;
-    // Past a limit the view stays at the limit, about its old centre. The
-    // limit is kept to a thousandth: a range at the limit, shifted by a pan,
-    // rounds to slightly less and must not snap back.
-    const double span = upper - lower;
-    const double far = std::max(std::fabs(lower), std::fabs(upper));
-    const double smallest = std::max(FullSpan * SmallestShare, far * SmallestOfTime);
-    const double largest = FullSpan * LargestShare;
-    const bool narrow = span < smallest * (1 - LimitSlack);
-    if (narrow || span > largest * (1 + LimitSlack)) {
-        const double keep = narrow ? smallest : largest;
-        const double centre = (oldLower + oldUpper) / 2;
+    if (const std::optional<TTimeRange> kept = ClampTimeRange({lower, upper}, {oldLower, oldUpper}, FullSpan)) {
         Clamping = true;
-        Plot_->xAxis->setRange(centre - keep / 2, centre + keep / 2);
+        Chart->xAxis->setRange(kept->Lower, kept->Upper);
         Clamping = false;
     }
-    LabelAxis(Plot_->xAxis, *TimeTicker, "Time", "s");
+    LabelAxis(Chart->xAxis, *TimeTicker, "Time", "s");
     Resample();
 }
 
 void TViewerWindow::ValueRangeChanged()
 {
-    QCustomPlot* p = Plot_;
+    QCustomPlot* p = Chart;
     LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
     // The amperes keep the main plot's arrangement: a current of i amperes
     // lies where the main plot draws i times the R factor on the volts.
-    const double r = HasModel ? ToDouble(Model_->RFactor) : 1;
+    const double r = HasModel ? ToDouble(ShownModel->RFactor) : 1;
     if (r == 0 || !std::isfinite(r))
         return;
     const QCPRange volts = p->yAxis->range();
@@ -536,8 +470,8 @@ void TViewerWindow::ValueRangeChanged()
 
 void TViewerWindow::ShowPeak()
 {
-    const Extended t = Model_->PeakTime;
-    const Extended v = Model_->Outputs[VC3].PeakValue;
+    const Extended t = ShownModel->PeakTime;
+    const Extended v = ShownModel->Outputs[VC3].PeakValue;
     PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
     PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
     PeakLabel->setText(QStringLiteral("VC3 peak\n%1, %2").arg(Readout(t, "s"), Readout(v, "V")));
@@ -549,7 +483,7 @@ void TViewerWindow::PlaceCursor(int cursor, Extended t)
     ActiveCursor = cursor;
     ShowCursors();
     ShowReadouts();
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::ClearCursors()
@@ -557,7 +491,7 @@ void TViewerWindow::ClearCursors()
     Cursors = {};
     ShowCursors();
     ShowReadouts();
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::ShowCursors()
@@ -579,7 +513,8 @@ void TViewerWindow::ShowReadouts()
 {
     QStringList rows{QStringLiteral("t")};
     for (int a = VC1; a <= IL3; ++a)
-        rows.append(HasModel ? QString::fromStdString(Model_->Outputs[a].Name) : QLatin1String(DefaultNames[a - 1]));
+        rows.append(HasModel ? QString::fromStdString(ShownModel->Outputs[a].Name)
+                             : QLatin1String(DefaultNames[a - 1]));
     rows.append(QString::fromUtf8("1/\u0394t"));
     Readouts->setVerticalHeaderLabels(rows);
 
@@ -596,7 +531,7 @@ void TViewerWindow::ShowReadouts()
             set(i + 1, c, Readout(readout.Values[static_cast<std::size_t>(i)], OutputUnits[i]));
     };
     if (Cursors[0] && Cursors[1]) {
-        const TCursorComparison c = CompareCursors(*Model_, *Cursors[0], *Cursors[1]);
+        const TCursorComparison c = CompareCursors(*ShownModel, *Cursors[0], *Cursors[1]);
         column(FirstColumn, c.First);
         column(SecondColumn, c.Second);
         set(TimeRow, DifferenceColumn, Readout(c.DeltaT, "s"));
@@ -607,7 +542,7 @@ void TViewerWindow::ShowReadouts()
     }
     for (int c = 0; c < 2; ++c)
         if (Cursors[static_cast<std::size_t>(c)])
-            column(c, ReadOutputs(*Model_, *Cursors[static_cast<std::size_t>(c)]));
+            column(c, ReadOutputs(*ShownModel, *Cursors[static_cast<std::size_t>(c)]));
 }
 
 void TViewerWindow::ShowHover(std::optional<Extended> t)
@@ -616,37 +551,37 @@ void TViewerWindow::ShowHover(std::optional<Extended> t)
         Hover->setText(QStringLiteral("Point at the curves to read the six values there."));
         return;
     }
-    const TReadout readout = ReadOutputs(*Model_, *t);
+    const TReadout readout = ReadOutputs(*ShownModel, *t);
     QString text = QStringLiteral("t = %1").arg(Readout(readout.Time, "s"));
     for (int a = VC1; a <= IL3; ++a)
         text += QStringLiteral("    %1 = %2")
-                    .arg(QString::fromStdString(Model_->Outputs[a].Name),
+                    .arg(QString::fromStdString(ShownModel->Outputs[a].Name),
                          Readout(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnits[a - 1]));
     Hover->setText(text);
 }
 
 void TViewerWindow::ShowStatus()
 {
-    Status->setText(Samples_.Fault.empty() ? QString()
-                                           : QStringLiteral("Not every value of this view could be evaluated. %1")
-                                                 .arg(QString::fromStdString(Samples_.Fault)));
+    Status->setText(ViewSamples.Fault.empty() ? QString()
+                                              : QStringLiteral("Not every value of this view could be evaluated. %1")
+                                                    .arg(QString::fromStdString(ViewSamples.Fault)));
 }
 
 void TViewerWindow::SetTraceVisible(int a, bool visible)
 {
     Traces[static_cast<std::size_t>(a - 1)]->setVisible(visible);
     ApplyTheme();
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 bool TViewerWindow::TraceVisible(int a) const { return Traces[static_cast<std::size_t>(a - 1)]->visible(); }
 
-bool TViewerWindow::InPlotArea(QPoint at) const { return Plot_->axisRect()->rect().contains(at); }
+bool TViewerWindow::InPlotArea(QPoint at) const { return Chart->axisRect()->rect().contains(at); }
 
 // The time under the pointer when it is over the curves, else the view's middle.
 double TViewerWindow::PointerTime() const
 {
-    return Pointer ? Plot_->xAxis->pixelToCoord(Pointer->x()) : Plot_->xAxis->range().center();
+    return Pointer ? Chart->xAxis->pixelToCoord(Pointer->x()) : Chart->xAxis->range().center();
 }
 
 void TViewerWindow::PressOnPlot(QMouseEvent* event)
@@ -656,7 +591,7 @@ void TViewerWindow::PressOnPlot(QMouseEvent* event)
     ClickPlacedCursor = false;
     const bool rectangle = event->button() == Qt::RightButton
                            || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
-    Plot_->setSelectionRectMode(rectangle ? QCP::srmCustom : QCP::srmNone);
+    Chart->setSelectionRectMode(rectangle ? QCP::srmCustom : QCP::srmNone);
 }
 
 void TViewerWindow::ReleaseOnPlot(QMouseEvent* event)
@@ -671,7 +606,7 @@ void TViewerWindow::ReleaseOnPlot(QMouseEvent* event)
         CursorBeforeClick = Cursors[0];
         ClickPlacedCursor = true;
     }
-    PlaceCursor(cursor, ToExtended(Plot_->xAxis->pixelToCoord(event->pos().x())));
+    PlaceCursor(cursor, ToExtended(Chart->xAxis->pixelToCoord(event->pos().x())));
 }
 
 // The rectangle's corners are the pixels of the press and the release: its
@@ -679,13 +614,13 @@ void TViewerWindow::ReleaseOnPlot(QMouseEvent* event)
 void TViewerWindow::ZoomToRectangle(const QRect& rectangle)
 {
     const QRect r = rectangle.normalized();
-    QCPAxis* x = Plot_->xAxis;
-    QCPAxis* y = Plot_->yAxis;
+    QCPAxis* x = Chart->xAxis;
+    QCPAxis* y = Chart->yAxis;
     const QCPRange time(x->pixelToCoord(r.left()), x->pixelToCoord(r.right()));
     const QCPRange volts(y->pixelToCoord(r.bottom()), y->pixelToCoord(r.top()));
     y->setRange(volts);
     x->setRange(time);
-    Plot_->replot(QCustomPlot::rpQueuedReplot);
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::DoubleClickOnPlot(QMouseEvent* event)
@@ -708,7 +643,7 @@ void TViewerWindow::MoveOnPlot(QMouseEvent* event)
     Pointer.reset();
     if (InPlotArea(event->pos()))
         Pointer = event->pos();
-    ShowHover(Pointer ? std::optional(ToExtended(Plot_->xAxis->pixelToCoord(Pointer->x()))) : std::nullopt);
+    ShowHover(Pointer ? std::optional(ToExtended(Chart->xAxis->pixelToCoord(Pointer->x()))) : std::nullopt);
 }
 
 void TViewerWindow::WheelOnPlot(QWheelEvent* event)
@@ -718,23 +653,23 @@ void TViewerWindow::WheelOnPlot(QWheelEvent* event)
         return;
     const double factor = std::pow(WheelFactor, event->angleDelta().y() / 120.0);
     if (event->modifiers() & Qt::ControlModifier) {
-        Plot_->yAxis->scaleRange(factor, Plot_->yAxis->pixelToCoord(at.y()));
-        Plot_->replot(QCustomPlot::rpQueuedReplot);
+        Chart->yAxis->scaleRange(factor, Chart->yAxis->pixelToCoord(at.y()));
+        Chart->replot(QCustomPlot::rpQueuedReplot);
     } else {
-        ZoomTime(factor, Plot_->xAxis->pixelToCoord(at.x()));
+        ZoomTime(factor, Chart->xAxis->pixelToCoord(at.x()));
     }
 }
 
 bool TViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Plot_) {
+    if (watched == Chart) {
         if (event->type() == QEvent::Leave) {
             Pointer.reset();
             ShowHover(std::nullopt);
         }
         // A plot wider than the samples needs more of them.
         if (event->type() == QEvent::Resize && HasModel
-            && static_cast<std::size_t>(ViewSampleCount(Plot_->width())) != Samples_.Times.size())
+            && static_cast<std::size_t>(ViewSampleCount(Chart->width())) != ViewSamples.Times.size())
             Resample();
     }
     return QWidget::eventFilter(watched, event);
@@ -742,7 +677,7 @@ bool TViewerWindow::eventFilter(QObject* watched, QEvent* event)
 
 void TViewerWindow::keyPressEvent(QKeyEvent* event)
 {
-    const QCPRange range = Plot_->xAxis->range();
+    const QCPRange range = Chart->xAxis->range();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Home:
@@ -756,7 +691,7 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: {
         // One step is one sample of the view.
         const std::size_t c = static_cast<std::size_t>(ActiveCursor);
-        const Extended step = ToExtended(range.size() / (std::max<std::size_t>(Samples_.Times.size(), 2) - 1));
+        const Extended step = ToExtended(range.size() / (std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
         const Extended from = Cursors[c] ? *Cursors[c] : ToExtended(range.center());
         const Extended move = (shift ? Extended(10) : Extended(1)) * step;
         PlaceCursor(ActiveCursor, event->key() == Qt::Key_Left ? from - move : from + move);
@@ -774,43 +709,6 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
-QByteArray TViewerWindow::RenderView(const QString& format, QSize size)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    const int w = size.width(), h = size.height();
-    if (format == QLatin1String("png")) {
-        Plot_->toPixmap(w, h, 1.0).save(&buffer, "PNG");
-        return buffer.data();
-    }
-    // Vector output: no pixmap caches, every line as a path.
-    auto paint = [&](QPaintDevice* device) {
-        QCPPainter painter(device);
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        Plot_->toPainter(&painter, w, h);
-    };
-    if (format == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QStringLiteral("Zelvar waveforms"));
-        paint(&svg);
-    } else {
-        // A page of the chosen size in points, painted at 72 dots per inch,
-        // so that a pixel of the view is a point of the page.
-        QPdfWriter pdf(&buffer);
-        pdf.setCreator(QStringLiteral("Zelvar"));
-        pdf.setTitle(QStringLiteral("Zelvar waveforms"));
-        pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                      QPageLayout::Portrait, QMarginsF()));
-        pdf.setResolution(72);
-        paint(&pdf);
-    }
-    return buffer.data();
-}
-
 bool TViewerWindow::ExportView(const QString& path, QSize size)
 {
     const QString format = QFileInfo(path).suffix().toLower();
@@ -822,10 +720,10 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
     }
     // A picture wider than the view's samples gets one per pixel of its own.
     const int needed = std::max(MinimumViewSamples, size.width() + 1);
-    const bool more = HasModel && static_cast<std::size_t>(needed) > Samples_.Times.size();
+    const bool more = HasModel && static_cast<std::size_t>(needed) > ViewSamples.Times.size();
     if (more)
         Resample(needed);
-    const QByteArray bytes = RenderView(format, size);
+    const QByteArray bytes = RenderPlot(Chart, format, size);
     if (more)
         Resample();
     return WriteExport(path, bytes, "view");
@@ -833,18 +731,16 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
 
 bool TViewerWindow::ExportCsv(const QString& path)
 {
-    const std::string text = CsvText(Samples_);
+    const std::string text = CsvText(ViewSamples);
     return WriteExport(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), "samples");
 }
 
 bool TViewerWindow::WriteExport(const QString& path, const QByteArray& bytes, const char* what)
 {
-    const int error = WriteNamedFile(QFile::encodeName(path).toStdString(),
-                                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (error != 0)
-        Report(this, QStringLiteral("The %1 could not be written to %2: %3.")
-                         .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error))));
-    return error == 0;
+    const QString failure = WriteExportFile(path, bytes, what);
+    if (!failure.isEmpty())
+        Report(this, failure);
+    return failure.isEmpty();
 }
 
 void TViewerWindow::ChooseExportFile()

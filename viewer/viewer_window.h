@@ -58,8 +58,8 @@ public:
     // The copy shown, null before the first.
     const TAnalysisState* Model() const;
     // The samples of the visible time range.
-    const TWaveformSamples& Samples() const { return Samples_; }
-    QCustomPlot* Plot() const { return Plot_; }
+    const TWaveformSamples& Samples() const { return ViewSamples; }
+    QCustomPlot* Plot() const { return Chart; }
 
     // The view: the main window's time window and value window at first.
     void ResetView();
@@ -114,11 +114,10 @@ private:
     void ChooseExportFile();
     void ChooseCsvFile();
     bool WriteExport(const QString& path, const QByteArray& bytes, const char* what);
-    QByteArray RenderView(const QString& format, QSize size);
 
     TModelSource Source;
     TReporter Report;
-    std::unique_ptr<TAnalysisState> Model_;
+    std::unique_ptr<TAnalysisState> ShownModel;
     bool HasModel = false;
     // NoteModelPlotted counts the models plotted; the one taken has Taken.
     unsigned long long Plotted = 0;
@@ -128,7 +127,7 @@ private:
     bool Clamping = false;
     bool Placed = false;
 
-    TWaveformSamples Samples_;
+    TWaveformSamples ViewSamples;
     // The full time range of the model, for the limits of zoom.
     double FullSpan = 1;
     std::array<std::optional<Extended>, 2> Cursors;
@@ -145,7 +144,7 @@ private:
     QCheckBox* Dark = nullptr;
     QSpinBox* ExportWidth = nullptr;
     QSpinBox* ExportHeight = nullptr;
-    QCustomPlot* Plot_ = nullptr;
+    QCustomPlot* Chart = nullptr;
     QLabel* Hover = nullptr;
     QTableWidget* Readouts = nullptr;
     QLabel* Status = nullptr;

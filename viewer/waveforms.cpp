@@ -1,6 +1,8 @@
 #include "viewer/waveforms.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -197,4 +199,32 @@ std::string CsvText(const TWaveformSamples& samples)
         text += '\n';
     }
     return text;
+}
+
+namespace {
+
+// Deeper than 1e-9 of the window the time axis runs out of the digits of its
+// double coordinates; wider than a thousand windows shows nothing that the
+// user asked for.
+constexpr double SmallestShare = 1e-9;
+constexpr double LargestShare = 1e3;
+// Far from zero a range also keeps 1e-12 of its time: some ten thousand
+// steps of the last place of a double.
+constexpr double SmallestOfTime = 1e-12;
+constexpr double LimitSlack = 1e-3;
+
+}  // namespace
+
+std::optional<TTimeRange> ClampTimeRange(TTimeRange range, TTimeRange old, double fullSpan)
+{
+    const double span = range.Upper - range.Lower;
+    const double far = std::max(std::fabs(range.Lower), std::fabs(range.Upper));
+    const double smallest = std::max(fullSpan * SmallestShare, far * SmallestOfTime);
+    const double largest = fullSpan * LargestShare;
+    const bool narrow = span < smallest * (1 - LimitSlack);
+    if (!narrow && !(span > largest * (1 + LimitSlack)))
+        return std::nullopt;
+    const double keep = narrow ? smallest : largest;
+    const double centre = (old.Lower + old.Upper) / 2;
+    return TTimeRange{centre - keep / 2, centre + keep / 2};
 }

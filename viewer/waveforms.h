@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,3 +79,17 @@ std::string FormatReadout(Extended x, std::string_view unit);
 inline constexpr std::string_view CsvHeader = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A";
 std::string CsvNumber(Extended x);
 std::string CsvText(const TWaveformSamples& samples);
+
+// The zoom limits of the viewer's time axis. Zooming or panning from the
+// range [oldLower, oldUpper] to [lower, upper], on a model whose time window
+// spans fullSpan seconds, keeps the new range unless its span lies past a
+// limit: narrower than a billionth of the window (or than 1e-12 of its
+// largest time, far from zero), or wider than a thousand windows. Past a
+// limit the view is the limit's span about the old centre; the range is kept
+// within a thousandth of a limit, so that a range at the limit, shifted by a
+// pan, does not snap back. The plot's coordinates are doubles.
+struct TTimeRange {
+    double Lower;
+    double Upper;
+};
+std::optional<TTimeRange> ClampTimeRange(TTimeRange range, TTimeRange old, double fullSpan);

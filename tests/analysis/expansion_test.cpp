@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         State = TAnalysisState{};
-        InstallWindow(&window_);
+        InstallWindow(&Window);
         State.TimeScale = 1;
         State.Verbose = true;
     }
@@ -51,14 +51,14 @@ protected:
 
     std::vector<std::string> Components() const
     {
-        EXPECT_GE(window_.Log.size(), 3u);
-        EXPECT_EQ(window_.Log.front(), "Output T:");
-        EXPECT_EQ(window_.Log[1], "The time response components are:");
-        EXPECT_EQ(window_.Log.back(), "with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
-        return {window_.Log.begin() + 2, window_.Log.end() - 1};
+        EXPECT_GE(Window.Log.size(), 3u);
+        EXPECT_EQ(Window.Log.front(), "Output T:");
+        EXPECT_EQ(Window.Log[1], "The time response components are:");
+        EXPECT_EQ(Window.Log.back(), "with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
+        return {Window.Log.begin() + 2, Window.Log.end() - 1};
     }
 
-    THeadlessWindow window_;
+    THeadlessWindow Window;
 };
 
 // Log lines and the response at a few times, against the inverse transform.
@@ -151,7 +151,7 @@ TEST_F(ExpandOutputTest, ClassifiesPairsAndRepeatedPoles)
         EXPECT_EQ(out.Mult[j], mults[j - 1]);
         EXPECT_EQ(out.Partner[j], partners[j - 1]);
     }
-    EXPECT_TRUE(window_.Log.empty()) << "nothing is logged without Verbose";
+    EXPECT_TRUE(Window.Log.empty()) << "nothing is logged without Verbose";
 }
 
 TEST_F(ExpandOutputTest, TermAtOrBelowTheExponentLimitContributesNothing)
@@ -183,7 +183,7 @@ TEST_F(ExpandOutputTest, PoleOnTheCircleFailsTheRadius)
     } catch (const TExpansionFailure& failure) {
         EXPECT_STREQ(failure.what(), "Please use another interpolation radius.");
     }
-    EXPECT_EQ(window_.Log, std::vector<std::string>{"* Please use another interpolation radius"});
+    EXPECT_EQ(Window.Log, std::vector<std::string>{"* Please use another interpolation radius"});
 }
 
 TEST_F(ExpandOutputTest, NearlyEqualPolesMakeTheSystemSingular)
@@ -192,9 +192,9 @@ TEST_F(ExpandOutputTest, NearlyEqualPolesMakeTheSystemSingular)
     // but not close enough to count as one repeated pole.
     SetModel({{-0.5L, 0}, {-0.5L + 1.5e-6L, 0}, {-0.5L + 3e-6L, 0}}, {1});
     RunHandler([] { ExpandOutput(1); });
-    EXPECT_EQ(window_.Log, (std::vector<std::string>{"Output T:", "* Singular system of equations",
-                                                     "  Check parameters and normalization"}));
-    EXPECT_EQ(window_.ErrorBoxes, std::vector<std::string>{"Singular system of equations."});
+    EXPECT_EQ(Window.Log, (std::vector<std::string>{"Output T:", "* Singular system of equations",
+                                                    "  Check parameters and normalization"}));
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{"Singular system of equations."});
 }
 
 TEST_F(ExpandOutputTest, ArithmeticFaultMidExpansionReleasesTheSystem)
@@ -209,7 +209,7 @@ TEST_F(ExpandOutputTest, ArithmeticFaultMidExpansionReleasesTheSystem)
 TEST_F(ExpandOutputTest, SharedSystemGivesTheBitsOfASolveAlone)
 {
     State = TAnalysisState{};
-    InstallWindow(&window_);
+    InstallWindow(&Window);
     ReadInputs();
     State.R1 = 3;
     State.R2 = 5;

@@ -16,11 +16,11 @@ protected:
     void SetUp() override
     {
         State = TAnalysisState{};
-        InstallWindow(&window_);
+        InstallWindow(&Window);
         ReadInputs();
     }
 
-    THeadlessWindow window_;
+    THeadlessWindow Window;
 };
 
 TEST_F(BuildModelTest, DefaultCircuitIsTheLosslessOneTwoThreeMagnifier)
@@ -72,7 +72,7 @@ TEST_F(BuildModelTest, DefaultCircuitIsTheLosslessOneTwoThreeMagnifier)
     EXPECT_EXTENDED_NEAR(std::fabs(State.RootIm[3].v), 10, 10 * 1e-5L);
     EXPECT_EXTENDED_NEAR(std::fabs(State.RootIm[5].v), 5, 5 * 1e-5L);
     EXPECT_FALSE(SystemAllocated());
-    EXPECT_TRUE(window_.Log.empty()) << "no expansion log without Verbose";
+    EXPECT_TRUE(Window.Log.empty()) << "no expansion log without Verbose";
 }
 
 TEST_F(BuildModelTest, UncoupledSecondaryGivesZeroSecondaryGainsAndAProductDenominator)
@@ -190,7 +190,7 @@ TEST_P(BuildModelFault, StopsTheHandlerAtTheFaultingOperation)
         State.Den[k] = 7;
     State.Outputs[VC1].Gain = 7;
     RunHandler([] { BuildModel(); });
-    EXPECT_EQ(window_.ErrorBoxes, std::vector<std::string>{c.Message});
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{c.Message});
     EXPECT_EQ(State.TimeScale != Extended(7), c.TimeScaleWritten);
     EXPECT_EQ(State.NormProduct != Extended(7), c.NormProductWritten);
     EXPECT_EQ(State.DenDegree == 6, c.TimeScaleWritten);

@@ -71,10 +71,10 @@ protected:
     void SetUp() override
     {
         State = TAnalysisState{};
-        InstallWindow(&window_);
+        InstallWindow(&Window);
         ReadInputs();
     }
-    THeadlessWindow window_;
+    THeadlessWindow Window;
 };
 
 TEST_P(NetworkPhysics, OutputsFollowTheNetworkEquations)

@@ -17,14 +17,14 @@ protected:
     void SetUp() override
     {
         State = TAnalysisState{};
-        InstallWindow(&window_);
+        InstallWindow(&Window);
         for (int i = 0; i <= 8; ++i) {
-            re_[i] = 99;
-            im_[i] = 99;
+            RootRe[i] = 99;
+            RootIm[i] = 99;
         }
     }
 
-    void Find(int n, std::array<Extended, 8> coefficients) { FindRoots(n, coefficients, re_, im_); }
+    void Find(int n, std::array<Extended, 8> coefficients) { FindRoots(n, coefficients, RootRe, RootIm); }
 
     // |p(root)| for the polynomial with the given coefficients.
     static long double Residual(int n, const std::array<Extended, 8>& c, Extended re, Extended im)
@@ -38,18 +38,18 @@ protected:
         return std::hypot(pr, pi);
     }
 
-    THeadlessWindow window_;
-    Extended re_[9];
-    Extended im_[9];
+    THeadlessWindow Window;
+    Extended RootRe[9];
+    Extended RootIm[9];
 };
 
 TEST_F(FindRootsTest, ZeroDegreeLogsAndTouchesNothing)
 {
     Find(0, {5, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(window_.Log, std::vector<std::string>{"No finite roots"});
+    EXPECT_EQ(Window.Log, std::vector<std::string>{"No finite roots"});
     for (int i = 0; i <= 8; ++i) {
-        EXPECT_EQ(re_[i], Extended(99));
-        EXPECT_EQ(im_[i], Extended(99));
+        EXPECT_EQ(RootRe[i], Extended(99));
+        EXPECT_EQ(RootIm[i], Extended(99));
     }
 }
 
@@ -70,13 +70,13 @@ TEST_P(RootSlots, FillsTheSlotsFromTheTopDown)
 {
     const TRootCase& c = GetParam();
     Find(c.Degree, c.Coefficients);
-    EXPECT_TRUE(window_.Log.empty()) << "no relaxation";
+    EXPECT_TRUE(Window.Log.empty()) << "no relaxation";
     for (int slot = 1; slot <= c.Degree; ++slot) {
         SCOPED_TRACE(testing::Message() << "slot " << slot);
-        EXPECT_EXTENDED_NEAR(re_[slot].v, c.Roots[slot - 1].first, c.Accuracy);
-        EXPECT_EXTENDED_NEAR(im_[slot].v, c.Roots[slot - 1].second, c.Accuracy);
+        EXPECT_EXTENDED_NEAR(RootRe[slot].v, c.Roots[slot - 1].first, c.Accuracy);
+        EXPECT_EXTENDED_NEAR(RootIm[slot].v, c.Roots[slot - 1].second, c.Accuracy);
     }
-    EXPECT_EQ(re_[c.Degree + 1], Extended(99)) << "slots above n are left alone";
+    EXPECT_EQ(RootRe[c.Degree + 1], Extended(99)) << "slots above n are left alone";
 }
 
 // clang-format off
@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FindRootsTest, OriginRootsAreExactZeros)
 {
     Find(3, {0, 2, 3, 1, 0, 0, 0, 0});
-    EXPECT_TRUE(SameBits(re_[3], im_[3]));
-    EXPECT_FALSE(std::signbit(re_[3].v));
-    EXPECT_EQ(re_[3], Extended(0));
+    EXPECT_TRUE(SameBits(RootRe[3], RootIm[3]));
+    EXPECT_FALSE(std::signbit(RootRe[3].v));
+    EXPECT_EQ(RootRe[3], Extended(0));
 }
 
 TEST_F(FindRootsTest, MultipleRootTakesAdjacentIdenticalSlots)
@@ -108,12 +108,12 @@ TEST_F(FindRootsTest, MultipleRootTakesAdjacentIdenticalSlots)
     // (s + 1)^4: the iteration on the derivative finds one root for two slots.
     const std::array<Extended, 8> c = {1, 4, 6, 4, 1, 0, 0, 0};
     Find(4, c);
-    EXPECT_TRUE(SameBits(re_[4], re_[3]));
-    EXPECT_TRUE(SameBits(im_[4], im_[3]));
+    EXPECT_TRUE(SameBits(RootRe[4], RootRe[3]));
+    EXPECT_TRUE(SameBits(RootIm[4], RootIm[3]));
     for (int slot = 1; slot <= 4; ++slot) {
         SCOPED_TRACE(testing::Message() << "slot " << slot);
-        EXPECT_EXTENDED_NEAR(re_[slot].v, -1.0L, 1e-6L);
-        EXPECT_EXTENDED_NEAR(im_[slot].v, 0.0L, 1e-6L);
+        EXPECT_EXTENDED_NEAR(RootRe[slot].v, -1.0L, 1e-6L);
+        EXPECT_EXTENDED_NEAR(RootIm[slot].v, 0.0L, 1e-6L);
     }
 }
 
@@ -124,9 +124,9 @@ TEST_F(FindRootsTest, ConjugatePairsTakeAdjacentSlots)
     Find(4, c);
     for (int slot = 1; slot <= 4; slot += 2) {
         SCOPED_TRACE(testing::Message() << "slots " << slot << ", " << slot + 1);
-        EXPECT_EXTENDED_NEAR(re_[slot].v - re_[slot + 1].v, 0.0L, 1e-15L);
-        EXPECT_EXTENDED_NEAR(im_[slot].v + im_[slot + 1].v, 0.0L, 1e-15L);
-        EXPECT_LT(Residual(4, c, re_[slot], im_[slot]), 1e-14L);
+        EXPECT_EXTENDED_NEAR(RootRe[slot].v - RootRe[slot + 1].v, 0.0L, 1e-15L);
+        EXPECT_EXTENDED_NEAR(RootIm[slot].v + RootIm[slot + 1].v, 0.0L, 1e-15L);
+        EXPECT_LT(Residual(4, c, RootRe[slot], RootIm[slot]), 1e-14L);
     }
 }
 
@@ -136,23 +136,23 @@ TEST_F(FindRootsTest, RelaxesTheToleranceTenfoldAfterEachRunOfUnconvergedSteps)
     // doubling steps before it gets there.
     const std::array<Extended, 8> c = {1e90L, 0, 1, 0, 0, 0, 0, 0};
     Find(2, c);
-    ASSERT_GE(window_.Log.size(), 2u);
+    ASSERT_GE(Window.Log.size(), 2u);
     Extended tolerance = 1e-14L;
-    for (const std::string& line : window_.Log) {
+    for (const std::string& line : Window.Log) {
         tolerance = tolerance * 10;
         EXPECT_EQ(line, "*  Tolerance increased to " + FormatFixed(10, -1, tolerance));
     }
-    EXPECT_EQ(window_.Log[0], "*  Tolerance increased to  1.0E-0013");
-    EXPECT_EQ(window_.Log[1], "*  Tolerance increased to  1.0E-0012");
-    EXPECT_EXTENDED_NEAR(std::fabs(im_[1].v) / 1e45L, 1.0L, 1e-15L);
-    EXPECT_EXTENDED_NEAR(std::fabs(im_[2].v) / 1e45L, 1.0L, 1e-15L);
+    EXPECT_EQ(Window.Log[0], "*  Tolerance increased to  1.0E-0013");
+    EXPECT_EQ(Window.Log[1], "*  Tolerance increased to  1.0E-0012");
+    EXPECT_EXTENDED_NEAR(std::fabs(RootIm[1].v) / 1e45L, 1.0L, 1e-15L);
+    EXPECT_EXTENDED_NEAR(std::fabs(RootIm[2].v) / 1e45L, 1.0L, 1e-15L);
 }
 
 TEST_F(FindRootsTest, LeavesTheCallersCoefficientsAlone)
 {
     std::array<Extended, 8> c = {65, 46, 27, 6, 1, 0, 0, 0};
     const std::array<Extended, 8> copy = c;
-    FindRoots(4, c, re_, im_);
+    FindRoots(4, c, RootRe, RootIm);
     for (int k = 0; k < 8; ++k)
         EXPECT_TRUE(SameBits(c[k], copy[k])) << "coefficient " << k;
 }

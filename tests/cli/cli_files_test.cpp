@@ -14,8 +14,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/shell/control_names.h"
 #include "app/shell/formats.h"
-#include "app/shell/window_port.h"
 #include "circuit/settings.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/files.h"

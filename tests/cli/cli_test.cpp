@@ -687,11 +687,11 @@ TEST_F(CliTest, TableReplacesALinkAndKeepsItsTarget)
 // tables whole, never a mixture, and each reports its table written.
 TEST_F(CliTest, ConcurrentTablesLeaveOneWholeFile)
 {
-    const QStringList long_ = {"--points", "600", "table"};
-    const QStringList short_ = {"--points", "50", "table"};
-    ASSERT_EQ(Run(long_).Status, 0);
+    const QStringList longRun = {"--points", "600", "table"};
+    const QStringList shortRun = {"--points", "50", "table"};
+    ASSERT_EQ(Run(longRun).Status, 0);
     const QByteArray longTable = ReadWhole(Path("kovrin.tab"));
-    ASSERT_EQ(Run(short_).Status, 0);
+    ASSERT_EQ(Run(shortRun).Status, 0);
     const QByteArray shortTable = ReadWhole(Path("kovrin.tab"));
     ASSERT_EQ(longTable.size(), 102027);
     ASSERT_EQ(shortTable.size(), 27 + 170 * 50);
@@ -702,7 +702,7 @@ TEST_F(CliTest, ConcurrentTablesLeaveOneWholeFile)
         for (std::size_t i = 0; i < processes.size(); ++i) {
             processes[i].setProcessEnvironment(Environment());
             processes[i].setWorkingDirectory(Dir.path());
-            processes[i].start(QStringLiteral(ZELVAR_CLI), i == 0 ? long_ : short_);
+            processes[i].start(QStringLiteral(ZELVAR_CLI), i == 0 ? longRun : shortRun);
         }
         for (QProcess& process : processes) {
             ASSERT_TRUE(process.waitForFinished(60000));

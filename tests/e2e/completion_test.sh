@@ -33,7 +33,7 @@ mkdir plots
 touch mode145.png notes.txt
 cases=(
     # line|what is offered
-    "zelvar-cli |csv design inputs json optimize paint plot png save sensitivity svg sweep sweep2 table tolerance worstcase"
+    "zelvar-cli |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli p|paint plot png"
     "zelvar-cli plot ta|table"
     "zelvar-cli --se|--seed --select"
@@ -45,8 +45,12 @@ cases=(
     "zelvar-cli sweep2 L|L1 L2 L3"
     "zelvar-cli sensitivity C2 L|L1 L2 L3"
     "zelvar-cli sensitivity C2 pl|plot"
-    "zelvar-cli sensitivity plot |csv design inputs json optimize paint plot png save sensitivity svg sweep sweep2 table tolerance worstcase"
+    "zelvar-cli sensitivity plot |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli --distribution |normal uniform"
+    "zelvar-cli --format |latex python sympy"
+    "zelvar-cli --format=s|sympy"
+    "zelvar-cli sp|spice"
+    "zelvar-cli formula |- mode145.png notes.txt plots"
     "zelvar-cli --png m|mode145.png"
     "zelvar-cli --load m|mode145.png"
     "zelvar-cli csv |- mode145.png notes.txt plots"
@@ -57,11 +61,15 @@ cases=(
     "zelvar-cli --criterion |0 1 2 3"
     "zelvar-cli --C1 |"
     "zelvar-cli --tmin p|"
-    "zelvar-cli --tmin png |csv design inputs json optimize paint plot png save sensitivity svg sweep sweep2 table tolerance worstcase"
+    "zelvar-cli --tmin png |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli png |- mode145.png notes.txt plots"
     "zelvar-cli plot svg m|mode145.png"
-    "zelvar-cli png mode145.png |csv design inputs json optimize paint plot png save sensitivity svg sweep sweep2 table tolerance worstcase"
+    "zelvar-cli png mode145.png |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli svg -|-"
+    "zelvar-cli --shard |slurm"
+    "zelvar-cli merge |mode145.png notes.txt plots"
+    "zelvar-cli --summary merge mode145.png n|notes.txt"
+    "zelvar-cli merge mode145.png --|--summary --yield"
 )
 for row in "${cases[@]}"; do
     line=${row%%|*}

@@ -18,7 +18,7 @@
 #include <sys/resource.h>
 
 #include "app/read_back_tips.h"
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "circuit/settings.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/files.h"

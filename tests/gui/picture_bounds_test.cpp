@@ -28,38 +28,38 @@ namespace {
 // Every call on two canvases; measures come from the first.
 class TTeeCanvas : public TCanvas {
 public:
-    TTeeCanvas(TCanvas& first, TCanvas& second) : first_(first), second_(second) {}
+    TTeeCanvas(TCanvas& first, TCanvas& second) : First(first), Second(second) {}
 
-    int Width() const override { return first_.Width(); }
-    int Height() const override { return first_.Height(); }
-    void SetPenColour(TColour c) override { first_.SetPenColour(c), second_.SetPenColour(c); }
-    void SetPenStyle(TPenStyle s) override { first_.SetPenStyle(s), second_.SetPenStyle(s); }
-    void SetPenWidth(int w) override { first_.SetPenWidth(w), second_.SetPenWidth(w); }
-    void SetBrushColour(TColour c) override { first_.SetBrushColour(c), second_.SetBrushColour(c); }
-    void SetFontColour(TColour c) override { first_.SetFontColour(c), second_.SetFontColour(c); }
+    int Width() const override { return First.Width(); }
+    int Height() const override { return First.Height(); }
+    void SetPenColour(TColour c) override { First.SetPenColour(c), Second.SetPenColour(c); }
+    void SetPenStyle(TPenStyle s) override { First.SetPenStyle(s), Second.SetPenStyle(s); }
+    void SetPenWidth(int w) override { First.SetPenWidth(w), Second.SetPenWidth(w); }
+    void SetBrushColour(TColour c) override { First.SetBrushColour(c), Second.SetBrushColour(c); }
+    void SetFontColour(TColour c) override { First.SetFontColour(c), Second.SetFontColour(c); }
     void Rectangle(int x1, int y1, int x2, int y2) override
     {
-        first_.Rectangle(x1, y1, x2, y2);
-        second_.Rectangle(x1, y1, x2, y2);
+        First.Rectangle(x1, y1, x2, y2);
+        Second.Rectangle(x1, y1, x2, y2);
     }
-    void MoveTo(int x, int y) override { first_.MoveTo(x, y), second_.MoveTo(x, y); }
-    void LineTo(int x, int y) override { first_.LineTo(x, y), second_.LineTo(x, y); }
+    void MoveTo(int x, int y) override { First.MoveTo(x, y), Second.MoveTo(x, y); }
+    void LineTo(int x, int y) override { First.LineTo(x, y), Second.LineTo(x, y); }
     void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override
     {
-        first_.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
-        second_.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+        First.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+        Second.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
     }
     void TextOut(int x, int y, const std::string& text) override
     {
-        first_.TextOut(x, y, text);
-        second_.TextOut(x, y, text);
+        First.TextOut(x, y, text);
+        Second.TextOut(x, y, text);
     }
-    int TextWidth(const std::string& text) override { return first_.TextWidth(text); }
-    int TextHeight(const std::string& text) override { return first_.TextHeight(text); }
+    int TextWidth(const std::string& text) override { return First.TextWidth(text); }
+    int TextHeight(const std::string& text) override { return First.TextHeight(text); }
 
 private:
-    TCanvas& first_;
-    TCanvas& second_;
+    TCanvas& First;
+    TCanvas& Second;
 };
 
 // A window whose event processing, after every accepted try, lets the test

@@ -60,7 +60,7 @@ public:
                 Int(o.Mult[j]);
                 Int(o.Partner[j]);
             }
-            bytes_ += o.Name;
+            Bytes += o.Name;
             for (const Extended& x : o.Samples)
                 Ext(x);
         }
@@ -70,12 +70,12 @@ public:
         for (const Extended& x : s.SampleTimes)
             Ext(x);
     }
-    bool operator==(const TStateBytes& other) const { return bytes_ == other.bytes_; }
+    bool operator==(const TStateBytes& other) const { return Bytes == other.Bytes; }
 
 private:
-    void Ext(const Extended& x) { bytes_.append(reinterpret_cast<const char*>(&x.v), 10); }
-    void Int(std::int64_t n) { bytes_.append(reinterpret_cast<const char*>(&n), sizeof n); }
-    std::string bytes_;
+    void Ext(const Extended& x) { Bytes.append(reinterpret_cast<const char*>(&x.v), 10); }
+    void Int(std::int64_t n) { Bytes.append(reinterpret_cast<const char*>(&n), sizeof n); }
+    std::string Bytes;
 };
 
 // The search by its rules, every try computed whole. Used as the oracle of

@@ -152,27 +152,6 @@ TEST(StudyOptions, YieldConditions)
     }
 }
 
-// The words that give the texts back, which zelvar-cli takes: options, then
-// "--" before words that would be taken for options, then the action.
-TEST(StudyOptions, ArgumentsGiveTheTextsBack)
-{
-    TStudyTexts texts = Line({"sweep2", "k12", "-0.5", "0.5", "5", "C2", "1e-11", "3e-11", "3"});
-    texts.Shard = "1/4";
-    texts.Yield = "99";
-    texts.Geometric2 = true;
-    texts.Summary = true;
-    EXPECT_EQ(StudyArguments(texts),
-              (std::vector<std::string>{"--shard", "1/4", "--yield", "99", "--geometric2", "--summary", "--", "sweep2",
-                                        "k12", "-0.5", "0.5", "5", "C2", "1e-11", "3e-11", "3"}));
-    TStudyTexts tolerance = Line({"tolerance", "10"});
-    tolerance.Spread = "C1=5";
-    tolerance.Seed = "3";
-    tolerance.Distribution = "normal";
-    tolerance.Truncate = true;
-    EXPECT_EQ(StudyArguments(tolerance), (std::vector<std::string>{"--seed", "3", "--spread", "C1=5", "--distribution",
-                                                                   "normal", "--truncate", "tolerance", "10"}));
-}
-
 struct TMalformed {
     const char* Why;
     TStudyTexts Texts;
@@ -275,6 +254,53 @@ TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
          "--shard: '-1/3' is not K/N (as in 0/4)"},
         {"shard without a slash", With(sweep, [](TStudyTexts& t) { t.Shard = "2"; }),
          "--shard: '2' is not K/N (as in 0/4)"},
+        {"slurm outside an array", With(sweep, [](TStudyTexts& t) { t.Shard = "slurm"; }),
+         "--shard slurm: SLURM_ARRAY_TASK_ID is not set: run the study as a task of a Slurm job array "
+         "(sbatch --array=0-3 for 4 shards)"},
+        {"slurm without the array's size",
+         With(sweep,
+              [](TStudyTexts& t) {
+                  t.Shard = "slurm";
+                  t.Slurm = {"1", std::nullopt, "0", "3"};
+              }),
+         "--shard slurm: SLURM_ARRAY_TASK_COUNT is not set: run the study as a task of a Slurm job array "
+         "(sbatch --array=0-3 for 4 shards)"},
+        {"slurm id not a number",
+         With(sweep,
+              [](TStudyTexts& t) {
+                  t.Shard = "slurm";
+                  t.Slurm = {"x", "4", "0", "3"};
+              }),
+         "--shard slurm: SLURM_ARRAY_TASK_ID 'x' is not a whole number"},
+        {"slurm array from 1",
+         With(sweep,
+              [](TStudyTexts& t) {
+                  t.Shard = "slurm";
+                  t.Slurm = {"2", "4", "1", "4"};
+              }),
+         "--shard slurm: the job array starts at task 1 (SLURM_ARRAY_TASK_MIN), not at 0: submit it as --array=0-3"},
+        {"slurm array with a step",
+         With(sweep,
+              [](TStudyTexts& t) {
+                  t.Shard = "slurm";
+                  t.Slurm = {"2", "4", "0", "6"};
+              }),
+         "--shard slurm: the job array's 4 tasks are not 0 to 3 (SLURM_ARRAY_TASK_MAX is 6): submit it as "
+         "--array=0-3, without a step or gaps"},
+        {"slurm task beyond the array",
+         With(sweep,
+              [](TStudyTexts& t) {
+                  t.Shard = "slurm";
+                  t.Slurm = {"4", "4", "0", "3"};
+              }),
+         "--shard slurm: SLURM_ARRAY_TASK_ID 4 is not below the array's size 4"},
+        {"slurm array of none",
+         With(sweep,
+              [](TStudyTexts& t) {
+                  t.Shard = "slurm";
+                  t.Slurm = {"0", "0", "0", "0"};
+              }),
+         "--shard slurm: SLURM_ARRAY_TASK_COUNT is 0"},
         {"yield without summary", With(tolerance, [](TStudyTexts& t) { t.Yield = "90"; }),
          "--yield adds to --summary, which is not given"},
         {"yield not a number",

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "study/study.h"
 #include "study/study_run.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "app/shell/window_port.h"
+#include "app/shell/control_names.h"
 #include "core/extended.h"
 
 // A 64-bit hash of everything fed to it, a word at a time.
@@ -18,8 +18,8 @@ class THash {
 public:
     void Word(std::uint64_t w)
     {
-        value_ = (value_ ^ w) * 0x9E3779B97F4A7C15ull;
-        value_ ^= value_ >> 29;
+        Hash = (Hash ^ w) * 0x9E3779B97F4A7C15ull;
+        Hash ^= Hash >> 29;
     }
     void Ext(Extended x)  // the 80 bits, not the padding
     {
@@ -37,10 +37,10 @@ public:
         for (unsigned char c : s)
             Word(c);
     }
-    std::uint64_t Value() const { return value_; }
+    std::uint64_t Value() const { return Hash; }
 
 private:
-    std::uint64_t value_ = 0xcbf29ce484222325ull;
+    std::uint64_t Hash = 0xcbf29ce484222325ull;
 };
 
 // A number as a test types it into an edit box, 12 significant digits.

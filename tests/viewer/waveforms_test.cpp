@@ -272,3 +272,38 @@ TEST(Csv, HeaderThenOneRowPerSampleReadBackToSeventeenDigits)
     }
     EXPECT_EQ(rows, samples.Times.size());
 }
+
+// The zoom limits on the default window of 15 µs: a range within them stays,
+// one past them becomes the limit's span about the old centre.
+TEST(ClampTimeRange, KeepsARangeWithinTheLimitsAndPutsOneBeyondThemAtTheLimit)
+{
+    constexpr double Full = 15e-6;
+    const TTimeRange old{2e-6, 4e-6};  // centre 3e-6
+    struct TCase {
+        const char* What;
+        TTimeRange Asked;
+        bool Clamped;
+        double KeptSpan;  // when clamped
+    };
+    const TCase cases[] = {
+        {"the whole window", {0, Full}, false, 0},
+        {"a billionth of the window", {1e-6, 1e-6 + Full * 1e-9}, false, 0},
+        {"just inside the slack below", {1e-6, 1e-6 + Full * 1e-9 * 0.9995}, false, 0},
+        {"past the slack below", {1e-6, 1e-6 + Full * 1e-9 * 0.998}, true, Full * 1e-9},
+        {"a thousand windows", {-500 * Full, 500 * Full}, false, 0},
+        {"past the slack above", {-501 * Full, 501 * Full}, true, Full * 1e3},
+        // Far from zero the narrowest range is 1e-12 of its largest time.
+        {"far from zero", {1.0, 1.0 + 5e-13}, true, 1.0 * 1e-12},
+        {"reversed, a negative span", {4e-6, 2e-6}, true, Full * 1e-9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::optional<TTimeRange> kept = ClampTimeRange(c.Asked, old, Full);
+        ASSERT_EQ(kept.has_value(), c.Clamped);
+        if (!kept)
+            continue;
+        EXPECT_NEAR((kept->Lower + kept->Upper) / 2, 3e-6, 1e-18) << "about the old centre";
+        // The ends are doubles about a centre far larger than the narrowest span.
+        EXPECT_NEAR(kept->Upper - kept->Lower, c.KeptSpan, c.KeptSpan * 1e-6);
+    }
+}
