@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
 {
     TStudyOptions options{
         {QStringLiteral("shard"),
-         QStringLiteral("Run only the study's cases whose index is K modulo N (0 <= K < N), one of N processes."),
+         QStringLiteral("Run only the study's cases whose index is K modulo N (0 <= K < N), one of N processes; "
+                        "slurm: K and N of the task of a Slurm job array."),
          QStringLiteral("K/N")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the tolerance study's draws (default 1)."),
          QStringLiteral("N")},
@@ -45,6 +47,8 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
 
 qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords)
 {
+    if (words[i] == QLatin1String("merge"))
+        throw TUsageError{QStringLiteral("merge runs alone: zelvar-cli [--summary [--yield X]] merge PARTS...")};
     const int taken = StudyActionWords(words[i].toStdString());
     if (taken == 0)
         return 0;
@@ -88,19 +92,65 @@ std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, 
     texts.Yield = Value(parser, options.Yield);
     texts.Geometric = parser.isSet(options.Geometric);
     texts.Summary = parser.isSet(options.Summary);
+    for (const auto& [name, value] :
+         {std::pair{"SLURM_ARRAY_TASK_ID", &texts.Slurm.Id}, std::pair{"SLURM_ARRAY_TASK_COUNT", &texts.Slurm.Count},
+          std::pair{"SLURM_ARRAY_TASK_MIN", &texts.Slurm.Min}, std::pair{"SLURM_ARRAY_TASK_MAX", &texts.Slurm.Max}})
+        if (const char* variable = std::getenv(name))
+            *value = variable;
     TStudyCommand command;
     const std::string error = ParseStudy(texts, command.Study, command.Yield);
     if (!error.empty())
         throw TUsageError{QString::fromStdString(error)};
     command.Summary = texts.Summary;
+    command.Sharded = texts.Shard.has_value();
     if (parser.isSet(options.Png))
         command.Png = parser.value(options.Png);
     return command;
 }
 
+std::optional<TMergeRequest> ReadMergeCommand(const QCommandLineParser& parser, const TStudyOptions& options,
+                                              const QStringList& words)
+{
+    if (words.isEmpty() || words.front() != QLatin1String("merge"))
+        return std::nullopt;
+    for (const QString& name : parser.optionNames())
+        if (!options.Summary.names().contains(name) && !options.Yield.names().contains(name))
+            throw TUsageError{
+                QStringLiteral("--%1 does not apply to merge, which takes only --summary and --yield").arg(name)};
+    if (words.size() < 2)
+        throw TUsageError{QStringLiteral("merge needs PARTS: the outputs of the study's shards")};
+    TStudyTexts texts;
+    texts.Summary = parser.isSet(options.Summary);
+    texts.Yield = Value(parser, options.Yield);
+    TMergeRequest request;
+    request.Summary = texts.Summary;
+    if (const std::string error = ParseYield(texts, request.Yield); !error.empty())
+        throw TUsageError{QString::fromStdString(error)};
+    for (qsizetype i = 1; i < words.size(); ++i)
+        request.Parts.push_back(QFile::encodeName(words[i]).toStdString());
+    return request;
+}
+
+bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString& message))
+{
+    const TStudyOutcome outcome = MergeStudy(request, stdout);
+    if (outcome.End != TStudyEnd::Done) {
+        report(QString::fromLocal8Bit(outcome.Message));
+        return false;
+    }
+    return true;
+}
+
 bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
                      void (*report)(const QString& message))
 {
+    if (command.Sharded) {
+        const std::string line = FormatShardLine(command.Study, base);
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+            report(QStringLiteral("Cannot write the study: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+    }
     TStudyRequest request;
     request.Study = command.Study;
     request.Base = base;

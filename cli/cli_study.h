@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "study/study.h"
+#include "study/study_merge.h"
 
 struct TStudyOptions {
     QCommandLineOption Shard, Seed, Spread, Distribution, Geometric, Summary, Yield, Png;
@@ -20,7 +21,8 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser);
 
 // When words[i] is a study action, copies it and its arguments into
 // studyWords and returns how many words it takes; 0 for another action. A
-// second study or missing arguments throw TUsageError.
+// second study, missing arguments, or merge after other actions throw
+// TUsageError.
 qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords);
 
 // What the command line asks of a study.
@@ -28,7 +30,8 @@ struct TStudyCommand {
     TStudy Study;
     bool Summary = false;
     std::optional<Extended> Yield;
-    QString Png;  // the figure's file, empty for none
+    QString Png;           // the figure's file, empty for none
+    bool Sharded = false;  // --shard given: the output begins with the shard line
 };
 
 // The study of the action's words (empty when the line has no study) and of
@@ -37,9 +40,19 @@ struct TStudyCommand {
 std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
                                               const QStringList& words);
 
+// "merge PARTS..." with --summary and --yield, when the words begin with
+// merge (empty otherwise); merge takes no other action or option, else
+// TUsageError.
+std::optional<TMergeRequest> ReadMergeCommand(const QCommandLineParser& parser, const TStudyOptions& options,
+                                              const QStringList& words);
+
+// Merges the parts onto standard output; false when it failed, after
+// `report` has shown why.
+bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString& message));
+
 // Runs the study from the current edit-box texts on `jobs` workers (0 for
 // every core) and writes its CSV rows, or its summary, on standard output,
-// then its figure. False when it failed, after `report` has shown why; an
+// then its figure; a shard's output begins with its shard line. False when it failed, after `report` has shown why; an
 // interrupted study stops the workers, reports, and ends the program by the
 // signal that interrupted it.
 bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,

@@ -161,7 +161,8 @@ QString ActionsHelp()
     }
     // The studies take words of their own.
     text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"
-                           "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output");
+                           "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output"
+                           "\n  merge PARTS...            the shards' outputs joined into the whole study (alone)");
     return text;
 }
 
@@ -254,6 +255,9 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
         line.Answer = QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QStringLiteral(ZELVAR_VERSION));
         return line;
     }
+    line.Merge = ReadMergeCommand(parser, studyOptions, parser.positionalArguments());
+    if (line.Merge)
+        return line;
     // Options and loaded files apply in the order they stand, so that a later
     // one overrides an earlier one; of an option given twice only the last
     // counts, as everywhere in the parser.

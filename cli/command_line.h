@@ -46,6 +46,7 @@ struct TCommandLine {
     TFormulaFormat Format = TFormulaFormat::Python;  // of the formula actions
     std::vector<TAction> Actions;
     std::optional<TStudyCommand> Study;  // of the one sweep or tolerance action
+    std::optional<TMergeRequest> Merge;  // merge PARTS..., which runs alone
     // Lines for standard error before the actions run.
     std::vector<QString> Warnings;
 };

@@ -1,11 +1,12 @@
 # bash completion of zelvar-cli: its options and actions, the element names
 # after --select, the criteria after --criterion, and file names after the
-# actions and options that take a FILE ("-" is standard output).
+# actions and options that take a FILE ("-" is standard output) and after
+# merge, whose every word is a file.
 #
 # The words of zelvar-cli. A new action or option of cli/command_line.cpp is added
 # to these lists; tests/e2e/completion_test.sh compares them with the
 # program's --help, so a word missing here fails the tests.
-_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json spice formula sweep tolerance)
+_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json spice formula sweep tolerance merge)
 # Actions followed by a file name.
 _zelvar_cli_file_actions=(png svg save csv json spice formula)
 # Options followed by a value, and options that stand alone.
@@ -22,6 +23,8 @@ _zelvar_cli_criteria=(0 1 2 3)
 # The element a sweep varies, and the draws of a tolerance study.
 _zelvar_cli_sweep_elements=(C1 L1 R1 C2 L2 R2 C3 L3 R3 k12)
 _zelvar_cli_distributions=(uniform normal)
+# The shard that a Slurm job array's task is (K/N is free text).
+_zelvar_cli_shards=(slurm)
 # The forms of the formula action.
 _zelvar_cli_formats=(python latex sympy)
 
@@ -38,7 +41,7 @@ _zelvar_cli_is_one_of()
 
 _zelvar_cli()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]} owner= word i
+    local cur=${COMP_WORDS[COMP_CWORD]} owner= merging= word i
     # The word whose value the current word is: an option with a value or an
     # action with a file. "--select=C2" arrives as --select, = and C2.
     for ((i = 1; i < COMP_CWORD; i++)); do
@@ -51,6 +54,8 @@ _zelvar_cli()
             owner=$word
         elif [[ $word == sweep && $i == $((COMP_CWORD - 1)) ]]; then
             owner=sweep
+        elif [[ $word == merge ]]; then
+            merging=yes
         fi
     done
     [[ -n $owner && $cur == = ]] && cur=
@@ -75,6 +80,8 @@ _zelvar_cli()
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_sweep_elements[*]}" -- "$cur")
         elif [[ $owner == --distribution ]]; then
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_distributions[*]}" -- "$cur")
+        elif [[ $owner == --shard ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_shards[*]}" -- "$cur")
         elif [[ $owner == --format ]]; then
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_formats[*]}" -- "$cur")
         fi
@@ -82,7 +89,15 @@ _zelvar_cli()
         return 0
     fi
 
-    if [[ $cur == -* ]]; then
+    if [[ -n $merging ]]; then
+        # The shards' outputs, and the only options that merge takes.
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "--summary --yield" -- "$cur")
+        else
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        fi
+    elif [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_value_options[*]} ${_zelvar_cli_flag_options[*]}" -- "$cur")
     else
         mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_actions[*]}" -- "$cur")

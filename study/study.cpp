@@ -1,7 +1,9 @@
 #include "study/study.h"
 
+#include <charconv>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "analysis/analysis_state.h"
 #include "analysis/network_model.h"
@@ -21,6 +23,32 @@ namespace {
 Extended UnitFraction(std::uint64_t bits) { return Extended(static_cast<long double>(bits) * 0x1p-64L); }
 
 constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
+
+// The shortest text that reads back to exactly x's bits.
+std::string ExactText(Extended x)
+{
+    char text[64];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x.v);
+    return std::string(text, written.ptr);
+}
+
+// A text as one word: every byte that is not printable ASCII, a blank or '%' as %XX.
+std::string EncodedText(std::string_view text)
+{
+    constexpr char Hex[] = "0123456789ABCDEF";
+    std::string word;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F && byte != '%') {
+            word += c;
+            continue;
+        }
+        word += '%';
+        word += Hex[byte >> 4];
+        word += Hex[byte & 15];
+    }
+    return word;
+}
 
 }  // namespace
 
@@ -161,4 +189,43 @@ std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record)
     AppendCsvField(row, record.Error);
     row += '\n';
     return row;
+}
+
+// Built by appending: GCC 12 warns falsely on a literal + a temporary. A
+// kind of study without its words here is a warning of the switch.
+std::string FormatStudySettings(const TStudy& study, const TEditTexts& base)
+{
+    std::string words = "study=";
+    switch (study.Kind) {
+    case TStudyKind::Sweep:
+        words += "sweep element=";
+        words += ElementOptionName(study.Element);
+        words += " from=" + ExactText(study.From);
+        words += " to=" + ExactText(study.To);
+        words += study.Geometric ? " spacing=geometric" : " spacing=linear";
+        break;
+    case TStudyKind::Tolerance: {
+        words += "tolerance spread=";
+        const char* separator = "";
+        for (int e = 0; e < ElementCount; ++e) {
+            if (study.Spread[e] == Extended(0))
+                continue;
+            words += separator;
+            words += ElementOptionName(e);
+            words += ':';
+            words += ExactText(study.Spread[e]);
+            separator = ",";
+        }
+        words += study.Distribution == TDistribution::Uniform ? " distribution=uniform" : " distribution=normal";
+        words += " seed=" + std::to_string(study.Seed);
+        break;
+    }
+    }
+    for (int i = 0; i < EditBoxCount; ++i) {
+        words += ' ';
+        words += EditBoxOptions[i];
+        words += '=';
+        words += EncodedText(base[i]);
+    }
+    return words;
 }

@@ -103,3 +103,14 @@ void AppendCsvField(std::string& row, const std::string& text);
 // names for a tolerance study. A case that failed leaves its values empty.
 std::string FormatStudyHeader(const TStudy& study);
 std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record);
+
+// What makes the study's rows besides its count and shard, as words
+// "name=value" joined by blanks: the kind and its own settings (a sweep's
+// element, range and spacing; a tolerance study's spreads, distribution and
+// seed), then the twenty base texts by option name. Values are exact (an
+// extended value in its shortest text that reads back to the same bits, a
+// text byte for byte with %XX for a blank, '%' and any byte outside printable
+// ASCII), so two studies with the same words have the same rows. Every kind
+// of study puts all of its settings here: merge takes shards as parts of one
+// study only when these words are the same.
+std::string FormatStudySettings(const TStudy& study, const TEditTexts& base);

@@ -121,6 +121,45 @@ std::string ParseTolerance(const TStudyTexts& texts, TStudy& study)
     return {};
 }
 
+// K and N of the task of a Slurm job array: its id, and the array's size,
+// whose tasks must be 0 to N - 1 (an array with a step, gaps or another
+// start would leave some shards to no task).
+std::string ParseSlurmShard(const TSlurmArrayTask& task, TStudy& study)
+{
+    std::uint64_t values[4] = {};
+    const std::pair<const std::optional<std::string>*, const char*> variables[4] = {
+        {&task.Id, "SLURM_ARRAY_TASK_ID"},
+        {&task.Count, "SLURM_ARRAY_TASK_COUNT"},
+        {&task.Min, "SLURM_ARRAY_TASK_MIN"},
+        {&task.Max, "SLURM_ARRAY_TASK_MAX"}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& [text, name] = variables[i];
+        if (!*text)
+            return std::string(name) + " is not set: run the study as a task of a Slurm job array "
+                   + "(sbatch --array=0-3 for 4 shards)";
+        const std::optional<std::uint64_t> value = ParseWholeNumber(**text, LargestCount);
+        if (!value)
+            return std::string(name) + " " + Quoted(**text) + " is not a whole number";
+        values[i] = *value;
+    }
+    const auto [id, count, min, max] = values;
+    if (count == 0)
+        return "SLURM_ARRAY_TASK_COUNT is 0";
+    const std::string tasks = "--array=0-" + std::to_string(count - 1);
+    if (min != 0)
+        return "the job array starts at task " + std::to_string(min)
+               + " (SLURM_ARRAY_TASK_MIN), not at 0: submit it as " + tasks;
+    if (max != count - 1)
+        return "the job array's " + std::to_string(count) + " tasks are not 0 to " + std::to_string(count - 1)
+               + " (SLURM_ARRAY_TASK_MAX is " + std::to_string(max) + "): submit it as " + tasks
+               + ", without a step or gaps";
+    if (id >= count)
+        return "SLURM_ARRAY_TASK_ID " + std::to_string(id) + " is not below the array's size " + std::to_string(count);
+    study.Shard = static_cast<std::int64_t>(id);
+    study.Shards = static_cast<std::int64_t>(count);
+    return {};
+}
+
 }  // namespace
 
 int StudyActionWords(std::string_view word)
@@ -199,7 +238,10 @@ std::string ParseStudy(const TStudyTexts& texts, TStudy& study, std::optional<Ex
     std::string error = w[0] == "sweep" ? ParseSweep(texts, study) : ParseTolerance(texts, study);
     if (!error.empty())
         return error;
-    if (texts.Shard) {
+    if (texts.Shard == "slurm") {
+        if (std::string refusal = ParseSlurmShard(texts.Slurm, study); !refusal.empty())
+            return "--shard slurm: " + refusal;
+    } else if (texts.Shard) {
         const std::string& shard = *texts.Shard;
         const std::size_t slash = shard.find('/');
         const std::optional<std::uint64_t> k = slash == std::string::npos
@@ -215,12 +257,18 @@ std::string ParseStudy(const TStudyTexts& texts, TStudy& study, std::optional<Ex
         study.Shard = static_cast<std::int64_t>(*k);
         study.Shards = static_cast<std::int64_t>(*n);
     }
-    if (texts.Yield) {
-        if (!texts.Summary)
-            return "--yield adds to --summary, which is not given";
-        yield = ParseNumberText(*texts.Yield);
-        if (!yield)
-            return "--yield: " + Quoted(*texts.Yield) + " is not a number";
-    }
+    return ParseYield(texts, yield);
+}
+
+std::string ParseYield(const TStudyTexts& texts, std::optional<Extended>& yield)
+{
+    yield.reset();
+    if (!texts.Yield)
+        return {};
+    if (!texts.Summary)
+        return "--yield adds to --summary, which is not given";
+    yield = ParseNumberText(*texts.Yield);
+    if (!yield)
+        return "--yield: " + Quoted(*texts.Yield) + " is not a number";
     return {};
 }

@@ -56,6 +56,10 @@ protected:
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        // Tests run as a task of a Slurm job array see no array of their own.
+        for (const char* name :
+             {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_MAX"})
+            environment.remove(QLatin1String(name));
         return environment;
     }
 

@@ -147,30 +147,50 @@ TEST_F(CliStudyTest, WorkersAndOptimizerLeaveTheOutputAsItIs)
     EXPECT_EQ(afterStudy.Out.mid(4), alone.Out);
 }
 
-// The shards of three processes, merged as the README shows (one header,
-// the rows sorted by index), are exactly the study of one.
-TEST_F(CliStudyTest, ShardsMergedByIndexAreTheWholeStudy)
+// The shards of three processes, each beginning with its shard line (a
+// whole study has none), merged by zelvar-cli merge in any order, are byte
+// for byte the study of one process; --shard slurm is the shard of the Slurm
+// job array's task, and a merge without one shard fails.
+TEST_F(CliStudyTest, MergedShardsAreTheWholeStudy)
 {
     const QStringList study = {"--spread", "C2=3,L2=3", "--seed", "5", "tolerance", "31"};
+    QByteArray whole;
+    ASSERT_EQ(Run(study, Environment(), &whole).Status, 0);
+    ASSERT_TRUE(whole.startsWith("index,C1,"));
     for (int k = 0; k < 3; ++k) {
-        QProcess shard;
-        Prepare(shard);
-        shard.setStandardOutputFile(Path(("part" + std::to_string(k) + ".csv").c_str()));
-        shard.start(QStringLiteral(ZELVAR_CLI), QStringList{"--shard", QStringLiteral("%1/3").arg(k)} + study);
-        ASSERT_TRUE(shard.waitForFinished(60000));
-        ASSERT_EQ(shard.exitCode(), 0);
+        const QString part = Path(("part" + std::to_string(k) + ".csv").c_str());
+        const TRun shard = Run(QStringList{"--shard", QStringLiteral("%1/3").arg(k)} + study, Environment(), nullptr,
+                               part);
+        ASSERT_EQ(shard.Status, 0) << shard.Err.toStdString();
+        const QByteArray bytes = ReadFile(part);
+        EXPECT_TRUE(bytes.startsWith(QStringLiteral("# zelvar-cli shard=%1/3 count=31 ").arg(k).toUtf8()));
+        EXPECT_EQ(bytes.split('\n')[1] + '\n', whole.left(whole.indexOf('\n') + 1));
+
+        QProcessEnvironment task = Environment();
+        for (const auto& [name, value] : {std::pair{"SLURM_ARRAY_TASK_ID", k}, std::pair{"SLURM_ARRAY_TASK_COUNT", 3},
+                                          std::pair{"SLURM_ARRAY_TASK_MIN", 0}, std::pair{"SLURM_ARRAY_TASK_MAX", 2}})
+            task.insert(QLatin1String(name), QString::number(value));
+        QByteArray slurm;
+        EXPECT_EQ(Run(QStringList{"--shard", "slurm"} + study, task, &slurm).Status, 0);
+        EXPECT_EQ(slurm, bytes);
     }
-    QProcess merge;
-    Prepare(merge);
-    merge.start(QStringLiteral("bash"),
-                {"-c", "{ head -n 1 part0.csv; tail -q -n +2 part*.csv | sort -t, -k1,1n; } > merged.csv"});
-    ASSERT_TRUE(merge.waitForFinished(60000));
-    ASSERT_EQ(merge.exitCode(), 0);
-    QFile merged(Path("merged.csv"));
-    ASSERT_TRUE(merged.open(QIODevice::ReadOnly));
-    const TRun whole = Run(study);
-    ASSERT_EQ(whole.Out.size(), 32);
-    EXPECT_EQ(SplitLines(QString::fromUtf8(merged.readAll())), whole.Out);
+    QByteArray merged;
+    const TRun merge = Run({"merge", Path("part2.csv"), Path("part0.csv"), Path("part1.csv")}, Environment(), &merged);
+    EXPECT_EQ(merge.Status, 0);
+    EXPECT_EQ(merge.Err, QString());
+    EXPECT_EQ(merged, whole);
+
+    const TRun summary = Run(
+        {"--summary", "--yield", "99", "merge", Path("part0.csv"), Path("part1.csv"), Path("part2.csv")});
+    EXPECT_EQ(summary.Status, 0);
+    ASSERT_EQ(summary.Out.size(), 7);
+    EXPECT_EQ(summary.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max"));
+    EXPECT_EQ(summary.Out.mid(4, 2), QStringList({"cases,31", "failed,0"}));
+
+    const TRun incomplete = Run({"merge", Path("part0.csv"), Path("part1.csv")});
+    EXPECT_EQ(incomplete.Status, 1);
+    EXPECT_EQ(incomplete.Err, QStringLiteral("zelvar-cli: Shard 2/3 is missing: no part holds it, so the study is "
+                                             "incomplete.\n"));
 }
 
 // The seed alone fixes the draws; 1 is the default.
@@ -373,7 +393,22 @@ INSTANTIATE_TEST_SUITE_P(
             "a study option without a study", {"--png", "x.png", "plot"}, "--png needs a sweep or tolerance action"},
         TStudyUsage{"two studies",
                     {"sweep", "C2", "1e-11", "2e-11", "3", "sweep", "L2", "1", "2", "3"},
-                    "only one sweep or tolerance per run"}),
+                    "only one sweep or tolerance per run"},
+        TStudyUsage{"slurm outside a job array",
+                    {"--shard", "slurm", "--spread", "C1=5", "tolerance", "10"},
+                    "--shard slurm: SLURM_ARRAY_TASK_ID is not set: run the study as a task of a Slurm job array "
+                    "(sbatch --array=0-3 for 4 shards)"},
+        TStudyUsage{"merge with a circuit option",
+                    {"--C1", "2e-9", "merge", "part0.csv"},
+                    "--C1 does not apply to merge, which takes only --summary and --yield"},
+        TStudyUsage{"merge after an action",
+                    {"plot", "merge", "part0.csv"},
+                    "merge runs alone: zelvar-cli [--summary [--yield X]] merge PARTS..."},
+        TStudyUsage{
+            "merge without parts", {"--summary", "merge"}, "merge needs PARTS: the outputs of the study's shards"},
+        TStudyUsage{"merge's yield without its summary",
+                    {"--yield", "99", "merge", "part0.csv"},
+                    "--yield adds to --summary, which is not given"}),
     [](const ::testing::TestParamInfo<TStudyUsage>& row) {
         std::string name = row.param.Why;
         for (char& c : name)

@@ -33,7 +33,7 @@ mkdir plots
 touch mode145.png notes.txt
 cases=(
     # line|what is offered
-    "zelvar-cli |csv design formula inputs json optimize paint plot png save spice svg sweep table tolerance"
+    "zelvar-cli |csv design formula inputs json merge optimize paint plot png save spice svg sweep table tolerance"
     "zelvar-cli p|paint plot png"
     "zelvar-cli plot ta|table"
     "zelvar-cli --se|--seed --select"
@@ -57,11 +57,15 @@ cases=(
     "zelvar-cli --criterion |0 1 2 3"
     "zelvar-cli --C1 |"
     "zelvar-cli --tmin p|"
-    "zelvar-cli --tmin png |csv design formula inputs json optimize paint plot png save spice svg sweep table tolerance"
+    "zelvar-cli --tmin png |csv design formula inputs json merge optimize paint plot png save spice svg sweep table tolerance"
     "zelvar-cli png |- mode145.png notes.txt plots"
     "zelvar-cli plot svg m|mode145.png"
-    "zelvar-cli png mode145.png |csv design formula inputs json optimize paint plot png save spice svg sweep table tolerance"
+    "zelvar-cli png mode145.png |csv design formula inputs json merge optimize paint plot png save spice svg sweep table tolerance"
     "zelvar-cli svg -|-"
+    "zelvar-cli --shard |slurm"
+    "zelvar-cli merge |mode145.png notes.txt plots"
+    "zelvar-cli --summary merge mode145.png n|notes.txt"
+    "zelvar-cli merge mode145.png --|--summary --yield"
 )
 for row in "${cases[@]}"; do
     line=${row%%|*}

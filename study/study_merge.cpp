@@ -1,0 +1,326 @@
+#include "study/study_merge.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "app/shell/formats.h"
+#include "app/shell/version.h"
+#include "study/study_options.h"
+#include "study/study_summary.h"
+
+namespace {
+
+constexpr std::string_view ShardPrefix = "# zelvar-cli shard=";
+
+// One part: its file, read a line at a time, and what its first two lines say.
+class TPart {
+public:
+    explicit TPart(std::string name) : Name(std::move(name)) {}
+    ~TPart()
+    {
+        if (File != nullptr)
+            std::fclose(File);
+        std::free(Buffer);
+    }
+    TPart(const TPart&) = delete;
+    TPart& operator=(const TPart&) = delete;
+
+    const std::string Name;
+    TShardLine Line;
+    std::string Header;
+
+    // False with errno when the file cannot be opened.
+    bool Open()
+    {
+        File = std::fopen(Name.c_str(), "rb");
+        return File != nullptr;
+    }
+
+    // The next line without its line end in `line`; false at the end of the
+    // file, and then Failed() tells a read error from the end. Whole tells
+    // whether the line had its line end.
+    bool Next(std::string_view& line, bool& whole)
+    {
+        const ssize_t length = getline(&Buffer, &Capacity, File);
+        if (length <= 0)
+            return false;
+        whole = Buffer[length - 1] == '\n';
+        line = std::string_view(Buffer, static_cast<std::size_t>(length) - (whole ? 1 : 0));
+        return true;
+    }
+
+    bool Failed() const { return std::ferror(File) != 0; }
+
+private:
+    std::FILE* File = nullptr;
+    char* Buffer = nullptr;
+    std::size_t Capacity = 0;
+};
+
+TStudyOutcome CannotRead(const TPart& part, int error)
+{
+    return FailedStudy("Cannot read " + part.Name + ": " + std::strerror(error) + ".");
+}
+
+// The first word of a's that differs from b's, and b's word there; empty
+// when a and b hold the same words up to the shorter one's end.
+std::pair<std::string, std::string> FirstDifference(std::string_view a, std::string_view b)
+{
+    while (!a.empty() || !b.empty()) {
+        const std::string_view wordA = a.substr(0, a.find(' '));
+        const std::string_view wordB = b.substr(0, b.find(' '));
+        if (wordA != wordB)
+            return {std::string(wordA), std::string(wordB)};
+        a.remove_prefix(std::min(a.size(), wordA.size() + 1));
+        b.remove_prefix(std::min(b.size(), wordB.size() + 1));
+    }
+    return {};
+}
+
+// Opens a part and reads its shard line and header, or says why it is no
+// shard's output.
+TStudyOutcome ReadPartHead(TPart& part)
+{
+    if (!part.Open())
+        return CannotRead(part, errno);
+    std::string_view line;
+    bool whole = false;
+    if (!part.Next(line, whole))
+        return part.Failed() ? CannotRead(part, errno)
+                             : FailedStudy(part.Name + " is empty: its shard wrote nothing, so it is incomplete.");
+    if (!whole || !ReadShardLine(line, part.Line)) {
+        if (line.substr(0, 6) == "index,")
+            return FailedStudy(part.Name + " is a whole study, not a shard's output: it begins with the header, "
+                               + "not with a shard line (# zelvar-cli shard=K/N ...).");
+        return FailedStudy(part.Name + " is not a shard's output: it does not begin with a shard line "
+                           + "(# zelvar-cli shard=K/N ...).");
+    }
+    if (!part.Next(line, whole) || !whole)
+        return part.Failed() ? CannotRead(part, errno)
+                             : FailedStudy(part.Name + " ends after its shard line: the shard wrote no header, so "
+                                           + "it is incomplete.");
+    if (line.substr(0, 9) == "quantity,")
+        return FailedStudy(part.Name + " holds a shard's summary, not its rows: run the shards without --summary "
+                           + "and give their rows to merge --summary.");
+    part.Header = line;
+    return {};
+}
+
+// The parts as the shards of one study, each once: part K of `shards` is shard K.
+TStudyOutcome MatchShards(const std::vector<std::unique_ptr<TPart>>& parts, std::vector<TPart*>& shards)
+{
+    const TPart& first = *parts.front();
+    for (const std::unique_ptr<TPart>& part : parts) {
+        const auto name = [](const TPart& p) {
+            return "shard " + std::to_string(p.Line.Shard) + "/" + std::to_string(p.Line.Shards);
+        };
+        if (part->Line.Shards != first.Line.Shards)
+            return FailedStudy(part->Name + " is " + name(*part) + ", but " + first.Name + " is " + name(first)
+                               + ": the parts come from different splits of the study.");
+        if (part->Line.Study != first.Line.Study) {
+            const auto [theirs, ours] = FirstDifference(part->Line.Study, first.Line.Study);
+            return FailedStudy(part->Name + " is a part of another study than " + first.Name + ": it has "
+                               + (theirs.empty() ? "fewer settings" : Quoted(theirs)) + " where " + first.Name + " has "
+                               + (ours.empty() ? "none" : Quoted(ours)) + ".");
+        }
+        if (part->Header != first.Header)
+            return FailedStudy(part->Name + "'s header differs from " + first.Name + "'s.");
+    }
+    shards.assign(static_cast<std::size_t>(first.Line.Shards), nullptr);
+    for (const std::unique_ptr<TPart>& part : parts) {
+        TPart*& place = shards[static_cast<std::size_t>(part->Line.Shard)];
+        if (place != nullptr)
+            return FailedStudy(place->Name + " and " + part->Name + " are both shard "
+                               + std::to_string(part->Line.Shard) + "/" + std::to_string(part->Line.Shards) + ".");
+        place = part.get();
+    }
+    std::vector<std::string> missing;
+    for (std::size_t k = 0; k < shards.size(); ++k)
+        if (shards[k] == nullptr)
+            missing.push_back(std::to_string(k) + "/" + std::to_string(shards.size()));
+    if (missing.empty())
+        return {};
+    std::string list;
+    constexpr std::size_t Named = 8;
+    for (std::size_t i = 0; i < missing.size() && i < Named; ++i)
+        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    if (missing.size() > Named)
+        list += " and " + std::to_string(missing.size() - Named) + " more";
+    return FailedStudy((missing.size() == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
+                       + ": no part holds " + (missing.size() == 1 ? "it" : "them") + ", so the study is incomplete.");
+}
+
+// The fields of a CSV row, quoted ones with their quotes.
+std::vector<std::string_view> SplitRow(std::string_view row)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= row.size(); ++i) {
+        if (i < row.size() && row[i] == '"')
+            quoted = !quoted;
+        else if (i == row.size() || (row[i] == ',' && !quoted)) {
+            fields.push_back(row.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+// Where the summary's values stand in the rows, read from the header.
+struct TSummaryColumns {
+    std::size_t Vc3 = 0, EnergyC3 = 0, PeakTime = 0;
+};
+
+// What FiguresOf takes from a case's record, read back from its row: the
+// 17-digit values that the row shows, a failed case with its values empty.
+bool ReadFigures(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, TCaseFigures& figures)
+{
+    figures = TCaseFigures{};
+    if (fields.size() <= std::max({columns.Vc3, columns.EnergyC3, columns.PeakTime}))
+        return false;
+    if (fields[columns.Vc3].empty()) {
+        figures.Failed = true;
+        return true;
+    }
+    for (const auto& [column, value] :
+         {std::pair{columns.Vc3, &figures.Vc3}, std::pair{columns.EnergyC3, &figures.EnergyC3},
+          std::pair{columns.PeakTime, &figures.PeakTime}}) {
+        const std::string_view text = fields[column];
+        long double x = 0;
+        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), x);
+        if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+            return false;
+        *value = Extended(x);
+    }
+    return true;
+}
+
+TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
+{
+    const std::vector<std::string_view> names = SplitRow(part.Header);
+    for (const auto& [name, column] :
+         {std::pair{"vc3_V", &columns.Vc3}, std::pair{"energy_C3_percent", &columns.EnergyC3},
+          std::pair{"t_peak_s", &columns.PeakTime}}) {
+        std::size_t i = 0;
+        while (i < names.size() && names[i] != name)
+            ++i;
+        if (i == names.size())
+            return FailedStudy("merge --summary: the parts' rows have no " + std::string(name)
+                               + " column to summarize.");
+        *column = i;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string FormatShardLine(const TStudy& study, const TEditTexts& base)
+{
+    return std::string(ShardPrefix) + std::to_string(study.Shard) + "/" + std::to_string(study.Shards) + " count="
+           + std::to_string(study.Count) + " version=" + ZELVAR_VERSION + " " + FormatStudySettings(study, base) + "\n";
+}
+
+bool ReadShardLine(std::string_view line, TShardLine& shard)
+{
+    if (line.substr(0, ShardPrefix.size()) != ShardPrefix)
+        return false;
+    line.remove_prefix(ShardPrefix.size());
+    const std::size_t slash = line.find('/');
+    const std::size_t blank = line.find(' ');
+    constexpr std::string_view CountWord = "count=";
+    if (slash == std::string_view::npos || blank == std::string_view::npos || slash > blank
+        || line.substr(blank + 1, CountWord.size()) != CountWord)
+        return false;
+    const std::string_view study = line.substr(blank + 1);
+    const std::string_view count = study.substr(CountWord.size(), study.find(' ') - CountWord.size());
+    constexpr std::uint64_t Largest = std::numeric_limits<std::int64_t>::max();
+    const std::optional<std::uint64_t> k = ParseWholeNumber(line.substr(0, slash), Largest);
+    const std::optional<std::uint64_t> n = ParseWholeNumber(line.substr(slash + 1, blank - slash - 1), Largest);
+    const std::optional<std::uint64_t> c = ParseWholeNumber(count, Largest);
+    if (!k || !n || !c || *n == 0 || *k >= *n)
+        return false;
+    shard.Shard = static_cast<std::int64_t>(*k);
+    shard.Shards = static_cast<std::int64_t>(*n);
+    shard.Count = static_cast<std::int64_t>(*c);
+    shard.Study = study;
+    return true;
+}
+
+TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
+{
+    std::vector<std::unique_ptr<TPart>> parts;
+    for (const std::string& name : request.Parts) {
+        parts.push_back(std::make_unique<TPart>(name));
+        if (TStudyOutcome head = ReadPartHead(*parts.back()); head.End != TStudyEnd::Done)
+            return head;
+    }
+    if (parts.empty())
+        return FailedStudy("merge needs the shards' outputs.");
+    std::vector<TPart*> shards;
+    if (TStudyOutcome matched = MatchShards(parts, shards); matched.End != TStudyEnd::Done)
+        return matched;
+
+    TSummaryColumns columns;
+    if (request.Summary) {
+        if (TStudyOutcome found = FindSummaryColumns(*parts.front(), columns); found.End != TStudyEnd::Done)
+            return found;
+    } else {
+        const std::string& header = parts.front()->Header;
+        if (std::fwrite(header.data(), 1, header.size(), out) != header.size() || std::fputc('\n', out) == EOF)
+            return FailedWrite();
+    }
+
+    // Case i is the next row of shard i mod N.
+    const std::int64_t count = parts.front()->Line.Count;
+    const auto n = static_cast<std::int64_t>(shards.size());
+    std::vector<TCaseFigures> figures;
+    std::string_view row;
+    bool whole = false;
+    for (std::int64_t i = 0; i < count; ++i) {
+        TPart& part = *shards[static_cast<std::size_t>(i % n)];
+        const std::string index = std::to_string(i);
+        const auto shard = [i, n] { return "shard " + std::to_string(i % n) + "/" + std::to_string(n); };
+        if (!part.Next(row, whole)) {
+            if (part.Failed())
+                return CannotRead(part, errno);
+            return FailedStudy(part.Name + " ends before case " + index + ": " + shard()
+                               + " did not finish, so its part is incomplete.");
+        }
+        if (!whole)
+            return FailedStudy(part.Name + " ends inside the row of case " + index + ": " + shard()
+                               + " did not finish, so its part is incomplete.");
+        if (row.substr(0, index.size()) != index || row.substr(index.size(), 1) != ",")
+            return FailedStudy(part.Name + " holds the row '" + std::string(row.substr(0, row.find(',')))
+                               + ",...' where case " + index + " of " + shard() + " was due.");
+        if (request.Summary) {
+            if (!ReadFigures(SplitRow(row), columns, figures.emplace_back()))
+                return FailedStudy(part.Name + ": the row of case " + index + " does not hold the numbers of "
+                                   + "its header.");
+        } else if (std::fwrite(row.data(), 1, row.size(), out) != row.size() || std::fputc('\n', out) == EOF) {
+            return FailedWrite();
+        }
+    }
+    for (TPart* part : shards) {
+        if (part->Next(row, whole))
+            return FailedStudy(part->Name + " holds more rows than shard " + std::to_string(part->Line.Shard) + "/"
+                               + std::to_string(n) + " of a study of " + std::to_string(count) + " cases has.");
+        if (part->Failed())
+            return CannotRead(*part, errno);
+    }
+    if (request.Summary) {
+        const std::string table = FormatSummary(figures, request.Yield ? &*request.Yield : nullptr);
+        if (std::fwrite(table.data(), 1, table.size(), out) != table.size())
+            return FailedWrite();
+    }
+    if (std::fflush(out) != 0 || std::ferror(out) != 0)
+        return FailedWrite();
+    return {};
+}
