@@ -12,6 +12,7 @@
 
 #include "app/shell/control_names.h"
 #include "core/extended.h"
+#include "tests/support/numbers.h"
 
 // A 64-bit hash of everything fed to it, a word at a time.
 class THash {
@@ -44,12 +45,7 @@ private:
 };
 
 // A number as a test types it into an edit box, 12 significant digits.
-inline std::string Number(long double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.12Lg", x);
-    return text;
-}
+inline std::string Number(long double x) { return MachineText(x, 12); }
 
 // The texts of circuit `index`: elements over many decades, lossless and
 // lossy, couplings near and beyond 1, now and then a text that faults.
