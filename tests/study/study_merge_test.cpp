@@ -22,6 +22,7 @@
 #include "study/study_merge.h"
 #include "study/study_summary.h"
 #include "study_test_support.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ TEST_F(StudyMergeTest, SummaryOfThePartsIsTheWholeStudys)
                     EXPECT_EQ(a[f], b[f]) << ours[i];
                     continue;
                 }
-                const long double x = std::stold(a[f]), y = std::stold(b[f]);
+                const long double x = ReadMachineNumber(a[f]), y = ReadMachineNumber(b[f]);
                 EXPECT_LE(std::fabs(x - y), 1e-13L * std::fabs(y)) << a[f] << " against " << b[f];
             }
         }

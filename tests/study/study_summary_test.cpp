@@ -16,6 +16,7 @@
 #include "study/study_options.h"
 #include "study/study_summary.h"
 #include "study_test_support.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TRowValues RowsOf(const std::string& output)
     return values;
 }
 
-long double Number(const std::string& field) { return std::strtold(field.c_str(), nullptr); }
+long double Number(const std::string& field) { return ReadMachineNumber(field); }
 
 // The figures of a small tolerance study with failed cases, computed here
 // from its rows: min, 5th percentile, median, mean, 95th percentile, max and
