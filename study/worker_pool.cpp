@@ -188,7 +188,8 @@ public:
                 if (getppid() != parent)
                     _exit(1);
                 if (request.Background)
-                    setpriority(PRIO_PROCESS, 0, std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
+                    setpriority(PRIO_PROCESS, 0,
+                                std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
                 close(ends[0]);
                 for (int earlier = 0; earlier < w; ++earlier)
                     close((*this)[earlier].Fd);

@@ -53,8 +53,8 @@ void AddMessage(std::string& out, std::uint8_t kind, std::string_view payload)
 
 std::string ResultBytes(const TElementSensitivity& result)
 {
-    const TWireResult wire{result.Element,   result.HasValue,    result.Absolute,        result.HasValues,
-                           result.Value,     result.Nominal,     result.Sensitivity,     result.ErrorEstimate};
+    const TWireResult wire{result.Element, result.HasValue, result.Absolute,    result.HasValues,
+                           result.Value,   result.Nominal,  result.Sensitivity, result.ErrorEstimate};
     std::string bytes(reinterpret_cast<const char*>(&wire), sizeof wire);
     return bytes + result.Error;
 }
@@ -156,6 +156,11 @@ std::string TBackgroundStudy::Failure() const
     return FailureText;
 }
 
+const TCaseFigures* TBackgroundStudy::Nominal() const
+{
+    return End() != TBackgroundEnd::Running && HasNominal ? &NominalFigures : nullptr;
+}
+
 double TBackgroundStudy::Seconds() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
@@ -216,6 +221,28 @@ void TBackgroundStudy::RunCases(const TStudy& study, const TEditTexts& base, int
         },
         &CancelRequest);
     Deliver(std::move(batch));
+    if (outcome.End == TStudyEnd::Done && study.Kind == TStudyKind::WorstCase) {
+        // The nominal circuit as a case of its own, on a worker as well: a
+        // tolerance study without spreads changes no text (RunNominal).
+        TStudyRequest nominal = request;
+        nominal.Study = TStudy{};
+        nominal.Study.Kind = TStudyKind::Tolerance;
+        nominal.Study.Count = 1;
+        nominal.Study.Yield = study.Yield;
+        nominal.Rows = false;
+        const TStudyOutcome ran = RunOnWorkers(
+            nominal, 1,
+            [this](std::string_view, const TCaseFigures& figures) {
+                NominalFigures = figures;
+                HasNominal = true;
+                return true;
+            },
+            [] {}, &CancelRequest);
+        if (ran.End != TStudyEnd::Done) {
+            Finish(CancelRequest.Requested() ? TBackgroundEnd::Cancelled : TBackgroundEnd::Failed, ran.Message);
+            return;
+        }
+    }
     if (outcome.End == TStudyEnd::Done)
         Finish(TBackgroundEnd::Done, {});
     else if (CancelRequest.Requested() && outcome.End == TStudyEnd::Interrupted)
@@ -311,15 +338,17 @@ void TBackgroundStudy::RunElements(const TEditTexts& base, const std::vector<int
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (failure.empty() && !stop->load() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            failure = WIFSIGNALED(status) ? "The study's worker was killed by signal " + std::to_string(WTERMSIG(status))
-                                                + " (" + strsignal(WTERMSIG(status)) + "); the study is incomplete."
-                                          : "The study's worker ended before the study was done.";
+            failure = WIFSIGNALED(status)
+                          ? "The study's worker was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
+                                + strsignal(WTERMSIG(status)) + "); the study is incomplete."
+                          : "The study's worker ended before the study was done.";
     }
     close(ends[0]);
     const bool cancelled = stop->load() && results.size() < elements.size();
     stop->~atomic();
     munmap(memory, sizeof(std::atomic<bool>));
     Merged.store(static_cast<std::int64_t>(results.size()));
+    Sensitivities = results;
     // The rows are ranked among the elements that have values.
     {
         std::vector<TSheetRow> rows = SensitivityRows(results, SensitivityColumns());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "study/interruption.h"
+#include "study/sensitivity.h"
 #include "study/study.h"
 #include "study_view/study_sheet.h"
 
@@ -56,6 +57,12 @@ public:
     std::int64_t Total() const { return Count; }
     double Seconds() const;
 
+    // Once ended: a worst case's nominal circuit, which its summary sets
+    // beside the corners (null when it did not run to the end), and a
+    // sensitivity's results.
+    const TCaseFigures* Nominal() const;
+    const std::vector<TElementSensitivity>& Results() const { return Sensitivities; }
+
 private:
     void Deliver(std::vector<TSheetRow> rows);
     void Finish(TBackgroundEnd end, std::string failure);
@@ -72,5 +79,9 @@ private:
     mutable std::mutex Lock;  // guards Incoming and FailureText
     std::vector<TSheetRow> Incoming;
     std::string FailureText;
+    // Written by the thread before it ends, read after.
+    bool HasNominal = false;
+    TCaseFigures NominalFigures;
+    std::vector<TElementSensitivity> Sensitivities;
     std::thread Thread;
 };

@@ -79,8 +79,9 @@ std::array<double, RecordValueCount> RecordUncertainties(const TEditTexts& texts
         losses += 2 * std::fabs(r[k]) / l[k];
         gain += std::max(-r[k], 0.0) / l[k];
     }
-    rate = 2 * std::max({split / std::sqrt(l[0] * c[0]), split / std::sqrt(l[1] * c[1]),
-                         1 / std::sqrt(l[2] * c[1] * c[2] / (c[1] + c[2]))});
+    rate = 2
+           * std::max({split / std::sqrt(l[0] * c[0]), split / std::sqrt(l[1] * c[1]),
+                       1 / std::sqrt(l[2] * c[1] * c[2] / (c[1] + c[2]))});
     // A negative loss feeds the circuit: its energy grows by up to
     // exp(2·gain·t) by the peak, and every size by the square root of that.
     const double grown = std::exp(gain * std::fabs(t));

@@ -20,14 +20,16 @@ struct TRecordTitle {
 
 // In the record order of RecordNames.
 constexpr TRecordTitle RecordTitles[RecordValueCount] = {
-    {"t peak", "s"}, {"VC1", "V"}, {"VC2", "V"}, {"VC3", "V"}, {"IL1", "A"}, {"IL2", "A"},
-    {"IL3", "A"}, {"Energy in C3", "%"}, {"Energy remaining", "%"}, {"Ratio 2", ""}, {"Ratio 3", ""},
+    {"t peak", "s"}, {"VC1", "V"},          {"VC2", "V"},
+    {"VC3", "V"},    {"IL1", "A"},          {"IL2", "A"},
+    {"IL3", "A"},    {"Energy in C3", "%"}, {"Energy remaining", "%"},
+    {"Ratio 2", ""}, {"Ratio 3", ""},
 };
 
 // In the order of SensitivityQuantityNames.
 constexpr TRecordTitle QuantityTitles[SensitivityQuantityCount] = {
-    {"|VC3|", "V"}, {"Energy in C3", "%"}, {"t peak", "s"}, {"\u03c91", "rad/s"},
-    {"\u03c92", "rad/s"}, {"\u03c93", "rad/s"},
+    {"|VC3|", "V"},       {"Energy in C3", "%"}, {"t peak", "s"},
+    {"\u03c91", "rad/s"}, {"\u03c92", "rad/s"},  {"\u03c93", "rad/s"},
 };
 
 // The sensitivity's fields: index, element, value, kind, each quantity and its error, error.
@@ -90,11 +92,16 @@ std::vector<TSheetColumn> CaseColumns(const TStudy& study)
     auto element = [&](int e) {
         columns.push_back({ElementOptionName(e), ElementUnits[e], TCellKind::Exact, field++});
     };
-    if (study.Kind == TStudyKind::Sweep)
+    if (study.Kind == TStudyKind::Sweep || study.Kind == TStudyKind::Sweep2) {
         element(study.Element);
-    else
+        if (study.Kind == TStudyKind::Sweep2)
+            element(study.Element2);
+    } else {
+        if (study.Kind == TStudyKind::WorstCase)
+            columns.push_back({"Corner", "", TCellKind::Text, field++});
         for (int e = 0; e < ElementCount; ++e)
             element(e);
+    }
     for (int r = 0; r < RecordValueCount; ++r) {
         TSheetColumn column{RecordTitles[r].Title, RecordTitles[r].Unit, TCellKind::Measured, field++};
         column.Record = r;
@@ -173,6 +180,14 @@ TStudySheet::TStudySheet(std::vector<TSheetColumn> columns, std::string header)
 {
 }
 
+int TStudySheet::RecordColumn(int record) const
+{
+    for (std::size_t c = 0; c < SheetColumns.size(); ++c)
+        if (SheetColumns[c].Record == record)
+            return static_cast<int>(c);
+    return -1;
+}
+
 void TStudySheet::Append(std::vector<TSheetRow> rows)
 {
     const std::size_t first = Rows.size();
@@ -184,8 +199,8 @@ void TStudySheet::Append(std::vector<TSheetRow> rows)
         return;
     if (SheetColumns[static_cast<std::size_t>(SortedBy)].Kind == TCellKind::Text)
         for (std::size_t k = first; k < Rows.size(); ++k)
-            SortTexts.push_back(CsvFields(WithoutLineEnd(Rows[k].Csv))[static_cast<std::size_t>(
-                SheetColumns[static_cast<std::size_t>(SortedBy)].Field)]);
+            SortTexts.push_back(CsvFields(WithoutLineEnd(
+                Rows[k].Csv))[static_cast<std::size_t>(SheetColumns[static_cast<std::size_t>(SortedBy)].Field)]);
     const auto middle = Order.begin() + static_cast<std::ptrdiff_t>(first);
     const auto before = [this](std::size_t a, std::size_t b) { return Before(a, b); };
     std::stable_sort(middle, Order.end(), before);
@@ -260,8 +275,8 @@ void TStudySheet::Sort(int column, bool ascending)
         return;
     if (SheetColumns[static_cast<std::size_t>(column)].Kind == TCellKind::Text)
         for (const TSheetRow& row : Rows)
-            SortTexts.push_back(CsvFields(WithoutLineEnd(row.Csv))[static_cast<std::size_t>(
-                SheetColumns[static_cast<std::size_t>(column)].Field)]);
+            SortTexts.push_back(CsvFields(WithoutLineEnd(
+                row.Csv))[static_cast<std::size_t>(SheetColumns[static_cast<std::size_t>(column)].Field)]);
     std::stable_sort(Order.begin(), Order.end(), [this](std::size_t a, std::size_t b) { return Before(a, b); });
 }
 

@@ -52,9 +52,10 @@ struct TSheetRow {
 // The fields of a CSV line (without its line end), unquoted.
 std::vector<std::string> CsvFields(std::string_view line);
 
-// The columns of a sweep's or tolerance study's rows: the index, the varied
-// elements (each in its unit), the peak time, the six outputs, the energies
-// in percent, the ratios of the resonances and the fault. And those of a
+// The columns of the rows of a study of cases, as FormatStudyHeader names
+// them: the index, a worst case's corner, the elements in the rows (each in
+// its unit), the peak time, the six outputs, the energies in percent, the
+// ratios of the resonances and the fault. And those of a
 // sensitivity's rows: the rank, the element, its value, the kind, the six
 // quantities (each to its error estimate, which has no column of its own)
 // and the fault.
@@ -76,6 +77,8 @@ public:
     TStudySheet(std::vector<TSheetColumn> columns, std::string header);
 
     const std::vector<TSheetColumn>& Columns() const { return SheetColumns; }
+    // The column of a case's recorded value (RecordEnergyC3...), -1 for none.
+    int RecordColumn(int record) const;
     std::size_t Size() const { return Rows.size(); }
 
     // Adds rows that come after those held (in index order); a sorted sheet

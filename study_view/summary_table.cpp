@@ -12,14 +12,15 @@ namespace {
 struct TQuantityName {
     const char* Name;  // as the summary names it
     const char* Title;
+    const char* Phrase;  // within a sentence
     const char* Unit;
     int Record;
 };
 
 constexpr TQuantityName QuantityNames[] = {
-    {"|vc3_V|", "|VC3|", "V", RecordVC3},
-    {"energy_C3_percent", "Energy in C3", "%", RecordEnergyC3},
-    {"t_peak_s", "t peak", "s", RecordPeakTime},
+    {"|vc3_V|", "|VC3|", "|VC3|", "V", RecordVC3},
+    {"energy_C3_percent", "Energy in C3", "energy in C3", "%", RecordEnergyC3},
+    {"t_peak_s", "t peak", "peak time", "s", RecordPeakTime},
 };
 
 std::vector<std::string> Lines(const std::string& text)
@@ -50,14 +51,14 @@ double LargestUncertainty(const TStudySheet& sheet, int record)
     return largest;
 }
 
-// "yield(energy_C3_percent>=99.5)" as "Yield (energy in C3 ≥ 99.5 %)".
-std::string YieldTitle(const std::string& name)
+// The text inside "name(...)".
+std::string Inside(const std::string& name)
 {
-    const std::size_t at = name.find(">=");
-    const std::size_t end = name.rfind(')');
-    if (at == std::string::npos || end == std::string::npos || end < at)
-        return name;
-    return "Yield (energy in C3 \u2265 " + name.substr(at + 2, end - at - 2) + " %)";
+    const std::size_t open = name.find('(');
+    const std::size_t close = name.rfind(')');
+    return open == std::string::npos || close == std::string::npos || close < open
+               ? name
+               : name.substr(open + 1, close - open - 1);
 }
 
 // A share of n cases in percent, to the resolution of one case in n.
@@ -65,6 +66,14 @@ std::string Percent(Extended share, std::int64_t n)
 {
     const int digits = std::max(2, static_cast<int>(std::to_string(std::max<std::int64_t>(n, 1)).size()) - 1);
     return FormatQuantity(share * Extended(100), "%", digits);
+}
+
+const TQuantityName* FindQuantity(const std::string& name)
+{
+    for (const TQuantityName& q : QuantityNames)
+        if (name == q.Name)
+            return &q;
+    return nullptr;
 }
 
 }  // namespace
@@ -86,27 +95,41 @@ TSummaryTable ShowSummary(const std::string& summary, const TStudySheet& sheet)
             table.Counts.push_back({name == "cases" ? "Cases" : "Failed", {fields.size() > 1 ? fields[1] : ""}});
             continue;
         }
-        if (name.rfind("yield", 0) == 0) {
-            TSummaryLine yield{YieldTitle(name), {}};
-            const std::optional<Extended> share = fields.size() > 1 ? ParseNumberText(fields[1]) : std::nullopt;
-            if (share) {
-                const auto meeting = static_cast<std::int64_t>(std::llround((*share * Extended(cases)).v));
-                yield.Cells.push_back(Percent(*share, cases) + " (" + std::to_string(meeting) + " of "
-                                      + std::to_string(cases) + ")");
+        // "yield(CONDITION),SHARE,LOW,HIGH,K": the share of all cases, its 95 % interval and the count.
+        if (name.rfind("yield(", 0) == 0) {
+            TSummaryLine yield{"Yield (" + Inside(name) + ")", {}};
+            const auto field = [&fields](std::size_t f) {
+                return f < fields.size() ? ParseNumberText(fields[f]) : std::nullopt;
+            };
+            if (field(1)) {
+                std::string cell = Percent(*field(1), cases);
+                if (fields.size() > 4)
+                    cell += " (" + fields[4] + " of " + std::to_string(cases) + ")";
+                if (field(2) && field(3))
+                    cell += ", 95 % interval " + Percent(*field(2), cases) + " to " + Percent(*field(3), cases);
+                yield.Cells.push_back(cell);
             }
             table.Counts.push_back(yield);
             continue;
         }
-        const TQuantityName* known = nullptr;
-        for (const TQuantityName& q : QuantityNames)
-            if (name == q.Name)
-                known = &q;
+        // "max(QUANTITY),VALUE,INDEX,OPTIONS": a sweep's best case.
+        if (name.rfind("max(", 0) == 0) {
+            const TQuantityName* quantity = FindQuantity(Inside(name));
+            TSummaryLine best{"Largest " + (quantity != nullptr ? std::string(quantity->Phrase) : Inside(name)), {}};
+            const std::optional<Extended> value = fields.size() > 1 ? ParseNumberText(fields[1]) : std::nullopt;
+            if (value && fields.size() > 3)
+                best.Cells.push_back(FormatKnown(*value, quantity != nullptr ? quantity->Unit : "",
+                                                 quantity != nullptr ? LargestUncertainty(sheet, quantity->Record) : 0)
+                                     + " at case " + fields[2] + " (" + fields[3] + ")");
+            table.Counts.push_back(best);
+            continue;
+        }
+        const TQuantityName* known = FindQuantity(name);
         TSummaryLine quantity{known != nullptr ? known->Title : name, {}};
         const double u = known != nullptr ? LargestUncertainty(sheet, known->Record) : 0;
         for (std::size_t f = 1; f < fields.size(); ++f) {
             const std::optional<Extended> value = ParseNumberText(fields[f]);
-            quantity.Cells.push_back(value ? FormatKnown(*value, known != nullptr ? known->Unit : "", u)
-                                           : fields[f]);
+            quantity.Cells.push_back(value ? FormatKnown(*value, known != nullptr ? known->Unit : "", u) : fields[f]);
         }
         table.Quantities.push_back(quantity);
     }

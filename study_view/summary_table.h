@@ -14,13 +14,16 @@ struct TSummaryLine {
 };
 
 struct TSummaryTable {
-    std::vector<std::string> Figures;     // "min", "p5", "median", ... as the summary's header names them
+    std::vector<std::string> Figures;      // "min", "p5", "median", ... as the summary's header names them
     std::vector<TSummaryLine> Quantities;  // |VC3|, the energy in C3, the peak time
-    std::vector<TSummaryLine> Counts;      // the cases, the failed ones, the yield
+    std::vector<TSummaryLine> Counts;      // the cases, the failed ones, the yields, a sweep's best cases
 };
 
-// The summary text (FormatSummary's) of the sheet's cases, shown: each
-// quantity's figures to the largest uncertainty of its values among the
-// sheet's rows; the yield as a percentage with the count of cases that meet
-// its bound ("95.98 % (9598 of 10000)").
+// The summary text (FormatSummary's or FormatWorstCaseSummary's) of the
+// sheet's cases, shown: each quantity's figures to the largest uncertainty
+// of its values among the sheet's rows (a worst case's corners as their
+// labels); each yield as a percentage to one case in all, with the count of
+// cases that meet it and its 95 % interval ("95.98 % (9598 of 10000), 95 %
+// interval 95.58 % to 96.35 %"); a sweep's best cases with their index and
+// options ("99.3304 % at case 23 (--C2 2.15e-11)").
 TSummaryTable ShowSummary(const std::string& summary, const TStudySheet& sheet);

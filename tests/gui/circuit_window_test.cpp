@@ -242,7 +242,7 @@ TEST_F(TCircuitWindowTest, OpenAndSaveAreKeysAndOnThePlotAreasMenu)
     QWidget* area = Find<QWidget>(Form1.get(), "PaintBox1");
     emit area->customContextMenuRequested(QPoint(100, 100));
     EXPECT_EQ(items, QStringList({QString::fromUtf8("Save picture as\u2026"), "-", open->text(), save->text(), "-",
-                                  "Waveform viewer"}));
+                                  "Waveform viewer", "Study window"}));
 }
 
 // The tooltip of every box, for the texts that engineers type; a misread

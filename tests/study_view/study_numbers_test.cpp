@@ -27,8 +27,8 @@ TEST(FormatKnown, RoundsAtTheDecadeOfTheUncertainty)
     const TCase cases[] = {
         {3.5521e-3L, "V", 2e-6, "3.552 mV"},
         {-3.5521e-3L, "V", 2.3e-6, "-3.552 mV"},
-        {1.4e-13L, "V", 2e-6, "0 \u00b5V"},       // below its uncertainty: zero to the microvolt
-        {0.7e-6L, "V", 2e-6, "1 \u00b5V"},        // half a decade or more: one of it
+        {1.4e-13L, "V", 2e-6, "0 \u00b5V"},  // below its uncertainty: zero to the microvolt
+        {0.7e-6L, "V", 2e-6, "1 \u00b5V"},   // half a decade or more: one of it
         {-0.6e-6L, "V", 2e-6, "-1 \u00b5V"},
         {9.96L, "V", 0.05, "9.96 V"},
         {9.96L, "V", 0.5, "10.0 V"},  // rounded up into the next power: still to 0.1
@@ -97,14 +97,14 @@ TEST(RecordUncertainties, HoldWhatTheValuesCarry)
     const TCase circuits[] = {
         {"lossless default", Texts()},
         {"lossy", LossyTexts()},
-        {"lossy, 600 points", Texts({{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"},
-                                     {TEditBox::Epts, "600"}})},
-        {"lossy, 17 points", Texts({{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"},
-                                    {TEditBox::Epts, "17"}})},
+        {"lossy, 600 points",
+         Texts({{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}, {TEditBox::Epts, "600"}})},
+        {"lossy, 17 points",
+         Texts({{TEditBox::Er1, "3"}, {TEditBox::Er2, "5"}, {TEditBox::Er3, "2"}, {TEditBox::Epts, "17"}})},
         {"mode 1:4:5 of the design dialog", Texts({{TEditBox::El1, "0.0037"},
-                                                    {TEditBox::Ec2, "3.79259259259259E-11"},
-                                                    {TEditBox::El2, "0.27"},
-                                                    {TEditBox::Ek12, "0.854242196177249"}})},
+                                                   {TEditBox::Ec2, "3.79259259259259E-11"},
+                                                   {TEditBox::El2, "0.27"},
+                                                   {TEditBox::Ek12, "0.854242196177249"}})},
         {"tight coupling, VC1(0) = 300", Texts({{TEditBox::Ek12, "0.9"}, {TEditBox::Evc1, "300"}})},
     };
     std::vector<TCase> all(std::begin(circuits), std::end(circuits));
@@ -175,8 +175,8 @@ TEST(RecordUncertainties, FallBackWithoutPositiveElements)
 {
     std::array<double, RecordValueCount> values{};
     values.fill(2.0);
-    for (const TEditTexts& texts : {Texts({{TEditBox::Ec2, "0"}}), Texts({{TEditBox::Evc1, "0"}}),
-                                    Texts({{TEditBox::El3, "-1e-3"}})}) {
+    for (const TEditTexts& texts :
+         {Texts({{TEditBox::Ec2, "0"}}), Texts({{TEditBox::Evc1, "0"}}), Texts({{TEditBox::El3, "-1e-3"}})}) {
         const std::array<double, RecordValueCount> u = RecordUncertainties(texts, values);
         for (double x : u)
             EXPECT_EQ(x, 2e-6);
