@@ -52,8 +52,9 @@ TStudyTexts FormTexts(const TStudyForm& form)
         texts.Geometric = a.Geometric;
         break;
     case TStudyKind::Sweep2:
-        texts.Words = {"sweep2", ElementOptionName(a.Element), a.From, a.To, a.Count,
-                       ElementOptionName(b.Element), b.From, b.To, b.Count};
+        texts.Words = {"sweep2", ElementOptionName(a.Element), a.From, a.To,
+                       a.Count,  ElementOptionName(b.Element), b.From, b.To,
+                       b.Count};
         texts.Geometric1 = a.Geometric;
         texts.Geometric2 = b.Geometric;
         break;

@@ -38,8 +38,8 @@
 #include "study_view/study_numbers.h"
 #include "study_view/summary_table.h"
 #include "study_view/window/study_table.h"
-#include "viewer/waveforms.h"
 #include "viewer/viewer_export.h"
+#include "viewer/waveforms.h"
 
 namespace {
 
@@ -61,7 +61,10 @@ enum { SweepPage, TolerancePage, SensitivityPage };
 // drawing it takes a small share of the window's time.
 constexpr int FigureDelayMs = 400;
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // "C2 (F)", "k12".
@@ -220,10 +223,17 @@ void TStudyWindow::CreateControls()
     connect(Kind, &QComboBox::currentIndexChanged, this, &TStudyWindow::ShowKind);
     connect(RunButton, &QPushButton::clicked, this, &TStudyWindow::Run);
     connect(CancelButton, &QPushButton::clicked, this, &TStudyWindow::Cancel);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
-        if (Running())
-            Cancel();
-    });
+    // The keys of the main window's like actions: F5 runs as it plots,
+    // Escape cancels as it stops, Ctrl+Shift+S saves the picture.
+    auto key = [this](QKeySequence sequence, QPushButton* button) {
+        connect(new QShortcut(sequence, this), &QShortcut::activated, button, &QPushButton::click);
+        button->setToolTip(sequence.toString(QKeySequence::NativeText));
+    };
+    key(QKeySequence(Qt::Key_F5), RunButton);
+    key(QKeySequence(Qt::Key_Escape), CancelButton);
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), exportPicture);
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), save);
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), open);
     connect(Table, &QTableView::clicked, this, [this](const QModelIndex& index) { PickRow(index.row()); });
     connect(Table, &QTableView::activated, this, [this](const QModelIndex& index) { PickRow(index.row()); });
     connect(open, &QPushButton::clicked, this, [this] {
@@ -239,8 +249,8 @@ void TStudyWindow::CreateControls()
             SaveStudy(choice.Path);
     });
     connect(exportCsv, &QPushButton::clicked, this, [this] {
-        const TFileChoice choice =
-            AskFileName(this, {TFilePurpose::StudyCsv, true, "Export CSV", {{"CSV file (*.csv)", "csv"}}});
+        const TFileChoice choice = AskFileName(
+            this, {TFilePurpose::StudyCsv, true, "Export CSV", {{"CSV file (*.csv)", "csv"}}});
         if (!choice.Path.isEmpty())
             ExportCsv(choice.Path);
     });
@@ -430,6 +440,11 @@ void TStudyWindow::ShowKind()
     const auto kind = static_cast<TStudyKind>(Kind->currentData().toInt());
     const bool sweep = kind == TStudyKind::Sweep || kind == TStudyKind::Sweep2;
     Pages->setCurrentIndex(sweep ? SweepPage : kind == TStudyKind::Sensitivity ? SensitivityPage : TolerancePage);
+    // The boxes take the height of the kind's own page, not of the tallest.
+    for (int page = 0; page < Pages->count(); ++page)
+        Pages->widget(page)->setSizePolicy(QSizePolicy::Preferred,
+                                           page == Pages->currentIndex() ? QSizePolicy::Maximum : QSizePolicy::Ignored);
+    Pages->adjustSize();
     Axes[1].Row->setVisible(kind == TStudyKind::Sweep2);
     const bool tolerance = kind == TStudyKind::Tolerance;
     for (QWidget* w : std::initializer_list<QWidget*>{CasesLabel, Cases, Distribution, Truncate, Seed})
@@ -563,11 +578,11 @@ void TStudyWindow::Finish()
     else if (end == TBackgroundEnd::Cancelled)
         SetMessage(QStringLiteral("Partial: cancelled after %1 of %2 cases.").arg(done).arg(total), true);
     else if (Message->text().isEmpty() || Message->styleSheet().isEmpty())
-        SetMessage(QStringLiteral("Done: %1 cases in %2 s.")
-                       .arg(total)
-                       .arg(QString::fromStdString(FormatQuantity(Extended(static_cast<long double>(Job->Seconds())),
-                                                                  "", 3))),
-                   false);
+        SetMessage(
+            QStringLiteral("Done: %1 cases in %2 s.")
+                .arg(total)
+                .arg(QString::fromStdString(FormatQuantity(Extended(static_cast<long double>(Job->Seconds())), "", 3))),
+            false);
     ShowSummary();
     DrawFigure();
 }

@@ -31,9 +31,14 @@
 #include "qt/file_dialog.h"
 #include "study/study_options.h"
 #include "study_view/window/study_window.h"
+#include "tests/gui/session.h"
 #include "tests/gui/window_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/same_bits.h"
+
+// GCC 12 warns falsely of overlapping copies where short literals are
+// assigned to the strings of the study's boxes (its bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 namespace {
 
@@ -52,8 +57,7 @@ std::vector<QString> ChildProcesses()
     return children;
 }
 
-// A sweep's axis. (Built member by member: GCC 12 warns falsely on the
-// strings of an aggregate assigned from literals.)
+// A sweep's axis.
 TSweepAxis Axis(int element, const char* from, const char* to, const char* count, bool geometric)
 {
     TSweepAxis axis;
@@ -210,11 +214,14 @@ struct TKindCase {
 TEST_F(TStudyWindowTest, RowsAreZelvarClisForEveryKind)
 {
     const std::vector<TKindCase> kinds = {
-        {"sweep", [](TStudyForm& f) { f.Axes[0] = Axis(3, "10e-12", "30e-12", "21", false); },
+        {"sweep",
+         [](TStudyForm& f) { f.Axes[0] = Axis(3, "10e-12", "30e-12", "21", false); },
          {"sweep", "C2", "10e-12", "30e-12", "21"}},
-        {"geometric sweep", [](TStudyForm& f) { f.Axes[0] = Axis(4, "50e-3", "120e-3", "9", true); },
+        {"geometric sweep",
+         [](TStudyForm& f) { f.Axes[0] = Axis(4, "50e-3", "120e-3", "9", true); },
          {"--geometric", "sweep", "L2", "50e-3", "120e-3", "9"}},
-        {"sweep through faults", [](TStudyForm& f) { f.Axes[0] = Axis(9, "-1.5", "1.5", "13", false); },
+        {"sweep through faults",
+         [](TStudyForm& f) { f.Axes[0] = Axis(9, "-1.5", "1.5", "13", false); },
          {"--", "sweep", "k12", "-1.5", "1.5", "13"}},
         {"two-parameter sweep",
          [](TStudyForm& f) {
@@ -235,8 +242,8 @@ TEST_F(TStudyWindowTest, RowsAreZelvarClisForEveryKind)
              f.Seed = "7";
              f.Cases = "300";
          },
-         {"--spread", "C1=5,L1=2,R1=0.5ohm,k12=1", "--distribution", "normal", "--truncate", "--seed", "7",
-          "tolerance", "300"}},
+         {"--spread", "C1=5,L1=2,R1=0.5ohm,k12=1", "--distribution", "normal", "--truncate", "--seed", "7", "tolerance",
+          "300"}},
         {"worst case",
          [](TStudyForm& f) {
              f.Kind = TStudyKind::WorstCase;
@@ -309,6 +316,24 @@ TEST_F(TStudyWindowTest, CancelStopsTheWorkersAndKeepsThePartialRows)
     RunToEnd(form);
     EXPECT_TRUE(Study->Whole());
     EXPECT_EQ(Study->Sheet().Size(), 20u);
+}
+
+// The windows end with the session, during a study too: its workers with them.
+TEST_F(TStudyWindowTest, TheWorkersEndWithTheWindows)
+{
+    Open();
+    TStudyForm form;
+    form.Kind = TStudyKind::Tolerance;
+    Spread(form, 0, "5");
+    form.Cases = "1000000";
+    Study->SetForm(form);
+    ASSERT_TRUE(Study->Run());
+    ProcessEventsUntil([this] { return Study->Sheet().Size() > 0; });
+    ASSERT_TRUE(Study->Running());
+    EXPECT_FALSE(ChildProcesses().empty());
+    InstallWindow(nullptr);
+    Form1.reset();
+    EXPECT_TRUE(ChildProcesses().empty());
 }
 
 // A click on a row writes that case's texts into the main window's boxes
@@ -477,11 +502,45 @@ TEST_F(TStudyWindowTest, ExportsTheFigureAsPngSvgAndPdf)
     EXPECT_FALSE(Study->ExportPicture(Path("missing/study.png")));
     ASSERT_EQ(Boxes.size(), 2u);
     EXPECT_EQ(Boxes[0].Text, QStringLiteral("The picture could not be written to %1: its name must end in .png, .svg "
-                                             "or .pdf.")
+                                            "or .pdf.")
                                  .arg(Path("study.gif")));
-    EXPECT_EQ(Boxes[1].Text,
-              QStringLiteral("The picture could not be written to %1: No such file or directory.")
-                  .arg(Path("missing/study.png")));
+    EXPECT_EQ(Boxes[1].Text, QStringLiteral("The picture could not be written to %1: No such file or directory.")
+                                 .arg(Path("missing/study.png")));
+}
+
+// The study window in the main window's session: a study that runs in the
+// background through the optimization, and one run to its end before, with
+// every export; a click on a row would write into the boxes, which no
+// session without it does, so the rows are only sorted.
+TEST(StudySession, ChangesNothingInTheMainWindow)
+{
+    QTemporaryDir dir;
+    TStudyWindow* study = nullptr;
+    TSessionUse use;
+    use.Opened = [&](TForm1& form1) {
+        study = form1.ShowStudy();
+        TStudyForm form;
+        form.Kind = TStudyKind::Tolerance;
+        Spread(form, 0, "5");
+        Spread(form, 3, "5");
+        form.Cases = "400";
+        study->SetForm(form);
+        ASSERT_TRUE(study->Run());
+        ASSERT_TRUE(ProcessEventsUntil([study] { return !study->Running(); }));
+        study->SortRows(3, false);
+        EXPECT_TRUE(study->ExportCsv(dir.filePath(QStringLiteral("a.csv"))));
+        EXPECT_TRUE(study->ExportPicture(dir.filePath(QStringLiteral("a.svg"))));
+        EXPECT_TRUE(study->SaveStudy(dir.filePath(QStringLiteral("a.zelvar-study"))));
+        form.Cases = "1000000";
+        study->SetForm(form);
+        ASSERT_TRUE(study->Run());
+    };
+    use.Optimized = [&](TForm1&) {
+        EXPECT_TRUE(study->Running());
+        study->close();
+        EXPECT_FALSE(study->Running());
+    };
+    ExpectSameSessions(RunMainWindowSession(use), RunMainWindowSession({}));
 }
 
 }  // namespace

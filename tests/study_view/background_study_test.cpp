@@ -144,7 +144,8 @@ TEST(BackgroundStudy, ASensitivityRanksAsTheCommandLineDoes)
     ASSERT_EQ(job.Results().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(job.Results()[i].Element, expected[i].Element);
-        EXPECT_TRUE(SameBits(job.Results()[i].Sensitivity[QuantityEnergyC3], expected[i].Sensitivity[QuantityEnergyC3]));
+        EXPECT_TRUE(
+            SameBits(job.Results()[i].Sensitivity[QuantityEnergyC3], expected[i].Sensitivity[QuantityEnergyC3]));
     }
     EXPECT_EQ(job.Done(), 5);
     EXPECT_EQ(ChildProcesses(), 0);

@@ -7,11 +7,11 @@
 #include <numeric>
 #include <random>
 
+#include "study/study_options.h"
 #include "study/study_run.h"
 #include "study/study_summary.h"
 #include "study_view/study_sheet.h"
 #include "study_view/summary_table.h"
-#include "study/study_options.h"
 #include "tests/study/study_test_support.h"
 #include "viewer/waveforms.h"
 
@@ -129,7 +129,8 @@ TEST(StudySheet, SortsByAnyColumnAlsoAsRowsCome)
                 ASSERT_FALSE(a.empty()) << "an empty field before a full one at " << p;
                 const bool text = whole.Columns()[static_cast<std::size_t>(column)].Kind == TCellKind::Text;
                 const bool ordered = text ? (ascending ? a <= b : a >= b)
-                                          : (ascending ? std::stold(a) <= std::stold(b) : std::stold(a) >= std::stold(b));
+                                          : (ascending ? std::stold(a) <= std::stold(b)
+                                                       : std::stold(a) >= std::stold(b));
                 EXPECT_TRUE(ordered) << a << " then " << b;
                 if (a == b) {
                     EXPECT_LT(whole.Shown(p - 1).Index, whole.Shown(p).Index);
