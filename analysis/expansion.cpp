@@ -352,8 +352,7 @@ Extended ExpOf(TTermValues& term, Extended x)
 void TrigOf(TTermValues& term, Extended y)
 {
     if (!term.HasTrig || !Same(term.Y, y)) {
-        term.CosY = Cos(y);
-        term.SinY = Sin(y);
+        SinCos(y, term.SinY, term.CosY);
         term.Y = y;
         term.HasTrig = true;
     }

@@ -1,28 +1,17 @@
 #include "app/circuit_window.h"
 
-#include <cstring>
-
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 
 #include "core/file_replace.h"
+#include "qt/file_dialog.h"
+#include "qt/qt_text.h"
 
 namespace {
 
-const QString Filter = QStringLiteral("Zelvar circuit (*.zelvar)");
-
-// The folder of the last circuit file opened or saved in this session.
-QString LastFolder;
-
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void SetText(QLineEdit* edit, const std::string& text)
 {
@@ -68,7 +57,6 @@ QString OpenCircuitFile(const TCircuitControls& controls, const QString& path)
     for (const TCircuitLine& line : lines)
         ApplySetting(circuit, line.Setting, line.Text);
     ShowCircuit(controls, circuit);
-    LastFolder = QFileInfo(path).absolutePath();
     return {};
 }
 
@@ -77,28 +65,9 @@ QString SaveCircuitFile(const TCircuitControls& controls, const QString& path)
     std::string error;
     const std::string file = FormatCircuit(CaptureCircuit(controls), error);
     if (!error.empty())
-        return QStringLiteral("The circuit could not be written to %1: %2.").arg(path, FromUtf8(error));
+        return WriteFailureText("circuit", path, FromUtf8(error));
     const int failure = WriteNamedFile(QFile::encodeName(path).toStdString(), file);
     if (failure != 0)
-        return QStringLiteral("The circuit could not be written to %1: %2.")
-            .arg(path, QString::fromLocal8Bit(std::strerror(failure)));
-    LastFolder = QFileInfo(path).absolutePath();
+        return WriteFailureText("circuit", path, failure);
     return {};
-}
-
-QString AskCircuitToOpen(QWidget* parent)
-{
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open circuit"), LastFolder, Filter);
-}
-
-QString AskCircuitToSave(QWidget* parent)
-{
-    // The dialog adds the extension itself, so that it asks before replacing
-    // the file of the name it completes.
-    QFileDialog dialog(parent, QStringLiteral("Save circuit"), LastFolder, Filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("zelvar"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
 }

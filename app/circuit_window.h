@@ -1,7 +1,7 @@
 // Circuit files in the windows: the controls that a circuit file fills (the
 // main window's twenty edit boxes, element list and criterion group, the
 // design dialog's six boxes), read into a TCircuit and written back from one,
-// and the file dialogs of Open circuit… and Save circuit….
+// and circuit files read into them and written from them.
 #pragma once
 
 #include <array>
@@ -14,7 +14,6 @@
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
-class QWidget;
 
 struct TCircuitControls {
     std::array<QLineEdit*, EditBoxCount> Edits{};
@@ -36,9 +35,3 @@ QString OpenCircuitFile(const TCircuitControls& controls, const QString& path);
 // or the reason it was not written ("The circuit could not be written to
 // …: No space left on device.").
 QString SaveCircuitFile(const TCircuitControls& controls, const QString& path);
-
-// The file dialogs, filtered to "Zelvar circuit (*.zelvar)", starting in the
-// folder of the last circuit file of the session; "" when cancelled. A name
-// to save under without an extension gets ".zelvar".
-QString AskCircuitToOpen(QWidget* parent);
-QString AskCircuitToSave(QWidget* parent);

@@ -1,133 +1,42 @@
 #include "app/main_window.h"
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QTextCursor>
-#include <QToolTip>
 #include <qdrawutil.h>
 
-#include "app/circuit_window.h"
+#include "app/log_pane.h"
+#include "app/plot_area.h"
 #include "app/read_back_tips.h"
 #include "app/shell/formats.h"
-#include "app/shell/version.h"
 #include "design/design_window.h"
 #include "export/table.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "plot/readout.h"
 #include "qt/controls.h"
+#include "qt/qt_text.h"
 #include "viewer/viewer_window.h"
 
-TErrorReporter ErrorReporter = [](QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
-};
-
 namespace {
-
-struct TPictureFilter {
-    const char* Filter;
-    const char* Format;  // also the extension
-};
-
-constexpr TPictureFilter PictureFilters[] = {
-    {"PNG image (*.png)", "png"},
-    {"SVG drawing (*.svg)", "svg"},
-};
-
-}  // namespace
-
-// The dialog itself adds the selected filter's extension to a name without
-// one (its default suffix follows the filter), so that it asks before
-// replacing the file that will really be written.
-TPictureFileAsker PictureFileAsker = [](QWidget* parent, const QString& folder) {
-    QFileDialog dialog(parent, QStringLiteral("Save picture as"), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QStringList filters;
-    for (const TPictureFilter& filter : PictureFilters)
-        filters << QLatin1String(filter.Filter);
-    dialog.setNameFilters(filters);
-    auto formatOf = [](const QString& filter) {
-        for (const TPictureFilter& known : PictureFilters)
-            if (filter == QLatin1String(known.Filter))
-                return QByteArray(known.Format);
-        return QByteArray(PictureFilters[0].Format);
-    };
-    dialog.setDefaultSuffix(QLatin1String(PictureFilters[0].Format));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, formatOf](const QString& filter) {
-        dialog.setDefaultSuffix(QString::fromLatin1(formatOf(filter)));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return TPictureChoice{};
-    return TPictureChoice{dialog.selectedFiles().constFirst(), formatOf(dialog.selectedNameFilter())};
-};
-
-namespace {
-
-const char* const InitialLog[] = {
-    "Zelvar magnifier optimizer",
-    "Version " ZELVAR_VERSION,
-    "Written for designers of three-resonator magnifiers",
-    "Analysis in 80-bit extended precision",
-    "",
-    "Zelvar magnifier circuit:",
-    "        k12",
-    "+--R1--+   +--R2--+--R3--L3--+",
-    "|      |   |      |          |",
-    "C1     L1  L2     C2         C3",
-    "|      |   |      |          |",
-    "+------+   +------+----------+",
-    "",
-    "C1 is charged to Vc1(0). In a lossless ",
-    "circuit, with proper design the circuit",
-    "transfers all the energy to C3 after some",
-    "oscillations involving three frequencies.",
-    "Several modes of operation k:l:m are",
-    "possible, where k:l:m is the ratio among",
-    "the three resonance frequencies.",
-    "",
-    "This program can design the lossless",
-    "circuit, optimize lossy circuits using",
-    "several criteria, and plot the voltage and",
-    "current waveforms.",
-};
 
 QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width)
 {
     auto* button = PlaceControl<QPushButton>(parent, name, left, top, width, 25);
     button->setText(QLatin1String(caption));
     return button;
-}
-
-QFont LogFont()
-{
-    QFont font(QStringLiteral("Liberation Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(11);
-    return font;
 }
 
 // The frame of a radio group drawn as an etched
@@ -151,74 +60,13 @@ protected:
     }
 };
 
-// The log: a focus frame in the highlight colour when it holds the focus,
-// as the edit boxes show one.
-class TLogView : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        const bool handled = QPlainTextEdit::event(event);
-        // The view's own paint is its frame; the text and the scroll bar
-        // lie inside it.
-        if (event->type() == QEvent::Paint && hasFocus()) {
-            QPainter painter(this);
-            painter.setPen(palette().color(QPalette::Highlight));
-            painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        }
-        return handled;
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QPlainTextEdit::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QPlainTextEdit::focusOutEvent(event);
-        update();
-    }
-};
-
 }  // namespace
 
-TPaintBox::TPaintBox(QWidget* parent, const TPlotPicture& picture) : QWidget(parent), Picture(picture)
-{
-    setMouseTracking(true);
-}
-
-void TPaintBox::paintEvent(QPaintEvent*)
-{
-    // A screen of another density (the window moved, the scale changed)
-    // needs the picture drawn again at that density.
-    if (devicePixelRatioF() != Picture.devicePixelRatio() && Resized)
-        Resized();
-    QPainter painter(this);
-    painter.drawImage(0, 0, Picture.screenImage());
-}
-
-void TPaintBox::resizeEvent(QResizeEvent*)
-{
-    if (Resized)
-        Resized();
-}
-
-// Computed for the column under the pointer, shown over the picture: no
-// repaint, no handler.
-void TPaintBox::mouseMoveEvent(QMouseEvent* event)
-{
-    const QString text = ReadoutAt ? ReadoutAt(static_cast<int>(std::floor(event->position().x()))) : QString();
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPosition().toPoint(), text, this);
-}
-
-void TPaintBox::leaveEvent(QEvent*) { QToolTip::hideText(); }
-
-TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
+TForm1::TForm1()
+    : Picture(PlotWidth, PlotHeight), Pump(*this, [this] {
+          RunHandler(PaintBox1Paint);
+          PaintBox1->update();
+      })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zelvar magnifier optimizer"));
@@ -229,7 +77,9 @@ TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
     CreateControls();
     SetTabOrder();
     InstallReadBackTips(Edits);
-    CreateCircuitActions();
+    Files = std::make_unique<TFileActions>(
+        *this, Picture, [this] { return CircuitControls(); }, [this] { InvalidatePlot(); },
+        [this] { return PlottedModel(); });
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
     connect(Boptimize, &QPushButton::clicked, this, [this] {
@@ -258,20 +108,26 @@ TForm1::TForm1() : Picture(PlotWidth, PlotHeight)
         const std::string text = CursorReadout(*model, *t);
         return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     };
+    CreatePlotAreaMenu();
+    CreateKeys();
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
+}
+
+// Save picture as…, the circuit files and the viewer.
+void TForm1::CreatePlotAreaMenu()
+{
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
         menu.addSeparator();
-        menu.addAction(OpenCircuitAction);
-        menu.addAction(SaveCircuitAction);
+        menu.addAction(Files->OpenCircuitAction);
+        menu.addAction(Files->SaveCircuitAction);
         menu.addSeparator();
         connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
-            SavePicture();
+            Files->SavePicture();
     });
-    CreateKeys();
-    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
 }
 
 // Keys of a desktop tool; Ctrl+S and Ctrl+O are left for circuit files.
@@ -339,20 +195,7 @@ void TForm1::CreateControls()
     edit(TEditBox::Epts, 392);
     Bplot = PlaceButton(this, "Bplot", "Plot", 296, 336, 105);
 
-    Memo1 = PlaceControl<TLogView>(this, "Memo1", 408, 336, 537, 313);
-    Memo1->setFont(LogFont());
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Tab moves the focus on, as in the other controls.
-    Memo1->setTabChangesFocus(true);
-    QStringList lines;
-    for (const char* line : InitialLog)
-        lines.append(QLatin1String(line));
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-    // An undo must never take back lines that the program wrote, and 100,000
-    // appended lines should not keep an undo history beside them.
-    Memo1->setUndoRedoEnabled(false);
+    Memo1 = PlaceControl<TLogPane>(this, "Memo1", 408, 336, 537, 313);
 
     edit(TEditBox::Eymin, 344);
     edit(TEditBox::Eymax, 368);
@@ -462,41 +305,9 @@ int TForm1::CriterionIndex() const { return Criterion; }
 
 void TForm1::SetStopEnabled(bool enabled) { Bstop->setEnabled(enabled); }
 
-// Qt lays out every block that is appended on its own, at some 50
-// microseconds a line; lines appended together cost a tenth of that. A
-// handler's lines are therefore gathered and written when the event loop
-// runs next, which is also the first moment the log can be seen.
-void TForm1::AppendLog(std::string_view text)
-{
-    PendingLog.append(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-    if (PendingLog.size() == 1)
-        QMetaObject::invokeMethod(this, &TForm1::FlushLog, Qt::QueuedConnection);
-}
+void TForm1::AppendLog(std::string_view text) { Memo1->Append(text); }
 
-void TForm1::FlushLog()
-{
-    if (PendingLog.isEmpty())
-        return;
-    // A cursor of our own at the end, whatever the user's caret; inserting
-    // turns a carriage return and line feed into a line break. A selection
-    // that reaches the end (Ctrl+A) would grow with the new lines: it is
-    // kept as the user made it.
-    QTextCursor user = Memo1->textCursor();
-    const int anchor = user.anchor();
-    const int position = user.position();
-    const QChar lineBreak(QChar::ParagraphSeparator);
-    QTextCursor end(Memo1->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(lineBreak + PendingLog.join(lineBreak));
-    PendingLog.clear();
-    if (anchor != position) {
-        user.setPosition(anchor);
-        user.setPosition(position, QTextCursor::KeepAnchor);
-        Memo1->setTextCursor(user);
-    }
-    QScrollBar* bar = Memo1->verticalScrollBar();
-    bar->setValue(bar->maximum());
-}
+void TForm1::FlushLog() { Memo1->Flush(); }
 
 TCanvas& TForm1::PlotCanvas() { return Picture.canvas(); }
 
@@ -504,58 +315,24 @@ void TForm1::CurvesPlotted()
 {
     *Plotted = State;
     HasPlottedModel = true;
-    if (Viewer != nullptr)
-        Viewer->NoteModelPlotted();
+    if (TViewerWindow* viewer = Files->Viewer())
+        viewer->NoteModelPlotted();
 }
 
-// The paint runs later from the event loop, never inside a paint event, so
-// that its error box opens once and closing it only uncovers the picture.
-void TForm1::InvalidatePlot()
-{
-    if (PaintScheduled)
-        return;
-    PaintScheduled = true;
-    QMetaObject::invokeMethod(this, &TForm1::PaintPlot, Qt::QueuedConnection);
-}
-
-void TForm1::PaintPlot()
-{
-    PaintScheduled = false;
-    if (HoldPaint) {
-        PaintHeld = true;
-        return;
-    }
-    RunHandler(PaintBox1Paint);
-    PaintBox1->update();
-}
-
-void TForm1::ProcessEvents(bool holdPaint)
-{
-    const bool held = HoldPaint;
-    HoldPaint = holdPaint;
-    if (!holdPaint && PaintHeld) {
-        PaintHeld = false;
-        InvalidatePlot();
-    }
-    QCoreApplication::sendPostedEvents();
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    while (dispatcher->processEvents(QEventLoop::AllEvents))
-        QCoreApplication::sendPostedEvents();
-    HoldPaint = held;
-}
+void TForm1::InvalidatePlot() { Pump.SchedulePaint(); }
 
 void TForm1::ProcessPendingEvents()
 {
     // The optimizer has drawn onto the picture since the last event processing.
     PaintBox1->update();
-    ProcessEvents(false);
+    Pump.Process(false);
 }
 
 // Nothing has been drawn since the last event processing; a paint of the
 // plot area, which would read the edit boxes and rebuild the model in the
 // middle of a run, waits. Every other event (Stop, a close, typing, another
 // button) is processed.
-void TForm1::ProcessPendingInput() { ProcessEvents(true); }
+void TForm1::ProcessPendingInput() { Pump.Process(true); }
 
 void TForm1::ShowProgress(const TRunProgress& progress)
 {
@@ -575,31 +352,17 @@ void TForm1::ShowErrorBox(const std::string& message)
 {
     // Show what the handler drew before the fault while the box is open.
     PaintBox1->update();
-    ErrorReporter(this, QLatin1String(ApplicationTitle),
-                  QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size())));
+    ReportError(this, FromLatin1(message));
 }
 
 void TForm1::RunClick(void (*handler)())
 {
     RunHandler(handler);
     PaintBox1->update();
-    if (PaintHeld && !HoldPaint) {
-        PaintHeld = false;
-        InvalidatePlot();
-    }
+    Pump.HandlerEnded();
 }
 
 void TForm1::Button1Click() { Form2->ShowAndRaise(); }
-
-TViewerWindow* TForm1::ShowViewer()
-{
-    if (Viewer == nullptr)
-        Viewer = new TViewerWindow(
-            this, [this] { return PlottedModel(); },
-            [](QWidget* parent, const QString& text) { ErrorReporter(parent, QLatin1String(ApplicationTitle), text); });
-    Viewer->ShowAndRaise();
-    return Viewer;
-}
 
 // The close is heard at a run's event processing, inside the run's handler:
 // Stop ends the run after its current try, and an outer run after the nested
@@ -614,72 +377,4 @@ void TForm1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TForm1::SavePicture()
-{
-    const TPictureChoice choice = PictureFileAsker(this, PictureFolder);
-    if (choice.FileName.isEmpty())
-        return;
-    QString fileName = choice.FileName;
-    PictureFolder = QFileInfo(fileName).absolutePath();
-
-    QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
-    if (format.isEmpty()) {
-        if (!fileName.endsWith(QLatin1Char('.')))
-            fileName += QLatin1Char('.');
-        fileName += QLatin1String(choice.FilterFormat);
-        format = choice.FilterFormat;
-    } else if (format != "svg" && !QImageWriter::supportedImageFormats().contains(format)) {
-        format = choice.FilterFormat;
-    }
-    if (const int error = Picture.write(fileName, format); error != 0)
-        ErrorReporter(
-            this, QLatin1String(ApplicationTitle),
-            QStringLiteral("The picture could not be written to %1: %2.").arg(fileName, qt_error_string(error)));
-}
-
 TCircuitControls TForm1::CircuitControls() const { return {Edits, LBelemento, Criteria, Form2->DesignEdits()}; }
-
-void TForm1::CreateCircuitActions()
-{
-    auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
-        auto* action = new QAction(QString::fromUtf8(caption), this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(QKeySequence(keys));
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        return action;
-    };
-    OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
-    connect(OpenCircuitAction, &QAction::triggered, this, [this] {
-        const QString path = AskCircuitToOpen(this);
-        if (!path.isEmpty())
-            OpenCircuit(path);
-    });
-    SaveCircuitAction = add("SaveCircuit", "Save circuit\u2026", Qt::CTRL | Qt::Key_S);
-    connect(SaveCircuitAction, &QAction::triggered, this, [this] {
-        const QString path = AskCircuitToSave(this);
-        if (!path.isEmpty())
-            SaveCircuit(path);
-    });
-}
-
-bool TForm1::OpenCircuit(const QString& path)
-{
-    const QString refusal = OpenCircuitFile(CircuitControls(), path);
-    if (!refusal.isEmpty()) {
-        ErrorReporter(this, QLatin1String(ApplicationTitle), refusal);
-        return false;
-    }
-    InvalidatePlot();
-    return true;
-}
-
-bool TForm1::SaveCircuit(const QString& path)
-{
-    const QString failure = SaveCircuitFile(CircuitControls(), path);
-    if (!failure.isEmpty()) {
-        ErrorReporter(this, QLatin1String(ApplicationTitle), failure);
-        return false;
-    }
-    return true;
-}

@@ -2,72 +2,33 @@
 // optimizer's element list and criterion group, and the five buttons, each
 // at its fixed place. It is the program's TWindowPort: the handlers read and
 // write its controls through that interface and draw onto the plot area's
-// picture.
+// picture. Pieces of its own do the rest: the plot area (app/plot_area.h),
+// the log (app/log_pane.h), the event processing inside a handler
+// (app/event_pump.h), and the files and the viewer (app/file_actions.h).
 #pragma once
 
 #include <array>
-#include <functional>
 #include <memory>
 
-#include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include "analysis/analysis_state.h"
+#include "app/error_box.h"
+#include "app/event_pump.h"
+#include "app/file_actions.h"
 #include "app/shell/window_port.h"
 #include "qt/qt_canvas.h"
 
-class QAction;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm2;
+class TLogPane;
+class TPaintBox;
 class TViewerWindow;
-struct TCircuitControls;
-
-// Shows the program's error box over parent. The default is a critical
-// message box (stop icon); tests replace it to read the title and the text.
-using TErrorReporter = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
-extern TErrorReporter ErrorReporter;
-
-// What the user chose in the "Save picture as" dialog: the file name as the
-// dialog gives it (empty when cancelled) and the format of the selected
-// filter, "png" or "svg".
-struct TPictureChoice {
-    QString FileName;
-    QByteArray FilterFormat;
-};
-// Asks for the picture's file, opening in folder (the current directory
-// when empty). The default is the toolkit's save dialog with a PNG and an SVG
-// filter; tests replace it to answer at once and read the folder.
-using TPictureFileAsker = std::function<TPictureChoice(QWidget* parent, const QString& folder)>;
-extern TPictureFileAsker PictureFileAsker;
-
-// The plot area: it only shows the picture that the handlers drew, and the
-// readout of the column under the pointer in a tooltip.
-class TPaintBox : public QWidget {
-public:
-    TPaintBox(QWidget* parent, const TPlotPicture& picture);
-
-    // Called when the area gets a new size (also at its first show) or is
-    // shown at another device pixel ratio.
-    std::function<void()> Resized;
-    // The readout's text for pixel column x; empty where there is none.
-    std::function<QString(int x)> ReadoutAt;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    const TPlotPicture& Picture;
-};
 
 class TForm1 : public QWidget, public TWindowPort {
     Q_OBJECT
@@ -107,23 +68,13 @@ public:
     // EvalOutput(state, ...) and so never touch State.
     const TAnalysisState* PlottedModel() const { return HasPlottedModel ? Plotted.get() : nullptr; }
 
-    // Opens the waveform viewer beside this window, or brings it to the
-    // front: the same window every time (F6, or the plot area's menu).
-    TViewerWindow* ShowViewer();
-
-    // "Save picture as…": asks for a file and writes the plot area's picture
-    // to it. A name without an extension gets the selected filter's; an
-    // extension of SVG or of an image format chooses the format, any other
-    // keeps the filter's. A failure's box says why. The dialog opens in the
-    // folder of the last picture saved in this session.
-    void SavePicture();
-
-    // Circuit files: Open circuit… (Ctrl+O) writes a file's settings into the
-    // boxes, list, radio group and design dialog and repaints, logging
-    // nothing; Save circuit… (Ctrl+S) writes them. A refusal or failure shows
-    // the error box and changes nothing. True when done.
-    bool OpenCircuit(const QString& path);
-    bool SaveCircuit(const QString& path);
+    // The waveform viewer (F6, or the plot area's menu), Save picture as…
+    // (Ctrl+Shift+S), Open circuit… (Ctrl+O) and Save circuit… (Ctrl+S), as
+    // TFileActions does them.
+    TViewerWindow* ShowViewer() { return Files->ShowViewer(); }
+    void SavePicture() { Files->SavePicture(); }
+    bool OpenCircuit(const QString& path) { return Files->OpenCircuit(path); }
+    bool SaveCircuit(const QString& path) { return Files->SaveCircuit(path); }
 
 protected:
     // Closing the main window ends the program, also during a run.
@@ -133,29 +84,20 @@ private:
     void CreateControls();
     void SetTabOrder();
     void CreateKeys();
+    void CreatePlotAreaMenu();
     // Runs a button's handler and shows what it drew, then a paint of the
     // plot area that it held.
     void RunClick(void (*handler)());
-    // Processes the events pending now, with HoldPaint as given.
-    void ProcessEvents(bool holdPaint);
-    // The scheduled paint of the plot area, outside any paint event.
-    void PaintPlot();
     void Button1Click();
-    // The controls that circuit files fill, and the two actions of the menu and keys.
+    // The controls that circuit files fill.
     TCircuitControls CircuitControls() const;
-    void CreateCircuitActions();
 
     TPlotPicture Picture;
-    QString PictureFolder;  // where the last "Save picture as…" went
     std::unique_ptr<TAnalysisState> Plotted = std::make_unique<TAnalysisState>();
     bool HasPlottedModel = false;
-    QStringList PendingLog;
-    bool PaintScheduled = false;
-    // While set (between two optimizer tries) the scheduled paint of the plot
-    // area waits (PaintHeld) until the next full event processing or the end
-    // of the handler that held it.
-    bool HoldPaint = false;
-    bool PaintHeld = false;
+    // The scheduled paint runs the paint handler and shows its picture.
+    TEventPump Pump;
+    std::unique_ptr<TFileActions> Files;
     // The list's selection and the checked criterion, kept as they change:
     // the optimizer asks for them at every try, which Qt answers slowly
     // next to a try computed on several threads.
@@ -165,12 +107,10 @@ private:
     // another's event processing.
     int RunsInProgress = 0;
     TForm2* Form2 = nullptr;
-    // A window of its own, deleted with this one; made when first opened.
-    TViewerWindow* Viewer = nullptr;
 
     std::array<QLineEdit*, EditBoxCount> Edits{};
     TPaintBox* PaintBox1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    TLogPane* Memo1 = nullptr;
     QListWidget* LBelemento = nullptr;
     QGroupBox* RGopt = nullptr;
     std::array<QRadioButton*, 4> Criteria{};
@@ -179,6 +119,4 @@ private:
     QPushButton* Bstop = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
-    QAction* OpenCircuitAction = nullptr;
-    QAction* SaveCircuitAction = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "circuit/results.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "analysis/analysis_state.h"
@@ -25,9 +24,9 @@ std::string JsonString(const std::string& text)
             json += '\\';
             json += c;
         } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            json += escape;
+            json += "\\u00";
+            json += "0123456789abcdef"[c >> 4];
+            json += "0123456789abcdef"[c & 0xf];
         } else {
             json += c;
         }

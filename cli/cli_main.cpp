@@ -7,14 +7,17 @@
 // only its own lines, and a failed write, to a file or to standard output, is
 // an error line and status 1. A closed pipe ends it quietly through SIGPIPE.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -288,14 +291,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt sees the program's name alone, so that it takes none of the
     // arguments for itself (-platform, -reverse...); the usage line names
-    // the program, not its path. Widgets for the study figures; the tool
-    // shows no window.
+    // the program, not its path. The application of widgets (fonts, the
+    // platform, some fifty libraries: two thirds of a plain run's time) takes
+    // the place of the plain one only for the actions that draw, the picture
+    // and the study figure; the tool shows no window.
     char qtName[] = "zelvar-cli";
     char* qtArgv[] = {qtName, nullptr};
     int qtArgc = 1;
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QString::fromLatin1(ProgramName));
-    QApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
+    std::optional<QCoreApplication> core(std::in_place, qtArgc, qtArgv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(ProgramName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELVAR_VERSION));
 
     QStringList arguments(QString::fromLatin1(ProgramName));
     for (int i = 1; i < argc; ++i)
@@ -308,6 +313,16 @@ int main(int argc, char** argv)
         PrintLine(stderr, QStringLiteral("%1: %2").arg(QLatin1String(ProgramName), error.Message));
         PrintLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(ProgramName)));
         return 2;
+    }
+
+    const bool draws = std::any_of(line.Actions.begin(), line.Actions.end(), [&line](const TAction& action) {
+        return action.Kind == TActionKind::Png || action.Kind == TActionKind::Svg
+               || (action.Kind == TActionKind::Study && line.Study && !line.Study->Png.isEmpty());
+    });
+    std::optional<QApplication> widgets;
+    if (draws) {
+        core.reset();
+        widgets.emplace(qtArgc, qtArgv);
     }
 
     if (!line.Answer.isEmpty())

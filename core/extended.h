@@ -140,6 +140,10 @@ inline Extended Ln(Extended x)
 inline Extended Exp(Extended x) { return CheckResult(expl(x.v)); }
 inline Extended Sin(Extended x) { return Extended(sinl(x.v)); }
 inline Extended Cos(Extended x) { return Extended(cosl(x.v)); }
+// Both from one reduction of x: the C library's sincosl gives the bits of
+// sinl and cosl (tests/analysis/sincos_test.cpp shows it over the arguments of
+// the plots and studies and millions of others).
+inline void SinCos(Extended x, Extended& sine, Extended& cosine) { sincosl(x.v, &sine.v, &cosine.v); }
 
 // Conversions to a 32-bit integer; a value outside its range (or not a
 // number) is the invalid operation of the x87's integer store.

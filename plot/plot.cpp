@@ -210,14 +210,14 @@ struct TMeasured {
 
 class TEstimatedMagnitude {
 public:
-    explicit TEstimatedMagnitude(const TOutputEstimator& estimator) : estimator_(estimator) {}
+    explicit TEstimatedMagnitude(const TOutputEstimator& estimator) : Estimator(estimator) {}
 
     TMeasured At(Extended t)
     {
         TMeasured m;
         m.T = t;
         TEstimate e[7];
-        if (EstimateOutputs(State, estimator_, t, VC3, VC3, e)) {
+        if (EstimateOutputs(State, Estimator, t, VC3, VC3, e)) {
             m.Low = std::fabs(e[VC3].Value) - e[VC3].Bound;
             m.High = std::fabs(e[VC3].Value) + e[VC3].Bound;
         } else {
@@ -252,7 +252,7 @@ private:
         m.High = d + std::fabs(d) * 0x1p-52;
     }
 
-    const TOutputEstimator& estimator_;
+    const TOutputEstimator& Estimator;
 };
 
 thread_local TEstimate SampleEstimates[MaxSamples + 1][7];

@@ -5,12 +5,12 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include <cstring>
 #include <string_view>
 
 #include <qcustomplot.h>
 
 #include "core/file_replace.h"
+#include "qt/file_dialog.h"
 
 QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size)
 {
@@ -53,8 +53,5 @@ QString WriteExportFile(const QString& path, const QByteArray& bytes, const char
 {
     const int error = WriteNamedFile(QFile::encodeName(path).toStdString(),
                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (error == 0)
-        return {};
-    return QStringLiteral("The %1 could not be written to %2: %3.")
-        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error)));
+    return error == 0 ? QString() : WriteFailureText(what, path, error);
 }

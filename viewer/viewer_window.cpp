@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +19,7 @@
 #include <qcustomplot.h>
 
 #include "analysis/analysis_state.h"
+#include "qt/file_dialog.h"
 #include "viewer/unit_ticker.h"
 #include "viewer/viewer_export.h"
 
@@ -713,9 +713,7 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
 {
     const QString format = QFileInfo(path).suffix().toLower();
     if (format != QLatin1String("png") && format != QLatin1String("svg") && format != QLatin1String("pdf")) {
-        Report(
-            this,
-            QStringLiteral("The view could not be written to %1: its name must end in .png, .svg or .pdf.").arg(path));
+        Report(this, WriteFailureText("view", path, QStringLiteral("its name must end in .png, .svg or .pdf")));
         return false;
     }
     // A picture wider than the view's samples gets one per pixel of its own.
@@ -726,45 +724,42 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
     const QByteArray bytes = RenderPlot(Chart, format, size);
     if (more)
         Resample();
-    return WriteExport(path, bytes, "view");
+    return WriteExport(path, bytes, "view", TFilePurpose::ViewerView);
 }
 
 bool TViewerWindow::ExportCsv(const QString& path)
 {
     const std::string text = CsvText(ViewSamples);
-    return WriteExport(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), "samples");
+    return WriteExport(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), "samples",
+                       TFilePurpose::ViewerCsv);
 }
 
-bool TViewerWindow::WriteExport(const QString& path, const QByteArray& bytes, const char* what)
+bool TViewerWindow::WriteExport(const QString& path, const QByteArray& bytes, const char* what, TFilePurpose purpose)
 {
     const QString failure = WriteExportFile(path, bytes, what);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         Report(this, failure);
-    return failure.isEmpty();
+        return false;
+    }
+    RememberFolder(purpose, path);
+    return true;
 }
 
 void TViewerWindow::ChooseExportFile()
 {
-    QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export view"), QString(),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"), &filter);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += filter.contains(QLatin1String("svg"))   ? QStringLiteral(".svg")
-                : filter.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf")
-                                                        : QStringLiteral(".png");
-    ExportView(path, QSize(ExportWidth->value(), ExportHeight->value()));
+    const TFileChoice choice = AskFileName(
+        this, {TFilePurpose::ViewerView,
+               true,
+               "Export view",
+               {{"PNG image (*.png)", "png"}, {"SVG drawing (*.svg)", "svg"}, {"PDF document (*.pdf)", "pdf"}}});
+    if (!choice.Path.isEmpty())
+        ExportView(choice.Path, QSize(ExportWidth->value(), ExportHeight->value()));
 }
 
 void TViewerWindow::ChooseCsvFile()
 {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
-                                                QStringLiteral("CSV file (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    ExportCsv(path);
+    const TFileChoice choice = AskFileName(
+        this, {TFilePurpose::ViewerCsv, true, "Export CSV", {{"CSV file (*.csv)", "csv"}}});
+    if (!choice.Path.isEmpty())
+        ExportCsv(choice.Path);
 }

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "qt/file_dialog.h"
 #include "viewer/waveforms.h"
 
 class QCheckBox;
@@ -79,6 +80,8 @@ public:
     // Writes the view as PNG, SVG or PDF (by the name's extension) at the
     // given size in pixels (points for PDF), or the visible samples as CSV.
     // A failure is shown in the error box with its reason; true on success.
+    // Export view… and Export CSV… ask for the name (qt/file_dialog.h) and
+    // open in the folder of the last export of their kind that succeeded.
     bool ExportView(const QString& path, QSize size);
     bool ExportCsv(const QString& path);
 
@@ -113,7 +116,8 @@ private:
     double PointerTime() const;
     void ChooseExportFile();
     void ChooseCsvFile();
-    bool WriteExport(const QString& path, const QByteArray& bytes, const char* what);
+    // Writes an export and remembers its folder for the next dialog of its purpose.
+    bool WriteExport(const QString& path, const QByteArray& bytes, const char* what, TFilePurpose purpose);
 
     TModelSource Source;
     TReporter Report;

@@ -217,6 +217,9 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
 std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>& cases)
 {
     QCustomPlot plot;
+    // Tick labels in the form of the title's and the CSV's numbers, whatever
+    // the user's locale: the same figure everywhere.
+    plot.setLocale(QLocale::c());
     plot.setBackground(Qt::white);
     if (study.Kind == TStudyKind::Sweep)
         DrawSweep(plot, study, cases);

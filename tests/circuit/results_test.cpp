@@ -21,6 +21,7 @@
 #include "export/table.h"
 #include "plot/handlers.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ long double JsonNumber(const std::string& json, const std::string& section, cons
     EXPECT_NE(start, std::string::npos) << section;
     const std::size_t at = json.find("\"" + key + "\": ", start);
     EXPECT_NE(at, std::string::npos) << section << "." << key;
-    return std::strtold(json.c_str() + at + key.size() + 4, nullptr);
+    return ReadMachineNumber(std::string_view(json).substr(at + key.size() + 4));
 }
 
 // The lossless default circuit, and one with losses in all three coils.
@@ -110,8 +111,8 @@ TEST_P(ResultsTest, CsvHoldsTheWaveformsOfKovrinTab)
         for (std::size_t f = 0; f < 7; ++f) {
             std::string written;
             tableFields >> written;
-            const long double value = std::strtold(fields[f].c_str(), nullptr);
-            const long double inTable = std::strtold(written.c_str(), nullptr);
+            const long double value = ReadMachineNumber(fields[f]);
+            const long double inTable = ReadMachineNumber(written);
             // 17 digits in the CSV, 15 in the table.
             const long double asTable = f >= 4 ? value * r : value;
             EXPECT_LE(std::fabs(asTable - inTable), std::fabs(inTable) * 1e-14L + 1e-300L)
@@ -166,9 +167,9 @@ TEST_P(ResultsTest, JsonHoldsTheFiguresOfPlotsReport)
     }
     const std::size_t ratios = json.find("\"resonance_ratio\": [1, ");
     ASSERT_NE(ratios, std::string::npos);
-    char* next = nullptr;
-    const long double r2 = std::strtold(json.c_str() + ratios + 23, &next);
-    const long double r3 = std::strtold(next + 2, nullptr);
+    std::size_t used = 0;
+    const long double r2 = ReadMachineNumber(std::string_view(json).substr(ratios + 23), &used);
+    const long double r3 = ReadMachineNumber(std::string_view(json).substr(ratios + 23 + used + 2));
     EXPECT_EQ(report[17], "Ratio of resonances: 1:" + FormatFixed(8, 4, r2) + ":" + FormatFixed(8, 4, r3));
 
     // The natural frequencies in rad/s: the normalized roots times the time scale.

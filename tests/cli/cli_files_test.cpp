@@ -19,6 +19,7 @@
 #include "circuit/settings.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ TEST_P(CliResultTest, CsvHoldsTheRowsOfKovrinTab)
         ASSERT_EQ(fields.size(), 7);
         ASSERT_EQ(written.size(), 7);
         for (int f = 0; f < 7; ++f) {
-            const long double value = std::strtold(fields[f].toLatin1().constData(), nullptr) * (f >= 4 ? 1000 : 1);
-            const long double inTable = std::strtold(written[f].toLatin1().constData(), nullptr);
+            const long double value = ReadMachineNumber(fields[f].toStdString()) * (f >= 4 ? 1000 : 1);
+            const long double inTable = ReadMachineNumber(written[f].toStdString());
             EXPECT_LE(std::fabs(value - inTable), std::fabs(inTable) * 1e-14L + 1e-300L)
                 << "row " << k << ": " << fields[f].toStdString() << " against " << written[f].toStdString();
         }
@@ -235,7 +236,7 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     auto number = [&run](const char* section, const char* key) {
         const QByteArray raw = run.RawOut;
         const qsizetype at = raw.indexOf(QByteArray("\"") + key + "\": ", raw.indexOf(section));
-        return Extended(std::strtold(raw.constData() + at + std::strlen(key) + 4, nullptr));
+        return Extended(ReadMachineNumber(raw.constData() + at + std::strlen(key) + 4));
     };
     const QJsonObject peak = json["peak"].toObject();
     ASSERT_EQ(peak.keys(), QStringList({"il1_A", "il2_A", "il3_A", "t_s", "vc1_V", "vc2_V", "vc3_V"}));
@@ -260,9 +261,9 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     ASSERT_EQ(ratio.size(), 3);
     EXPECT_EQ(ratio[0].toDouble(), 1.0);
     const QByteArray ratios = run.RawOut.mid(run.RawOut.indexOf("\"resonance_ratio\": [1, ") + 23);
-    char* next = nullptr;
-    const long double r2 = std::strtold(ratios.constData(), &next);
-    const long double r3 = std::strtold(next + 2, nullptr);
+    std::size_t used = 0;
+    const long double r2 = ReadMachineNumber(ratios.constData(), &used);
+    const long double r3 = ReadMachineNumber(ratios.constData() + used + 2);
     EXPECT_EQ(report[17], "Ratio of resonances: 1:" + fixed(8, 4, r2) + ":" + fixed(8, 4, r3));
 
     // Six natural frequencies in conjugate pairs: 1.5, 1 and 0.5 Mrad/s for the lossless design.

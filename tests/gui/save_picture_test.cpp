@@ -39,8 +39,8 @@ protected:
     {
         TWindowTest::SetUp();
         ASSERT_TRUE(Dir.isValid());
-        SavedAsker = PictureFileAsker;
-        PictureFileAsker = [this](QWidget*, const QString& folder) {
+        SavedAsker = FileNameAsker;
+        FileNameAsker = [this](QWidget*, const TFileRequest&, const QString& folder) {
             Folders.push_back(folder);
             return Answer;
         };
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         std::setlocale(LC_MESSAGES, SavedMessages.c_str());
-        PictureFileAsker = SavedAsker;
+        FileNameAsker = SavedAsker;
         TWindowTest::TearDown();
     }
 
@@ -69,20 +69,23 @@ protected:
     QStringList Files() const { return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir Dir;
-    TPictureChoice Answer;
+    TFileAnswer Answer;
     std::vector<QString> Folders;  // the folder of every dialog opened
-    TPictureFileAsker SavedAsker;
+    TFileNameAsker SavedAsker;
     std::string SavedMessages;
 };
 
 struct TNameCase {
     const char* Typed;
-    const char* Filter;
+    int Filter;           // 0: PNG, 1: SVG
     const char* Written;  // the file's name
     const char* Format;   // what its bytes are
 };
 
-void PrintTo(const TNameCase& row, std::ostream* out) { *out << row.Typed << " with " << row.Filter; }
+void PrintTo(const TNameCase& row, std::ostream* out)
+{
+    *out << row.Typed << " with " << (row.Filter == 0 ? "png" : "svg");
+}
 
 class SavePictureNameTest : public SavePictureTest, public ::testing::WithParamInterface<TNameCase> {};
 
@@ -102,15 +105,15 @@ TEST_P(SavePictureNameTest, WritesTheFileInItsFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SavePictureNameTest,
-    ::testing::Values(TNameCase{"plot", "png", "plot.png", "png"}, TNameCase{"plot", "svg", "plot.svg", "svg"},
-                      TNameCase{"plot.", "png", "plot.png", "png"}, TNameCase{"plot.svg", "png", "plot.svg", "svg"},
-                      TNameCase{"Plot.PNG", "svg", "Plot.PNG", "png"}, TNameCase{"plot.jpg", "png", "plot.jpg", "jpg"},
-                      TNameCase{"mode 1.2.3", "svg", "mode 1.2.3", "svg"}));
+    ::testing::Values(TNameCase{"plot", 0, "plot.png", "png"}, TNameCase{"plot", 1, "plot.svg", "svg"},
+                      TNameCase{"plot.", 0, "plot.png", "png"}, TNameCase{"plot.svg", 0, "plot.svg", "svg"},
+                      TNameCase{"Plot.PNG", 1, "Plot.PNG", "png"}, TNameCase{"plot.jpg", 0, "plot.jpg", "jpg"},
+                      TNameCase{"mode 1.2.3", 1, "mode 1.2.3", "svg"}));
 
 // The picture that reaches the file is the one the window shows.
 TEST_F(SavePictureTest, ThePngIsThePictureShown)
 {
-    Answer = {Path(QStringLiteral("plot")), "png"};
+    Answer = {Path(QStringLiteral("plot")), 0};
     Form1->SavePicture();
     ASSERT_TRUE(Boxes.empty());
     QImage saved;
@@ -137,7 +140,7 @@ TEST_P(SavePictureFailureTest, TheBoxSaysWhy)
     if (!row.StopsRoot && ::geteuid() == 0)
         GTEST_SKIP() << "root writes anyway";
     const QString name = row.Prepare(Dir.path());
-    Answer = {name, "png"};
+    Answer = {name, 0};
 
     Form1->SavePicture();
 
@@ -202,11 +205,11 @@ TEST_F(SavePictureTest, TheDialogOpensInTheLastFolderOfTheSession)
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("first")));
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("second")));
 
-    Answer = {Path(QStringLiteral("first/a.png")), "png"};
+    Answer = {Path(QStringLiteral("first/a.png")), 0};
     Form1->SavePicture();
     Answer = {};
     Form1->SavePicture();
-    Answer = {Path(QStringLiteral("second/b")), "svg"};
+    Answer = {Path(QStringLiteral("second/b")), 1};
     Form1->SavePicture();
     Form1->SavePicture();  // writes second/b.svg again
 
@@ -242,11 +245,15 @@ TEST_F(SavePictureTest, TheDialogAddsTheExtensionOfTheFilterPicked)
         name->setText(QStringLiteral("waveforms"));
         buttons->button(QDialogButtonBox::Save)->click();
     });
-    const TPictureChoice choice = SavedAsker(Form1.get(), folder.path());
+    const TFileAnswer answer = SavedAsker(Form1.get(),
+                                          {TFilePurpose::Picture,
+                                           true,
+                                           "Save picture as",
+                                           {{"PNG image (*.png)", "png"}, {"SVG drawing (*.svg)", "svg"}}},
+                                          folder.path());
     EXPECT_EQ(opened.toStdString(), QDir(folder.path()).absolutePath().toStdString());
-    EXPECT_EQ(choice.FileName.toStdString(),
-              QDir(folder.path()).filePath(QStringLiteral("waveforms.svg")).toStdString());
-    EXPECT_EQ(choice.FilterFormat.toStdString(), "svg");
+    EXPECT_EQ(answer.Name.toStdString(), QDir(folder.path()).filePath(QStringLiteral("waveforms.svg")).toStdString());
+    EXPECT_EQ(answer.Filter, 1);
 }
 
 }  // namespace

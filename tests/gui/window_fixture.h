@@ -17,6 +17,7 @@
 #include "analysis/analysis_state.h"
 #include "app/main_window.h"
 #include "design/design_window.h"
+#include "qt/file_dialog.h"
 
 // Readable failure messages for texts and lists of lines.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -44,6 +45,7 @@ protected:
         InstallWindow(Form1.get());
         SavedReporter = ErrorReporter;
         ErrorReporter = [this](QWidget*, const QString& title, const QString& text) { Boxes.push_back({title, text}); };
+        ForgetFolders();
     }
 
     void TearDown() override

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 
+#include "app/plot_area.h"
 #include "app/shell/version.h"
 #include "tests/gui/window_fixture.h"
 

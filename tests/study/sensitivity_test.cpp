@@ -21,6 +21,7 @@
 #include "plot/handlers.h"
 #include "study/sensitivity.h"
 #include "study_test_support.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ std::map<std::string, std::array<long double, SensitivityQuantityCount>> Referen
         for (long double& v : values) {
             std::string word;
             words >> word;
-            v = std::strtold(word.c_str(), nullptr);
+            v = ReadMachineNumber(word);
         }
         found[name] = values;
     }

@@ -15,6 +15,7 @@
 #include "study/study.h"
 #include "study_test_support.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/numbers.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct TPlotCase {
     int Faults;  // how many of the cases fault
 };
 
-Extended Number(const std::string& field) { return Extended(std::strtold(field.c_str(), nullptr)); }
+Extended Number(const std::string& field) { return Extended(ReadMachineNumber(field)); }
 
 // The Plot button on the case's texts, on a fresh state.
 THeadlessWindow PlotOf(const TEditTexts& texts)

@@ -205,15 +205,6 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
     return {line, "# " + CommandLine(plan) + "\n" + here.Output + summary};
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(StudyFingerprint, RandomStudiesGiveTheRecordedRowsAndSummaries)
 {
     std::mt19937_64 random(20270121);

@@ -9,6 +9,7 @@
 #include "app/shell/formats.h"
 #include "study/study_summary.h"
 #include "study_test_support.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ TEST(StudySummary, FiguresOfASmallStudy)
             continue;
         }
         const std::size_t first = 1 + ElementCount;
-        peak.push_back(std::strtold(f[first + RecordPeakTime].c_str(), nullptr));
-        vc3.push_back(std::fabs(std::strtold(f[first + RecordVC3].c_str(), nullptr)));
-        energy.push_back(std::strtold(f[first + RecordEnergyC3].c_str(), nullptr));
+        peak.push_back(ReadMachineNumber(f[first + RecordPeakTime]));
+        vc3.push_back(std::fabs(ReadMachineNumber(f[first + RecordVC3])));
+        energy.push_back(ReadMachineNumber(f[first + RecordEnergyC3]));
     }
     ASSERT_GT(failed, 0);
     ASSERT_GT(vc3.size(), 10u);
@@ -80,7 +81,7 @@ TEST(StudySummary, FiguresOfASmallStudy)
         const long double expected[] = {values.front(),      quantile(0.05L), quantile(0.5L),
                                         sum / values.size(), quantile(0.95L), values.back()};
         for (int k = 0; k < 6; ++k) {
-            const long double shown = std::strtold(f[1 + k].c_str(), nullptr);
+            const long double shown = ReadMachineNumber(f[1 + k]);
             EXPECT_NEAR(static_cast<double>(shown), static_cast<double>(expected[k]),
                         std::fabs(static_cast<double>(expected[k])) * 1e-15)
                 << k;

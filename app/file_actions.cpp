@@ -1,0 +1,95 @@
+#include "app/file_actions.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QKeySequence>
+#include <QWidget>
+
+#include "app/error_box.h"
+#include "qt/file_dialog.h"
+#include "qt/qt_canvas.h"
+#include "viewer/viewer_window.h"
+
+namespace {
+
+const TFileRequest PictureRequest{
+    TFilePurpose::Picture, true, "Save picture as", {{"PNG image (*.png)", "png"}, {"SVG drawing (*.svg)", "svg"}}};
+const std::vector<TFileFilter> CircuitFilters{{"Zelvar circuit (*.zelvar)", "zelvar"}};
+
+}  // namespace
+
+TFileActions::TFileActions(QWidget& window, const TPlotPicture& picture, std::function<TCircuitControls()> controls,
+                           std::function<void()> repaint, std::function<const TAnalysisState*()> plotted)
+    : Window(window), Picture(picture), Controls(std::move(controls)), Repaint(std::move(repaint)),
+      Plotted(std::move(plotted))
+{
+    auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
+        auto* action = new QAction(QString::fromUtf8(caption), &Window);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        Window.addAction(action);
+        return action;
+    };
+    OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
+    QObject::connect(OpenCircuitAction, &QAction::triggered, &Window, [this] {
+        const TFileChoice choice = AskFileName(&Window, {TFilePurpose::Circuit, false, "Open circuit", CircuitFilters});
+        if (!choice.Path.isEmpty())
+            OpenCircuit(choice.Path);
+    });
+    SaveCircuitAction = add("SaveCircuit", "Save circuit\u2026", Qt::CTRL | Qt::Key_S);
+    QObject::connect(SaveCircuitAction, &QAction::triggered, &Window, [this] {
+        const TFileChoice choice = AskFileName(&Window, {TFilePurpose::Circuit, true, "Save circuit", CircuitFilters});
+        if (!choice.Path.isEmpty())
+            SaveCircuit(choice.Path);
+    });
+}
+
+void TFileActions::SavePicture()
+{
+    const TFileChoice choice = AskFileName(&Window, PictureRequest);
+    if (choice.Path.isEmpty())
+        return;
+    const QByteArray filterFormat(PictureRequest.Filters[static_cast<std::size_t>(choice.Filter)].Extension);
+    QByteArray format = QFileInfo(choice.Path).suffix().toLower().toLatin1();
+    if (format != "svg" && !QImageWriter::supportedImageFormats().contains(format))
+        format = filterFormat;
+    if (const int error = Picture.write(choice.Path, format); error != 0) {
+        ReportError(&Window, WriteFailureText("picture", choice.Path, error));
+        return;
+    }
+    RememberFolder(TFilePurpose::Picture, choice.Path);
+}
+
+bool TFileActions::OpenCircuit(const QString& path)
+{
+    const QString refusal = OpenCircuitFile(Controls(), path);
+    if (!refusal.isEmpty()) {
+        ReportError(&Window, refusal);
+        return false;
+    }
+    RememberFolder(TFilePurpose::Circuit, path);
+    Repaint();
+    return true;
+}
+
+bool TFileActions::SaveCircuit(const QString& path)
+{
+    const QString failure = SaveCircuitFile(Controls(), path);
+    if (!failure.isEmpty()) {
+        ReportError(&Window, failure);
+        return false;
+    }
+    RememberFolder(TFilePurpose::Circuit, path);
+    return true;
+}
+
+TViewerWindow* TFileActions::ShowViewer()
+{
+    if (ViewerWindow == nullptr)
+        ViewerWindow = new TViewerWindow(&Window, Plotted,
+                                         [](QWidget* parent, const QString& text) { ReportError(parent, text); });
+    ViewerWindow->ShowAndRaise();
+    return ViewerWindow;
+}

@@ -1,0 +1,59 @@
+// The main window's files and its second window: Save picture as…, Open
+// circuit… and Save circuit… (keys, the plot area's menu and the dialogs,
+// every name asked through qt/file_dialog.h), and the waveform viewer, which
+// opens beside the window on the model that the plot area shows.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "app/circuit_window.h"
+
+class QAction;
+class QWidget;
+class TPlotPicture;
+class TViewerWindow;
+struct TAnalysisState;
+
+class TFileActions {
+public:
+    // window: the dialogs' and boxes' parent, which holds the actions and
+    // the viewer; picture: what Save picture writes; controls: what circuit
+    // files fill; repaint: after a circuit is opened; plotted: the model the
+    // plot area shows, null before the first.
+    TFileActions(QWidget& window, const TPlotPicture& picture, std::function<TCircuitControls()> controls,
+                 std::function<void()> repaint, std::function<const TAnalysisState*()> plotted);
+
+    // Ctrl+O and Ctrl+S, also on the plot area's menu.
+    QAction* OpenCircuitAction = nullptr;
+    QAction* SaveCircuitAction = nullptr;
+
+    // "Save picture as…": asks for a file and writes the plot area's picture
+    // to it. A name without an extension gets the selected filter's; an
+    // extension of SVG or of an image format chooses the format, any other
+    // keeps the filter's. A failure's box says why.
+    void SavePicture();
+
+    // Open circuit… writes a file's settings into the boxes, list, radio
+    // group and design dialog and repaints, logging nothing; Save circuit…
+    // writes them. A refusal or failure shows the error box and changes
+    // nothing. True when done.
+    bool OpenCircuit(const QString& path);
+    bool SaveCircuit(const QString& path);
+
+    // Opens the waveform viewer, or brings it to the front: the same window
+    // every time.
+    TViewerWindow* ShowViewer();
+    // The viewer, null until first opened.
+    TViewerWindow* Viewer() const { return ViewerWindow; }
+
+private:
+    QWidget& Window;
+    const TPlotPicture& Picture;
+    std::function<TCircuitControls()> Controls;
+    std::function<void()> Repaint;
+    std::function<const TAnalysisState*()> Plotted;
+    // A window of its own, deleted with the main window.
+    TViewerWindow* ViewerWindow = nullptr;
+};
