@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "analysis/analysis_state.h"
 #include "app/shell/formats.h"
 #include "app/shell/version.h"
 #include "study/study_options.h"
@@ -182,48 +184,62 @@ std::vector<std::string_view> SplitRow(std::string_view row)
     return fields;
 }
 
-// Where the summary's values stand in the rows, read from the header.
-struct TSummaryColumns {
-    std::size_t Vc3 = 0, EnergyC3 = 0, PeakTime = 0;
-};
+// Where each number of a case's record stands in the rows, read from the
+// header: the record's values and the elements (ConditionColumnName's
+// order); npos for a column that the rows leave out.
+using TSummaryColumns = std::array<std::size_t, ConditionColumnCount>;
 
-// What FiguresOf takes from a case's record, read back from its row: the
-// 17-digit values that the row shows, a failed case with its values empty.
-bool ReadFigures(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, TCaseFigures& figures)
+// A case's record read back from its row: the 17-digit values that the row
+// shows, the elements that it leaves out as the base texts give them, a
+// failed case without values.
+bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, const TEditTexts& base,
+                TCaseRecord& record)
 {
-    figures = TCaseFigures{};
-    if (fields.size() <= std::max({columns.Vc3, columns.EnergyC3, columns.PeakTime}))
-        return false;
-    if (fields[columns.Vc3].empty()) {
-        figures.Failed = true;
-        return true;
-    }
-    for (const auto& [column, value] :
-         {std::pair{columns.Vc3, &figures.Vc3}, std::pair{columns.EnergyC3, &figures.EnergyC3},
-          std::pair{columns.PeakTime, &figures.PeakTime}}) {
-        const std::string_view text = fields[column];
-        long double x = 0;
-        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), x);
-        if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+    record = TCaseRecord{};
+    const auto read = [&fields](std::size_t column, Extended& x) {
+        if (column >= fields.size())
             return false;
-        *value = Extended(x);
+        const std::string_view text = fields[column];
+        long double value = 0;
+        const std::from_chars_result got = std::from_chars(text.data(), text.data() + text.size(), value);
+        x = Extended(value);
+        return got.ec == std::errc() && got.ptr == text.data() + text.size();
+    };
+    const std::size_t vc3 = columns[RecordVC3];
+    if (vc3 >= fields.size())
+        return false;
+    record.HasElements = true;
+    for (int e = 0; e < ElementCount; ++e) {
+        const std::size_t column = columns[static_cast<std::size_t>(RecordValueCount + e)];
+        if (column != std::string::npos) {
+            record.HasElements = record.HasElements && read(column, record.Elements[e]);
+            continue;
+        }
+        try {
+            record.Elements[e] = ReadNumber(base[e]);
+        } catch (const TFault&) {
+            // Beyond the range: every case failed, and a failed case is read as one.
+        }
     }
+    if (fields[vc3].empty())
+        return true;
+    for (int v = 0; v < RecordValueCount; ++v)
+        if (!read(columns[static_cast<std::size_t>(v)], record.Values[v]))
+            return false;
+    record.HasValues = true;
     return true;
 }
 
 TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
 {
     const std::vector<std::string_view> names = SplitRow(part.Header);
-    for (const auto& [name, column] :
-         {std::pair{"vc3_V", &columns.Vc3}, std::pair{"energy_C3_percent", &columns.EnergyC3},
-          std::pair{"t_peak_s", &columns.PeakTime}}) {
-        std::size_t i = 0;
-        while (i < names.size() && names[i] != name)
-            ++i;
-        if (i == names.size())
-            return FailedStudy("merge --summary: the parts' rows have no " + std::string(name)
-                               + " column to summarize.");
-        *column = i;
+    for (int c = 0; c < ConditionColumnCount; ++c) {
+        const std::string name = ConditionColumnName(c);
+        const auto found = std::find(names.begin(), names.end(), name);
+        columns[static_cast<std::size_t>(c)] = found == names.end() ? std::string::npos
+                                                                    : static_cast<std::size_t>(found - names.begin());
+        if (c < RecordValueCount && found == names.end())
+            return FailedStudy("merge --summary: the parts' rows have no " + name + " column to summarize.");
     }
     return {};
 }
@@ -276,8 +292,16 @@ TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
     if (TStudyOutcome matched = MatchShards(parts, shards); matched.End != TStudyEnd::Done)
         return matched;
 
-    TSummaryColumns columns;
+    TSummaryColumns columns{};
+    TStudy study;
+    TEditTexts base;
     if (request.Summary) {
+        if (!ReadStudySettings(parts.front()->Line.Study, study, base))
+            return FailedStudy(parts.front()->Name + "'s shard line does not say which study it is a part of.");
+        if (study.Kind == TStudyKind::Sensitivity)
+            return FailedStudy("merge --summary: a sensitivity has no summary; merge its rows.");
+        study.Count = parts.front()->Line.Count;
+        study.Yield = request.Yield;
         if (TStudyOutcome found = FindSummaryColumns(*parts.front(), columns); found.End != TStudyEnd::Done)
             return found;
     } else {
@@ -309,9 +333,12 @@ TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
             return FailedStudy(part.Name + " holds the row '" + std::string(row.substr(0, row.find(',')))
                                + ",...' where case " + index + " of " + shard() + " was due.");
         if (request.Summary) {
-            if (!ReadFigures(SplitRow(row), columns, figures.emplace_back()))
+            TCaseRecord record;
+            if (!ReadRecord(SplitRow(row), columns, base, record))
                 return FailedStudy(part.Name + ": the row of case " + index + " does not hold the numbers of "
                                    + "its header.");
+            record.Index = i;
+            figures.push_back(FiguresOf(study, record));
         } else if (std::fwrite(row.data(), 1, row.size(), out) != row.size() || std::fputc('\n', out) == EOF) {
             return FailedWrite();
         }
@@ -324,7 +351,9 @@ TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
             return CannotRead(*part, errno);
     }
     if (request.Summary) {
-        const std::string table = FormatSummary(figures, request.Yield ? &*request.Yield : nullptr);
+        const std::string table = study.Kind == TStudyKind::WorstCase
+                                      ? FormatWorstCaseSummary(study, figures, FiguresOf(study, RunNominal(base)))
+                                      : FormatSummary(study, figures);
         if (std::fwrite(table.data(), 1, table.size(), out) != table.size())
             return FailedWrite();
     }

@@ -184,7 +184,7 @@ TEST_F(CliStudyTest, MergedShardsAreTheWholeStudy)
         {"--summary", "--yield", "99", "merge", Path("part0.csv"), Path("part1.csv"), Path("part2.csv")});
     EXPECT_EQ(summary.Status, 0);
     ASSERT_EQ(summary.Out.size(), 7);
-    EXPECT_EQ(summary.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max"));
+    EXPECT_EQ(summary.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max,sd"));
     EXPECT_EQ(summary.Out.mid(4, 2), QStringList({"cases,31", "failed,0"}));
 
     const TRun incomplete = Run({"merge", Path("part0.csv"), Path("part1.csv")});
@@ -209,7 +209,7 @@ TEST_F(CliStudyTest, SummaryTakesThePlaceOfTheRows)
     const TRun run = Run({"--summary", "--yield", "99", "--spread", "k12=60", "--seed", "11", "tolerance", "23"});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     ASSERT_EQ(run.Out.size(), 7);
-    EXPECT_EQ(run.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max"));
+    EXPECT_EQ(run.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max,sd"));
     EXPECT_TRUE(run.Out[1].startsWith(QStringLiteral("|vc3_V|,")));
     EXPECT_EQ(run.Out[4], QStringLiteral("cases,23"));
     EXPECT_TRUE(run.Out[5].startsWith(QStringLiteral("failed,")));
@@ -389,11 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
         TStudyUsage{"no workers",
                     {"--jobs", "0", "sweep", "C2", "1e-11", "2e-11", "3"},
                     "--jobs: '0' is not a number of workers from 1 to 4096"},
-        TStudyUsage{
-            "a study option without a study", {"--png", "x.png", "plot"}, "--png needs a sweep or tolerance action"},
+        TStudyUsage{"a study option without a study",
+                    {"--png", "x.png", "plot"},
+                    "--png needs a study (sweep, sweep2, tolerance, worstcase or sensitivity)"},
         TStudyUsage{"two studies",
                     {"sweep", "C2", "1e-11", "2e-11", "3", "sweep", "L2", "1", "2", "3"},
-                    "only one sweep or tolerance per run"},
+                    "only one study (sweep, sweep2, tolerance, worstcase, sensitivity) per run"},
         TStudyUsage{"slurm outside a job array",
                     {"--shard", "slurm", "--spread", "C1=5", "tolerance", "10"},
                     "--shard slurm: SLURM_ARRAY_TASK_ID is not set: run the study as a task of a Slurm job array "
