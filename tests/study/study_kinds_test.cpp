@@ -85,8 +85,8 @@ TEST(StudyKinds, CornersOfABoxAreListedExactly)
         {"C1+ L1+ R3-", "1.05e-09", "0.001869999999999966", "-0.5"},
         {"C1+ L1+ R3+", "1.05e-09", "0.001869999999999966", "0.5"},
     };
-    const char* const others[ElementCount] = {nullptr,          nullptr, "0",     "2.13333333333e-11", "0.0833333333333",
-                                              "0",              "1e-11", "0.1",   nullptr,             "0.6741998625"};
+    const char* const others[ElementCount] = {nullptr, nullptr, "0",     "2.13333333333e-11", "0.0833333333333", "0",
+                                              "1e-11", "0.1",   nullptr, "0.6741998625"};
     for (std::size_t k = 0; k < 8; ++k) {
         SCOPED_TRACE(corners[k].Corner);
         const std::vector<std::string> row = Fields(lines[k + 1]);
@@ -139,7 +139,8 @@ TEST(StudyKinds, TruncatedDrawsStayWithinTheSpread)
     const long double sigma = std::sqrt(squares / (Cases * ElementCount));
     EXPECT_NEAR(static_cast<double>(sigma * 3), 0.98659, 0.004);  // 1 would be 8 of its deviations away
     // Uniform draws do not change.
-    EXPECT_EQ(ToleranceDeviations(TDistribution::Uniform, 5, 3, true), ToleranceDeviations(TDistribution::Uniform, 5, 3));
+    EXPECT_EQ(ToleranceDeviations(TDistribution::Uniform, 5, 3, true),
+              ToleranceDeviations(TDistribution::Uniform, 5, 3));
 }
 
 // An absolute spread varies an element by its amount, also one at 0; a
