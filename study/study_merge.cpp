@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "analysis/analysis_state.h"
@@ -135,28 +136,35 @@ TStudyOutcome MatchShards(const std::vector<std::unique_ptr<TPart>>& parts, std:
         if (part->Header != first.Header)
             return FailedStudy(part->Name + "'s header differs from " + first.Name + "'s.");
     }
-    shards.assign(static_cast<std::size_t>(first.Line.Shards), nullptr);
+    // By shard, without a place for each of N shards: the N of a part may be
+    // far more than the parts given.
+    std::map<std::int64_t, TPart*> found;
     for (const std::unique_ptr<TPart>& part : parts) {
-        TPart*& place = shards[static_cast<std::size_t>(part->Line.Shard)];
-        if (place != nullptr)
-            return FailedStudy(place->Name + " and " + part->Name + " are both shard "
+        const auto [place, added] = found.emplace(part->Line.Shard, part.get());
+        if (!added)
+            return FailedStudy(place->second->Name + " and " + part->Name + " are both shard "
                                + std::to_string(part->Line.Shard) + "/" + std::to_string(part->Line.Shards) + ".");
-        place = part.get();
     }
-    std::vector<std::string> missing;
-    for (std::size_t k = 0; k < shards.size(); ++k)
-        if (shards[k] == nullptr)
-            missing.push_back(std::to_string(k) + "/" + std::to_string(shards.size()));
-    if (missing.empty())
+    const std::int64_t n = first.Line.Shards;
+    const std::int64_t missing = n - static_cast<std::int64_t>(found.size());
+    if (missing == 0) {
+        for (const auto& [k, part] : found)
+            shards.push_back(part);
         return {};
+    }
+    constexpr std::int64_t Named = 8;
     std::string list;
-    constexpr std::size_t Named = 8;
-    for (std::size_t i = 0; i < missing.size() && i < Named; ++i)
-        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    if (missing.size() > Named)
-        list += " and " + std::to_string(missing.size() - Named) + " more";
-    return FailedStudy((missing.size() == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
-                       + ": no part holds " + (missing.size() == 1 ? "it" : "them") + ", so the study is incomplete.");
+    std::int64_t named = 0;
+    for (std::int64_t k = 0; k < n && named < Named; ++k) {
+        if (found.count(k) != 0)
+            continue;
+        list += (named == 0 ? "" : named + 1 == missing ? " and " : ", ") + std::to_string(k) + "/" + std::to_string(n);
+        ++named;
+    }
+    if (missing > Named)
+        list += " and " + std::to_string(missing - Named) + " more";
+    return FailedStudy((missing == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
+                       + ": no part holds " + (missing == 1 ? "it" : "them") + ", so the study is incomplete.");
 }
 
 // The fields of a CSV row, quoted ones with their quotes.
