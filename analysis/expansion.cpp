@@ -360,7 +360,7 @@ void TrigOf(TTermValues& term, Extended y)
 
 std::string Coefficient(Extended x) { return FormatFixed(7, 5, x); }
 
-void LogComponents(const TOutputRecord& out, int terms)
+void LogComponents(const TAnalysisState& state, const TOutputRecord& out, int terms)
 {
     AddLine("The time response components are:");
     for (int j = 1; j <= terms; ++j) {
@@ -370,8 +370,8 @@ void LogComponents(const TOutputRecord& out, int terms)
             suffix = "*t";
         else if (m > 2)
             suffix = "*t^" + FormatInt(m - 1);
-        if (Abs(State.RootRe[j]) > Tolerance)
-            suffix += "*e^(" + Coefficient(State.RootRe[j]) + "*t)";
+        if (Abs(state.RootRe[j]) > Tolerance)
+            suffix += "*e^(" + Coefficient(state.RootRe[j]) + "*t)";
         Extended factorial = 1;
         for (int f = 2; f < m; ++f)
             factorial = factorial * f;
@@ -383,9 +383,9 @@ void LogComponents(const TOutputRecord& out, int terms)
             AddLine(number + Coefficient(out.ResRe[j] / factorial) + suffix);
             break;
         case PairHead:
-            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(State.RootIm[j])
+            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(state.RootIm[j])
                     + "*t)+\r\n     " + Coefficient(-2 * out.ResIm[j] / factorial) + "*sin("
-                    + Coefficient(State.RootIm[j]) + "*t))" + suffix);
+                    + Coefficient(state.RootIm[j]) + "*t))" + suffix);
             break;
         case PolynomialTerm:
             AddLine(number + Coefficient(out.ResRe[j]) + "i" + std::string(static_cast<std::size_t>(out.Mult[j]), '\'')
@@ -395,7 +395,7 @@ void LogComponents(const TOutputRecord& out, int terms)
             break;  // the head of the pair covers its tail
         }
     }
-    AddLine("with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
+    AddLine("with t multiplied by " + FormatFixed(12, 3, state.TimeScale));
 }
 
 }  // namespace
@@ -420,9 +420,10 @@ bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
     return differ == 0;
 }
 
-void ExpandOutput(int a)
+void ExpandOutput(int a) { ExpandOutput(State, a); }
+
+void ExpandOutput(TAnalysisState& state, int a)
 {
-    TAnalysisState& state = State;
     TOutputRecord& out = state.Outputs[a];
     const int n = state.DenDegree;
     if (state.Verbose)
@@ -440,7 +441,7 @@ void ExpandOutput(int a)
         SolveCollocation(state, out, n, terms);
     }
     if (state.Verbose)
-        LogComponents(out, terms);
+        LogComponents(state, out, terms);
 }
 
 Extended EvalOutput(int a, Extended t) { return EvalOutput(State, a, t); }

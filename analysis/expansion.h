@@ -13,6 +13,9 @@ public:
 
 // Expands output a (1..6) of State into time-domain terms.
 void ExpandOutput(int a);
+// The same in another state, such as a copy of the model that the plot
+// area shows.
+void ExpandOutput(TAnalysisState& state, int a);
 
 // Output a at time t (seconds) from its expansion in State.
 Extended EvalOutput(int a, Extended t);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/shell/control_names.h"
@@ -39,10 +40,18 @@ struct TStudy {
     // The shard K/N runs only the cases whose index is K modulo N.
     std::int64_t Shard = 0;
     std::int64_t Shards = 1;
+
+    // Each case also gives the largest |VC3| of its closed form, by a dense
+    // search (RefinePeak), in columns of their own.
+    bool Refine = false;
 };
 
-// The recorded values of a case, in the order of the CSV columns.
-inline constexpr int RecordValueCount = 11;
+// The recorded values of a case, in the order of the CSV columns: the
+// figures of the peak (plot/peak_figures.h), the currents in amperes, the
+// resonance ratios the oscillation frequencies over the lowest; with
+// Refine, the refined peak's three after them.
+inline constexpr int RecordValueCount = 14;
+inline constexpr int RefinedRecordValues = 3;
 extern const std::array<const char*, RecordValueCount> RecordNames;
 enum {
     RecordPeakTime,
@@ -55,16 +64,24 @@ enum {
     RecordEnergyC3,
     RecordEnergyRemaining,
     RecordRatio2,
-    RecordRatio3
+    RecordRatio3,
+    RecordRefinedTime,
+    RecordRefinedVC3,
+    RecordRefinedEnergyC3
 };
+
+// How many of the recorded values the study's rows show.
+int RecordColumns(const TStudy& study);
 
 struct TCaseRecord {
     std::int64_t Index = 0;
     bool HasElements = false;                       // ReadInputs read the case's texts
     std::array<Extended, ElementCount> Elements{};  // the element values as used
     bool HasValues = false;                         // the analysis ran to its end
-    std::array<Extended, RecordValueCount> Values{};
-    std::string Error;  // the fault's message when it did not
+    // Each value that is defined; the warnings say why one is not.
+    std::array<std::optional<Extended>, RecordValueCount> Values{};
+    std::string Error;    // the fault's message when the analysis did not run to its end
+    std::string Warning;  // the case's warnings, joined by "; "
 };
 
 // The cases of the study's shard: how many, and the index of the k-th.
@@ -91,7 +108,8 @@ TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t i
 
 // Runs case `index` on State through a window of its own that draws nothing
 // and keeps no log, and puts the installed window back. An arithmetic fault
-// or a failed expansion ends only the case, with its message in Error.
+// or a failed expansion ends only the case, with its message in Error; a
+// figure that is not defined is left out, with the reason in Warning.
 TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index);
 
 // Appends ',' and a field to a CSV row: quoted, with doubled quotes, when it
@@ -100,7 +118,8 @@ void AppendCsvField(std::string& row, const std::string& text);
 
 // The CSV header and a case's row, each with its line end: "index,NAME," and
 // the record names for a sweep, "index", the ten elements and the record
-// names for a tolerance study. A case that failed leaves its values empty.
+// names for a tolerance study, then "error" and "warning". A case that
+// failed leaves its values empty, and so does a value that is not defined.
 std::string FormatStudyHeader(const TStudy& study);
 std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record);
 

@@ -176,24 +176,29 @@ std::vector<std::string_view> SplitRow(std::string_view row)
 
 // Where the summary's values stand in the rows, read from the header.
 struct TSummaryColumns {
-    std::size_t Vc3 = 0, EnergyC3 = 0, PeakTime = 0;
+    std::size_t Vc3 = 0, EnergyC3 = 0, PeakTime = 0, Warning = 0;
 };
 
 // What FiguresOf takes from a case's record, read back from its row: the
-// 17-digit values that the row shows, a failed case with its values empty.
+// 17-digit values that the row shows, a failed case with its values empty,
+// an energy that is not defined empty, a flagged case with its warning.
 bool ReadFigures(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, TCaseFigures& figures)
 {
     figures = TCaseFigures{};
-    if (fields.size() <= std::max({columns.Vc3, columns.EnergyC3, columns.PeakTime}))
+    if (fields.size() <= std::max({columns.Vc3, columns.EnergyC3, columns.PeakTime, columns.Warning}))
         return false;
+    figures.Flagged = !fields[columns.Warning].empty();
     if (fields[columns.Vc3].empty()) {
         figures.Failed = true;
         return true;
     }
+    figures.HasEnergyC3 = !fields[columns.EnergyC3].empty();
     for (const auto& [column, value] :
          {std::pair{columns.Vc3, &figures.Vc3}, std::pair{columns.EnergyC3, &figures.EnergyC3},
           std::pair{columns.PeakTime, &figures.PeakTime}}) {
         const std::string_view text = fields[column];
+        if (value == &figures.EnergyC3 && !figures.HasEnergyC3)
+            continue;
         long double x = 0;
         const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), x);
         if (read.ec != std::errc() || read.ptr != text.data() + text.size())
@@ -208,7 +213,7 @@ TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
     const std::vector<std::string_view> names = SplitRow(part.Header);
     for (const auto& [name, column] :
          {std::pair{"vc3_V", &columns.Vc3}, std::pair{"energy_C3_percent", &columns.EnergyC3},
-          std::pair{"t_peak_s", &columns.PeakTime}}) {
+          std::pair{"t_peak_s", &columns.PeakTime}, std::pair{"warning", &columns.Warning}}) {
         std::size_t i = 0;
         while (i < names.size() && names[i] != name)
             ++i;

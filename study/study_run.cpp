@@ -102,10 +102,12 @@ TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record)
     figures.HasSwept = study.Kind == TStudyKind::Sweep && record.HasElements;
     if (figures.HasSwept)
         figures.Swept = record.Elements[study.Element];
+    figures.Flagged = !record.Warning.empty();
     if (record.HasValues) {
-        figures.Vc3 = record.Values[RecordVC3];
-        figures.EnergyC3 = record.Values[RecordEnergyC3];
-        figures.PeakTime = record.Values[RecordPeakTime];
+        figures.Vc3 = *record.Values[RecordVC3];
+        figures.PeakTime = *record.Values[RecordPeakTime];
+        figures.HasEnergyC3 = record.Values[RecordEnergyC3].has_value();
+        figures.EnergyC3 = record.Values[RecordEnergyC3].value_or(Extended(0));
     }
     return figures;
 }

@@ -13,10 +13,14 @@
 #include "study/study.h"
 
 // What the summary and the figure use of a case. Swept is the swept
-// element's value as used (sweeps only).
+// element's value as used (sweeps only); EnergyC3 counts only with
+// HasEnergyC3 (a case without an initial energy has none); Flagged, a case
+// with a warning.
 struct TCaseFigures {
     bool Failed = false;
     bool HasSwept = false;
+    bool HasEnergyC3 = false;
+    bool Flagged = false;
     Extended Swept, Vc3, EnergyC3, PeakTime;
 };
 

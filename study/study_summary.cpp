@@ -54,15 +54,19 @@ std::string FormatSummary(const std::vector<TCaseFigures>& cases, const Extended
 {
     std::vector<Extended> vc3, energy, peakTime;
     std::int64_t failed = 0;
+    std::int64_t flagged = 0;
     std::int64_t meeting = 0;
     for (const TCaseFigures& c : cases) {
+        flagged += c.Flagged ? 1 : 0;
         if (c.Failed) {
             ++failed;
             continue;
         }
         vc3.push_back(Abs(c.Vc3));
-        energy.push_back(c.EnergyC3);
         peakTime.push_back(c.PeakTime);
+        if (!c.HasEnergyC3)
+            continue;
+        energy.push_back(c.EnergyC3);
         if (yieldBound != nullptr && c.EnergyC3 >= *yieldBound)
             ++meeting;
     }
@@ -73,6 +77,7 @@ std::string FormatSummary(const std::vector<TCaseFigures>& cases, const Extended
     const auto all = static_cast<std::int64_t>(cases.size());
     table += "cases," + std::to_string(all) + '\n';
     table += "failed," + std::to_string(failed) + '\n';
+    table += "flagged," + std::to_string(flagged) + '\n';
     if (yieldBound != nullptr) {
         table += "yield(energy_C3_percent>=" + FormatSignificant(*yieldBound) + "),";
         if (all > 0)

@@ -22,8 +22,9 @@ Extended Quantile(const std::vector<Extended>& sorted, Extended q);
 TValueSpread DescribeValues(std::vector<Extended> values);
 
 // The summary table, as CSV lines: "quantity,min,p5,median,mean,p95,max" and
-// one line for each of |vc3_V|, energy_C3_percent and t_peak_s, then
-// "cases,N" and "failed,N"; with a yield bound X, "yield(energy_C3_percent>=X),S"
-// for the share S of all cases (failed ones count as below) with
-// energy_C3_percent >= X.
+// one line for each of |vc3_V|, energy_C3_percent and t_peak_s (each over
+// the cases that give it), then "cases,N", "failed,N" and "flagged,N" (the
+// cases with a warning); with a yield bound X, "yield(energy_C3_percent>=X),S"
+// for the share S of all cases (failed ones and those without an energy
+// count as below) with energy_C3_percent >= X.
 std::string FormatSummary(const std::vector<TCaseFigures>& cases, const Extended* yieldBound);

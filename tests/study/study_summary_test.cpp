@@ -38,7 +38,7 @@ TEST(StudySummary, QuantilesInterpolateBetweenClosestRanks)
 // The figures of a small tolerance study with failed cases, computed here
 // from its rows: min, 5th percentile, median, mean, 95th percentile and max of
 // |vc3_V|, energy_C3_percent and t_peak_s over the cases with values, the
-// failed count and the yield over all cases.
+// failed and flagged counts and the yield over all cases.
 TEST(StudySummary, FiguresOfASmallStudy)
 {
     const TStudy study = Tolerance({{ElK12, 60}, {ElC2, 5}}, 23, 11);
@@ -49,9 +49,11 @@ TEST(StudySummary, FiguresOfASmallStudy)
 
     std::vector<long double> vc3, energy, peak;
     int failed = 0;
+    int flagged = 0;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> f = Fields(rows[r]);
-        if (!f.back().empty()) {
+        flagged += f.back().empty() ? 0 : 1;
+        if (!f[f.size() - 2].empty()) {
             ++failed;
             continue;
         }
@@ -89,18 +91,19 @@ TEST(StudySummary, FiguresOfASmallStudy)
     };
     const Extended bound = 99;
     const std::vector<std::string> summary = Lines(FormatSummary(run.Figures, &bound));
-    ASSERT_EQ(summary.size(), 7u);
+    ASSERT_EQ(summary.size(), 8u);
     EXPECT_EQ(summary[0], "quantity,min,p5,median,mean,p95,max");
     check(summary[1], "|vc3_V|", vc3);
     check(summary[2], "energy_C3_percent", energy);
     check(summary[3], "t_peak_s", peak);
     EXPECT_EQ(summary[4], "cases,23");
     EXPECT_EQ(summary[5], "failed," + std::to_string(failed));
+    EXPECT_EQ(summary[6], "flagged," + std::to_string(flagged));
     const auto meeting = std::count_if(energy.begin(), energy.end(), [](long double e) { return e >= 99; });
-    EXPECT_EQ(summary[6], "yield(energy_C3_percent>=99)," + FormatSignificant(Extended(meeting) / Extended(23)));
+    EXPECT_EQ(summary[7], "yield(energy_C3_percent>=99)," + FormatSignificant(Extended(meeting) / Extended(23)));
 
     // Without a bound there is no yield line.
-    EXPECT_EQ(Lines(FormatSummary(run.Figures, nullptr)).size(), 6u);
+    EXPECT_EQ(Lines(FormatSummary(run.Figures, nullptr)).size(), 7u);
 }
 
 // A study whose every case failed has no figures to show.
@@ -116,6 +119,7 @@ TEST(StudySummary, AllFailedLeavesTheFiguresEmpty)
                                                   "t_peak_s,,,,,,\n"
                                                   "cases,3\n"
                                                   "failed,3\n"
+                                                  "flagged,0\n"
                                                   "yield(energy_C3_percent>=50),0\n");
 }
 
