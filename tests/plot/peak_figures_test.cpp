@@ -49,26 +49,42 @@ const TModeRow ModeRows[] = {
      {{0.5L, 0, TModeKind::Undamped}, {1, 0, TModeKind::Undamped}, {1.5L, 0, TModeKind::Undamped}},
      {1, 2, 3}},
     {"rounding noise in the real parts is no damping",
-     {{{5e-50L, -1.5L, H}, {-5e-50L, 1.5L, T}, {-2e-49L, -1, H}, {2e-49L, 1, T}, {3e-49L, -0.5L, H}, {-3e-49L, 0.5L, T}}},
+     {{{5e-50L, -1.5L, H},
+       {-5e-50L, 1.5L, T},
+       {-2e-49L, -1, H},
+       {2e-49L, 1, T},
+       {3e-49L, -0.5L, H},
+       {-3e-49L, 0.5L, T}}},
      {{0.5L, -3e-49L, TModeKind::Undamped}, {1, 2e-49L, TModeKind::Undamped}, {1.5L, -5e-50L, TModeKind::Undamped}},
      {1, 2, 3}},
     {"lossy",
-     {{{-0.003L, -1.5L, H}, {-0.003L, 1.5L, T}, {-0.001L, 1, H}, {-0.001L, -1, T}, {-0.002L, 0.5L, H}, {-0.002L, -0.5L, T}}},
+     {{{-0.003L, -1.5L, H},
+       {-0.003L, 1.5L, T},
+       {-0.001L, 1, H},
+       {-0.001L, -1, T},
+       {-0.002L, 0.5L, H},
+       {-0.002L, -0.5L, T}}},
      {{0.5L, 0.002L, TModeKind::Damped}, {1, 0.001L, TModeKind::Damped}, {1.5L, 0.003L, TModeKind::Damped}},
      {1, 2, 3}},
     {"a real root in the slot that the report divides by",
      {{{-0.1L, -1.2L, H}, {-0.1L, 1.2L, T}, {-0.2L, -0.7L, H}, {-0.2L, 0.7L, T}, {-1.1L, 0, R}, {-0.6L, 0, R}}},
-     {{0, 0.6L, TModeKind::Real}, {0, 1.1L, TModeKind::Real}, {0.7L, 0.2L, TModeKind::Damped},
+     {{0, 0.6L, TModeKind::Real},
+      {0, 1.1L, TModeKind::Real},
+      {0.7L, 0.2L, TModeKind::Damped},
       {1.2L, 0.1L, TModeKind::Damped}},
      {1, 1.2L / 0.7L, std::nullopt}},
     {"a real root in the report's first slot",
      {{{-0.9L, 0, R}, {-0.4L, 0, R}, {-0.2L, -0.7L, H}, {-0.2L, 0.7L, T}, {-0.1L, 1.2L, H}, {-0.1L, -1.2L, T}}},
-     {{0, 0.4L, TModeKind::Real}, {0, 0.9L, TModeKind::Real}, {0.7L, 0.2L, TModeKind::Damped},
+     {{0, 0.4L, TModeKind::Real},
+      {0, 0.9L, TModeKind::Real},
+      {0.7L, 0.2L, TModeKind::Damped},
       {1.2L, 0.1L, TModeKind::Damped}},
      {1, 1.2L / 0.7L, std::nullopt}},
     {"real roots in the middle slots",
      {{{-0.1L, -1.2L, H}, {-0.1L, 1.2L, T}, {-0.9L, 0, R}, {-0.4L, 0, R}, {-0.2L, -0.7L, H}, {-0.2L, 0.7L, T}}},
-     {{0, 0.4L, TModeKind::Real}, {0, 0.9L, TModeKind::Real}, {0.7L, 0.2L, TModeKind::Damped},
+     {{0, 0.4L, TModeKind::Real},
+      {0, 0.9L, TModeKind::Real},
+      {0.7L, 0.2L, TModeKind::Damped},
       {1.2L, 0.1L, TModeKind::Damped}},
      {1, 1.2L / 0.7L, std::nullopt}},
     {"overdamped: every root real, the tiny imaginary part of one as the expansion rounds it",
@@ -171,8 +187,8 @@ TEST_F(PeakFiguresTest, RatiosAreTheOscillationFrequenciesOverTheLowest)
     EXPECT_FALSE(f.Ratios[2].has_value());
     for (const std::optional<Extended>& share : f.Energies)
         EXPECT_TRUE(share.has_value());
-    EXPECT_EQ(f.Warnings,
-              std::vector<std::string>{"only two modes oscillate: the resonance ratios beyond the second are undefined"});
+    EXPECT_EQ(f.Warnings, std::vector<std::string>{
+                              "only two modes oscillate: the resonance ratios beyond the second are undefined"});
 }
 
 struct TWarningRow {

@@ -1,5 +1,6 @@
-// What the fingerprint tests share: a hash of everything fed to it, and the
-// edit-box texts of random circuits drawn from a fixed sequence.
+// What the fingerprint tests share: a hash of everything fed to it, the
+// edit-box texts of random circuits drawn from a fixed sequence, and the
+// recorded lines of a fixture.
 #pragma once
 
 #include <array>
@@ -7,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/shell/control_names.h"
 #include "core/extended.h"
@@ -91,4 +94,14 @@ inline std::array<std::string, EditBoxCount> RandomTexts(std::mt19937_64& random
     else if (odd < 0.04L)
         set(static_cast<TEditBox>(static_cast<int>(unit(random) * 12.0L)), "abc");
     return t;
+}
+
+// The lines of a file, without their line ends.
+inline std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
