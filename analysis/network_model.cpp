@@ -132,9 +132,7 @@ void BuildModel(TOutputSet expanded)
     std::array<Extended, 8> den;
     CopyExtended(den.data(), s.Den, 8);
     FindRoots(s.DenDegree, den, s.RootRe, s.RootIm);
-    for (int a = VC1; a <= IL3; ++a)
-        if ((expanded & OutputBit(a)) != 0)
-            ExpandOutput(a);
+    ExpandOutputs(expanded);
 }
 
 void ExpandCurrentsInAmperes(TAnalysisState& model)
