@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_state.h"
 #include "app/error_box.h"
@@ -109,13 +110,17 @@ bool TFileActions::ExportSpiceNetlist(const QString& path)
 {
     const std::string file = QFile::encodeName(path).toStdString();
     const std::string waveforms = SpiceWaveformFile(file);
+    // Not even the root finder's warnings go to the log.
     const auto saved = std::make_unique<TAnalysisState>(State);
+    std::vector<std::string> unlogged;
+    CaptureLog(&unlogged);
     std::string netlist;
     bool formed = false;
     RunHandler([&netlist, &formed, &waveforms] {
         netlist = SpiceNetlist(waveforms);
         formed = true;
     });
+    CaptureLog(nullptr);
     State = *saved;
     if (!formed)
         return false;

@@ -49,8 +49,9 @@ public:
     // writes the edit boxes' circuit to it as an ngspice netlist whose
     // control block writes NAME-waveforms.txt. What a netlist cannot hold, or
     // a fault of its model, is the error box of a handler; a failed write
-    // says why. The analysis state is left as it was, so that an export
-    // during an optimizer run changes nothing of the run. True when written.
+    // says why. It logs nothing, and leaves the analysis state as it was, so
+    // that an export during an optimizer run changes nothing of the run.
+    // True when written.
     void ExportSpiceNetlist();
     bool ExportSpiceNetlist(const QString& path);
 

@@ -196,10 +196,12 @@ std::string FormatInt(std::int32_t n)
 
 // std::to_chars writes what "%.17Lg" writes in the C locale, whatever locale
 // Qt's application object has set: CSV, JSON and netlists keep their point.
-std::string FormatSignificant(Extended x)
+std::string FormatSignificant(Extended x) { return FormatSignificant(x, 17); }
+
+std::string FormatSignificant(Extended x, int digits)
 {
     char text[48];
-    char* end = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, 17).ptr;
+    char* end = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, digits).ptr;
     return std::string(text, end);
 }
 
