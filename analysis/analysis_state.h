@@ -81,6 +81,20 @@ struct TAnalysisState {
 // thread, whose State is the program's.
 extern thread_local TAnalysisState State;
 
+// The plot's and the table's sample times: t(1) = Tmin, t(i + 1) = t(i) +
+// step with step = SampleStep() = (Tmax - Tmin)/(Points - 1), accumulated in
+// extended precision, i = 1 to Points. (The sum after the last sample is
+// formed too, as the loops always have, and faults as they did.)
+inline Extended SampleStep() { return (State.Tmax - State.Tmin) / Extended(State.Points - 1); }
+template <class TSample> void ForEachSampleTime(Extended step, TSample&& sample)
+{
+    Extended t = State.Tmin;
+    for (std::int32_t i = 1; i <= State.Points; ++i) {
+        sample(i, t);
+        t = t + step;
+    }
+}
+
 // The ten element values in the element order C1, L1, R1, C2, L2, R2, C3, L3, R3, k12.
 Extended& Element(TAnalysisState& state, int index);
 

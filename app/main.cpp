@@ -56,15 +56,15 @@ bool EnvironmentHas(const char* variable)
     return value != nullptr && *value != '\0';
 }
 
-// The optimizer's workers: ZELVAR_JOBS when it is a whole number of 1 or
-// more (1: none), otherwise every processor.
+// The optimizer's workers: ZELVAR_JOBS when it is a whole number from 1 (no
+// workers) to MaxJobs, otherwise every processor.
 int OptimizerJobsFromEnvironment()
 {
     const char* value = std::getenv("ZELVAR_JOBS");
     if (value != nullptr && *value != '\0') {
         char* end = nullptr;
         const long jobs = std::strtol(value, &end, 10);
-        if (*end == '\0' && jobs >= 1 && jobs <= 1024)
+        if (*end == '\0' && jobs >= 1 && jobs <= MaxJobs)
             return static_cast<int>(jobs);
     }
     return AvailableProcessors();

@@ -51,8 +51,9 @@ std::string WaveformsCsv()
     ReadInputs();
     State.Verbose = false;
     BuildModel();
-    std::string csv = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A\n";
-    ForEachTableTime([&csv](Extended t) {
+    std::string csv(WaveformsCsvHeader);
+    csv += '\n';
+    ForEachSampleTime(SampleStep(), [&csv](std::int32_t, Extended t) {
         csv += FormatSignificant(t);
         for (int a = 1; a <= 6; ++a) {
             const Extended v = EvalOutput(a, t);

@@ -22,8 +22,6 @@ namespace {
 // x * 2^-64 for the generator's 64 bits: exact in the 64-bit significand, in [0, 1).
 Extended UnitFraction(std::uint64_t bits) { return Extended(static_cast<long double>(bits) * 0x1p-64L); }
 
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
-
 // The shortest text that reads back to exactly x's bits.
 std::string ExactText(Extended x)
 {

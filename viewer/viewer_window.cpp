@@ -20,6 +20,7 @@
 
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
+#include "qt/qt_convert.h"
 #include "viewer/unit_ticker.h"
 #include "viewer/viewer_export.h"
 
@@ -55,8 +56,6 @@ const TTheme LightTheme{QColor(255, 255, 255),
                         QColor(170, 170, 170),
                         QColor(0, 0, 0),
                         {QColor(0, 90, 200), QColor(170, 0, 170)}};
-
-QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
 
 // The plot's coordinates are doubles: a visible range or a pointed time comes
 // from it as a double, exactly widened, and is evaluated in extended; only

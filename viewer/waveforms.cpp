@@ -187,7 +187,7 @@ std::string CsvNumber(Extended x)
 
 std::string CsvText(const TWaveformSamples& samples)
 {
-    std::string text(CsvHeader);
+    std::string text(WaveformsCsvHeader);
     text += '\n';
     text.reserve(text.size() + samples.Times.size() * 7 * (CsvDigits + 8));
     for (std::size_t i = 0; i < samples.Times.size(); ++i) {
