@@ -48,6 +48,22 @@ struct TOutputRecord {
 // Outputs, in the order of their records.
 enum { VC1 = 1, VC2 = 2, VC3 = 3, IL1 = 4, IL2 = 5, IL3 = 6 };
 
+// Whether output a is one of the currents, which the model holds multiplied
+// by the R factor.
+constexpr bool IsCurrent(int a) { return a >= IL1; }
+
+// Each output's name and pen as every model gives them (index a, 1..6): each
+// the colour of its circuit, the voltages 2 pixels wide, the currents 1.
+struct TOutputLook {
+    const char* Name;
+    TColour Colour;
+    std::int32_t PenWidth;
+};
+inline constexpr TOutputLook OutputLooks[7] = {
+    {"", Black, 0},     {"VC1", Yellow, 2}, {"VC2", Green, 2}, {"VC3", Red, 2},
+    {"IL1", Yellow, 1}, {"IL2", Green, 1},  {"IL3", Red, 1},
+};
+
 // A set of outputs: bit a for output a.
 using TOutputSet = unsigned;
 constexpr TOutputSet OutputBit(int a) { return 1u << a; }

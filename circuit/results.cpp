@@ -58,7 +58,7 @@ std::string WaveformsCsv()
         for (int a = 1; a <= 6; ++a) {
             const Extended v = EvalOutput(a, t);
             csv += ',';
-            csv += FormatSignificant(a >= IL1 ? v / State.RFactor : v);
+            csv += FormatSignificant(IsCurrent(a) ? v / State.RFactor : v);
         }
         csv += '\n';
     });

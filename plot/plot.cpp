@@ -74,7 +74,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
         const TOutputRecord& output = State.Outputs[i];
         canvas.SetFontColour(output.Colour);
         std::string text = output.Name;
-        if (!text.empty() && text[0] == 'I')
+        if (IsCurrent(i))
             text += "*R";
         canvas.TextOut(20, 25 + 15 * i, text);
     }

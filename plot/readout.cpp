@@ -26,7 +26,7 @@ std::string CursorReadout(const TAnalysisState& model, Extended t)
     std::string text = "t = " + FormatCompact(t / Extended(1e-6L)) + " \xB5s";
     for (int a = 1; a <= 6; ++a) {
         const std::string& name = model.Outputs[a].Name;
-        const bool current = !name.empty() && name[0] == 'I';
+        const bool current = IsCurrent(a);
         text += '\n' + name + " = ";
         try {
             const Extended v = EvalOutput(model, a, t);

@@ -31,10 +31,8 @@ constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
 constexpr int ClickSlack = 3;
 
-const char* const OutputUnits[6] = {"V", "V", "V", "A", "A", "A"};
-const char* const DefaultNames[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
-constexpr TColour DefaultColours[6] = {{255, 255, 0}, {0, 255, 0}, {255, 0, 0},
-                                       {255, 255, 0}, {0, 255, 0}, {255, 0, 0}};
+// The unit of output a (1..6) in the viewer's real units.
+const char* UnitOf(int a) { return IsCurrent(a) ? "A" : "V"; }
 
 // Rows of the readout table.
 enum { TimeRow = 0, InverseRow = 7, ReadoutRows = 8 };
@@ -225,10 +223,9 @@ void TViewerWindow::SetUpPlot()
     p->yAxis->grid()->setVisible(true);
 
     for (int a = VC1; a <= IL3; ++a) {
-        QCPGraph* graph = p->addGraph(p->xAxis, a >= IL1 ? p->yAxis2 : p->yAxis);
-        graph->setObjectName(QLatin1String(DefaultNames[a - 1]));
-        graph->setName(
-            QStringLiteral("%1 (%2)").arg(QLatin1String(DefaultNames[a - 1]), QLatin1String(OutputUnits[a - 1])));
+        QCPGraph* graph = p->addGraph(p->xAxis, IsCurrent(a) ? p->yAxis2 : p->yAxis);
+        graph->setObjectName(QLatin1String(OutputLooks[a].Name));
+        graph->setName(QStringLiteral("%1 (%2)").arg(QLatin1String(OutputLooks[a].Name), QLatin1String(UnitOf(a))));
         Traces[static_cast<std::size_t>(a - 1)] = graph;
     }
     PeakMarker = p->addGraph(p->xAxis, p->yAxis);
@@ -306,10 +303,10 @@ void TViewerWindow::ApplyTheme()
     for (int a = VC1; a <= IL3; ++a) {
         QCPGraph* graph = Traces[static_cast<std::size_t>(a - 1)];
         const TOutputRecord* output = HasModel ? &ShownModel->Outputs[a] : nullptr;
-        QColor colour = ToQColor(output != nullptr ? output->Colour : DefaultColours[a - 1]);
+        QColor colour = ToQColor(output != nullptr ? output->Colour : OutputLooks[a].Colour);
         if (!Dark->isChecked())
             colour = colour.darker(160);
-        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : (a >= IL1 ? 1 : 2);
+        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : OutputLooks[a].PenWidth;
         graph->setPen(QPen(colour, width));
         if (QCPPlottableLegendItem* entry = p->legend->itemWithPlottable(graph))
             entry->setTextColor(graph->visible() ? theme.Text : theme.Hidden);
@@ -376,7 +373,7 @@ void TViewerWindow::TakeLatestModel()
     Taken = Plotted;
     for (int a = VC1; a <= IL3; ++a)
         Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
-            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(OutputUnits[a - 1])));
+            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(UnitOf(a))));
     ApplyTheme();
     if (sameView)
         Resample();
@@ -513,7 +510,7 @@ void TViewerWindow::ShowReadouts()
     QStringList rows{QStringLiteral("t")};
     for (int a = VC1; a <= IL3; ++a)
         rows.append(HasModel ? QString::fromStdString(ShownModel->Outputs[a].Name)
-                             : QLatin1String(DefaultNames[a - 1]));
+                             : QLatin1String(OutputLooks[a].Name));
     rows.append(QString::fromUtf8("1/\u0394t"));
     Readouts->setVerticalHeaderLabels(rows);
 
@@ -527,7 +524,7 @@ void TViewerWindow::ShowReadouts()
     auto column = [&](int c, const TReadout& readout) {
         set(TimeRow, c, Readout(readout.Time, "s"));
         for (int i = 0; i < 6; ++i)
-            set(i + 1, c, Readout(readout.Values[static_cast<std::size_t>(i)], OutputUnits[i]));
+            set(i + 1, c, Readout(readout.Values[static_cast<std::size_t>(i)], UnitOf(i + 1)));
     };
     if (Cursors[0] && Cursors[1]) {
         const TCursorComparison c = CompareCursors(*ShownModel, *Cursors[0], *Cursors[1]);
@@ -535,7 +532,7 @@ void TViewerWindow::ShowReadouts()
         column(SecondColumn, c.Second);
         set(TimeRow, DifferenceColumn, Readout(c.DeltaT, "s"));
         for (int i = 0; i < 6; ++i)
-            set(i + 1, DifferenceColumn, Readout(c.Differences[static_cast<std::size_t>(i)], OutputUnits[i]));
+            set(i + 1, DifferenceColumn, Readout(c.Differences[static_cast<std::size_t>(i)], UnitOf(i + 1)));
         set(InverseRow, DifferenceColumn, Readout(c.InverseDeltaT, "Hz"));
         return;
     }
@@ -555,7 +552,7 @@ void TViewerWindow::ShowHover(std::optional<Extended> t)
     for (int a = VC1; a <= IL3; ++a)
         text += QStringLiteral("    %1 = %2")
                     .arg(QString::fromStdString(ShownModel->Outputs[a].Name),
-                         Readout(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnits[a - 1]));
+                         Readout(readout.Values[static_cast<std::size_t>(a - 1)], UnitOf(a)));
     Hover->setText(text);
 }
 

@@ -15,8 +15,6 @@ namespace {
 constexpr int ReadoutDigits = 10;
 constexpr int CsvDigits = 17;
 
-bool IsCurrent(int a) { return a >= IL1; }
-
 // One evaluation; a fault gives the unknown value and, the first time, its
 // reason in `fault`.
 Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* fault)
