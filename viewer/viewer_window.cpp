@@ -687,7 +687,8 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: {
         // One step is one sample of the view.
         const std::size_t c = static_cast<std::size_t>(ActiveCursor);
-        const Extended step = ToExtended(range.size() / (std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
+        const Extended step = ToExtended(range.size()
+                                         / static_cast<double>(std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
         const Extended from = Cursors[c] ? *Cursors[c] : ToExtended(range.center());
         const Extended move = (shift ? Extended(10) : Extended(1)) * step;
         PlaceCursor(ActiveCursor, event->key() == Qt::Key_Left ? from - move : from + move);

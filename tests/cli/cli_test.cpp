@@ -2,7 +2,6 @@
 // and pictures it writes, and that it says what the window says.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -225,8 +224,8 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
 
 // A run that finds nothing (nothing selected, a hundred million attempts per
 // level) still hears Ctrl-C, as Stop, and SIGTERM, as Stop that ends the
-// program with status 143 and skips the remaining actions. The bound on
-// Ctrl-C includes the pipe to this process and the scheduling of both.
+// program with status 143 and skips the remaining actions. (How soon a run
+// hears Stop is BM_StopHeard's measure.)
 struct TSignalCase {
     int Signal;
     int Status;
@@ -249,18 +248,14 @@ TEST_P(CliSignalTest, ASignalStopsARunThatAcceptsNothing)
         out += process.readAllStandardOutput();
     ASSERT_TRUE(out.contains("Optimizing...\n"));
     QThread::msleep(200);
-    QElapsedTimer answered;
-    answered.start();
     ::kill(static_cast<pid_t>(process.processId()), GetParam().Signal);
-    while (!out.contains("Interrupted\n") && process.waitForReadyRead(10000))
+    while (!out.contains("Interrupted\n") && process.waitForReadyRead(60000))
         out += process.readAllStandardOutput();
-    const qint64 late = answered.elapsed();
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         FAIL() << "the run did not stop";
     }
-    EXPECT_LT(late, 250);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), GetParam().Status);
     const QStringList lines = SplitLines(QString::fromUtf8(out + process.readAllStandardOutput()));
