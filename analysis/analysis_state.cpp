@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "app/shell/window_port.h"
@@ -56,9 +55,11 @@ long double PowerOfTen(std::int64_t k)
 {
     if (k > LargestPowerOfTen)
         return std::numeric_limits<long double>::infinity();
-    char text[16];
-    std::snprintf(text, sizeof text, "1e%d", static_cast<int>(k));
-    return std::strtold(text, nullptr);
+    char text[16] = "1e";
+    const char* end = std::to_chars(text + 2, text + sizeof text, k).ptr;
+    long double power = 0;
+    std::from_chars(text, end, power);
+    return power;
 }
 
 // m / 10^k. A power too large for the extended type is divided out in steps,

@@ -1,9 +1,11 @@
 #include "analysis/read_back.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -109,14 +111,28 @@ std::string FormatFull(Extended x)
     // 21 significant digits tell every 64-bit significand apart.
     constexpr int MostDigits = 21;
     char scientific[64];
-    for (int digits = 1; digits <= MostDigits; ++digits) {
-        std::snprintf(scientific, sizeof scientific, "%.*Le", digits - 1, x.v);
-        if (std::strtold(scientific, nullptr) == x.v)
-            break;
+    // The shortest text that reads back is the value rounded to that many
+    // digits, except next to a power of two, whose lower neighbour is nearer
+    // than its upper: there the rounded text may need more digits than the
+    // shortest. from_chars, like the C library beneath it, reads a denormal
+    // as out of range; their neighbours lie evenly, so the shortest is the one.
+    char* end = std::to_chars(scientific, scientific + sizeof scientific, x.v, std::chars_format::scientific).ptr;
+    if (std::fabs(x.v) >= std::numeric_limits<long double>::min()) {
+        int digits = static_cast<int>(
+            std::count_if(scientific, std::find(scientific, end, 'e'), [](char c) { return c >= '0' && c <= '9'; }));
+        for (; digits <= MostDigits; ++digits) {
+            end = std::to_chars(scientific, scientific + sizeof scientific, x.v, std::chars_format::scientific,
+                                digits - 1)
+                      .ptr;
+            long double back = 0;
+            std::from_chars(scientific, end, back);
+            if (back == x.v)
+                break;
+        }
     }
 
     // "-d.ddde-XX": the sign, the significant digits and the decimal exponent.
-    const std::string text = scientific;
+    const std::string text(scientific, end);
     const std::size_t e = text.find('e');
     if (e == std::string::npos)
         return text;  // not finite, which a checked value never is
@@ -127,7 +143,8 @@ std::string FormatFull(Extended x)
             digits += text[i];
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
-    const int exponent = std::atoi(text.c_str() + e + 1);
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
     const int count = static_cast<int>(digits.size());
 
     std::string out = negative ? "-" : "";

@@ -2,6 +2,7 @@
 // design dialog, and the event loop until the main window closes. --help and
 // --version answer before anything needs a display.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,10 +63,11 @@ int OptimizerJobsFromEnvironment()
 {
     const char* value = std::getenv("ZELVAR_JOBS");
     if (value != nullptr && *value != '\0') {
-        char* end = nullptr;
-        const long jobs = std::strtol(value, &end, 10);
-        if (*end == '\0' && jobs >= 1 && jobs <= MaxJobs)
-            return static_cast<int>(jobs);
+        const char* end = value + std::strlen(value);
+        int jobs = 0;
+        const std::from_chars_result read = std::from_chars(value, end, jobs);
+        if (read.ec == std::errc() && read.ptr == end && jobs >= 1 && jobs <= MaxJobs)
+            return jobs;
     }
     return AvailableProcessors();
 }

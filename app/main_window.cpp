@@ -113,7 +113,7 @@ TForm1::TForm1()
     connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
 }
 
-// Save picture as…, the circuit files and the viewer.
+// Save picture as…, the circuit files, the netlist and the viewer.
 void TForm1::CreatePlotAreaMenu()
 {
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -123,6 +123,7 @@ void TForm1::CreatePlotAreaMenu()
         menu.addSeparator();
         menu.addAction(Files->OpenCircuitAction);
         menu.addAction(Files->SaveCircuitAction);
+        menu.addAction(Files->ExportSpiceAction);
         menu.addSeparator();
         connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "analysis/analysis_state.h"
@@ -50,7 +49,9 @@ TScientific Scientific(Extended x)
     TScientific result;
     result.Digits.push_back(all[0]);
     result.Digits.append(all.substr(2, e - 2));
-    result.Exponent = std::atoi(std::string(all.substr(e + 1)).c_str());
+    // After the "e": a sign, which from_chars takes only as a minus.
+    const std::size_t digits = all[e + 1] == '+' ? e + 2 : e + 1;
+    std::from_chars(all.data() + digits, all.data() + all.size(), result.Exponent);
     return result;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -25,12 +24,15 @@ TDigits TakeDigits(long double x)
 {
     // "d.ddddddddddddddddde+eeee": 1 + 1 + 17 + 2 + at most 4 exponent digits.
     char text[32];
-    std::snprintf(text, sizeof text, "%.*Le", SignificantDigits - 1, fabsl(x));
+    const char* end =
+        std::to_chars(text, text + sizeof text, fabsl(x), std::chars_format::scientific, SignificantDigits - 1).ptr;
     TDigits digits{};
     digits.Digit[0] = text[0];
     std::copy(text + 2, text + 2 + SignificantDigits - 1, digits.Digit + 1);
     digits.Count = SignificantDigits;
-    digits.Exponent = std::atoi(text + 2 + SignificantDigits);
+    // After the "e": a sign, which from_chars takes only as a minus.
+    const char* exponent = text + 2 + SignificantDigits;
+    std::from_chars(exponent + (*exponent == '+' ? 1 : 0), end, digits.Exponent);
     return digits;
 }
 
@@ -194,11 +196,13 @@ std::string FormatInt(std::int32_t n)
 
 // std::to_chars writes what "%.17Lg" writes in the C locale, whatever locale
 // Qt's application object has set: CSV, JSON and netlists keep their point.
-std::string FormatSignificant(Extended x)
+std::string FormatSignificant(Extended x) { return FormatSignificant(x, 17); }
+
+std::string FormatSignificant(Extended x, int digits)
 {
     char text[48];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, 17);
-    return std::string(text, written.ptr);
+    char* end = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, digits).ptr;
+    return std::string(text, end);
 }
 
 // Built by appending: GCC 12 warns falsely on "'" + a temporary.

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/read_back.h"
+#include "tests/support/numbers.h"
 #include "tests/support/same_bits.h"
 
 namespace {
@@ -190,12 +191,12 @@ TEST(FormatFull, ReadsBackToTheSameBits)
         const long double x = (i % 2 ? -1 : 1) * std::ldexp(mantissa, (i % 120) - 60);
         const std::string full = FormatFull(Extended(x));
         SCOPED_TRACE(full);
-        EXPECT_EQ(std::strtold(full.c_str(), nullptr), x);
+        EXPECT_EQ(ReadMachineNumber(full), x);
         // At most 21 significant digits, a sign, a point and "0.000" or an exponent.
         EXPECT_LE(full.size(), 28u);
     }
     const long double third = 1.0L / 3.0L;
-    EXPECT_EQ(std::strtold(FormatFull(Extended(third)).c_str(), nullptr), third);
+    EXPECT_EQ(ReadMachineNumber(FormatFull(Extended(third))), third);
     for (const char* text : {"1e-9", "15e-6", "1833.3333333333e-6", "0.6741998625", "1000"})
         EXPECT_TRUE(SameBits(ReadNumber(FormatFull(ReadNumber(text))), ReadNumber(text))) << text;
 }

@@ -46,8 +46,9 @@ protected:
     QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
 
     // Neither a display nor a platform chosen: the tool must pick the
-    // offscreen platform itself. The C locale keeps the system's error
-    // texts in English.
+    // offscreen platform itself. The locale is the test's (a decimal-comma
+    // one in the German run), but for the messages: C keeps the system's
+    // error texts in English.
     QProcessEnvironment Environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -55,7 +56,9 @@ protected:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.path());
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
         // Tests run as a task of a Slurm job array see no array of their own.
         for (const char* name :
              {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_MAX"})
@@ -137,14 +140,18 @@ protected:
         for (std::string& word : words)
             arguments.push_back(word.data());
         arguments.push_back(nullptr);
-        std::string runtime = "XDG_RUNTIME_DIR=" + folder.toStdString();
-        std::string locale = "LC_ALL=C";
-        char* environment[] = {runtime.data(), locale.data(), nullptr};
+        std::vector<std::string> settings;
+        for (const QString& setting : Environment().toStringList())
+            settings.push_back(setting.toStdString());
+        std::vector<char*> environment;
+        for (std::string& setting : settings)
+            environment.push_back(setting.data());
+        environment.push_back(nullptr);
         // An ignored signal stays ignored in the program that the child runs.
         const auto previous = std::signal(SIGPIPE, pipe == TSignalState::Ignored ? SIG_IGN : SIG_DFL);
         pid_t child = 0;
         const int spawned = ::posix_spawn(&child, program.c_str(), &actions, &attributes, arguments.data(),
-                                          environment);
+                                          environment.data());
         std::signal(SIGPIPE, previous);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);

@@ -57,7 +57,7 @@ for row in "${cases[@]}"; do
     fill_disk
     status=0
     # shellcheck disable=SC2086
-    (cd "$disk" && LC_ALL=C XDG_RUNTIME_DIR=$work "$cli" $arguments inputs >"$output" 2>"$work/err") || status=$?
+    (cd "$disk" && env -u LC_ALL LC_MESSAGES=C XDG_RUNTIME_DIR=$work "$cli" $arguments inputs >"$output" 2>"$work/err") || status=$?
     [[ $status -eq 1 ]] || fail "$name: status $status, expected 1"
     [[ $(cat "$work/err") == "$expected" ]] || fail "$name: standard error '$(cat "$work/err")', expected '$expected'"
     for old in old.png old.svg kovrin.tab; do

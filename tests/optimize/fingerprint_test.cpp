@@ -155,15 +155,6 @@ std::string FingerprintOf(int index, std::mt19937_64& random)
     return line;
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(Fingerprint, RandomCircuitsGiveTheRecordedResultsBitForBit)
 {
     std::mt19937_64 random(20261222);

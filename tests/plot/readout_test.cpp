@@ -12,6 +12,7 @@
 #include "plot/handlers.h"
 #include "plot/readout.h"
 #include "plot_test_support.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ std::vector<TReadoutLine> ParseReadout(const std::string& text)
         const std::size_t equals = line.find(" = ");
         parsed.Name = line.substr(0, equals);
         parsed.Text = line.substr(equals + 3);
-        char* end = nullptr;
-        parsed.Value = std::strtold(parsed.Text.c_str(), &end);
-        parsed.Unit = end + (*end == ' ' ? 1 : 0);
+        std::size_t used = 0;
+        parsed.Value = ReadMachineNumber(parsed.Text, &used);
+        parsed.Unit = parsed.Text.substr(used + (used < parsed.Text.size() && parsed.Text[used] == ' ' ? 1 : 0));
         lines.push_back(parsed);
     }
     return lines;

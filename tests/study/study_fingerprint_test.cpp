@@ -174,8 +174,7 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
 {
     const TStudyPlan plan = RandomPlan(index, random);
     TStudy study;
-    std::optional<Extended> yield;
-    const std::string usage = ParseStudy(plan.Texts, study, yield);
+    const std::string usage = ParseStudy(plan.Texts, study);
     EXPECT_EQ(usage, "") << CommandLine(plan);
 
     State = TAnalysisState{};
@@ -192,7 +191,7 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
     rows.Text(here.Output);
     HashFigures(rows, here.Figures);
     EXPECT_EQ(fromWorkers.Value(), rows.Value()) << "the workers' figures differ: " << CommandLine(plan);
-    const std::string summary = FormatSummary(here.Figures, yield ? &*yield : nullptr);
+    const std::string summary = FormatSummary(study, here.Figures);
     THash summed;
     summed.Text(summary);
 
@@ -203,15 +202,6 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
     std::snprintf(line, sizeof line, "%03d %016" PRIx64 " %016" PRIx64 " %zu/%zu %s", index, rows.Value(),
                   summed.Value(), failed, here.Figures.size(), FirstError(here.Output).c_str());
     return {line, "# " + CommandLine(plan) + "\n" + here.Output + summary};
-}
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(StudyFingerprint, RandomStudiesGiveTheRecordedRowsAndSummaries)

@@ -3,19 +3,15 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/numbers.h"
+
 // An extended value with all its digits: 21 significant digits tell any two
 // 80-bit values apart.
-inline std::string AllDigits(long double x)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.21Lg", x);
-    return text;
-}
+inline std::string AllDigits(long double x) { return MachineText(x, 21); }
 
 // |actual - expected| <= tolerance, formed in long double; equal infinities
 // are near, a NaN is near nothing. For EXPECT_EXTENDED_NEAR.

@@ -1,5 +1,6 @@
-// What the fingerprint tests share: a hash of everything fed to it, and the
-// edit-box texts of random circuits drawn from a fixed sequence.
+// What the fingerprint tests share: a hash of everything fed to it, the
+// edit-box texts of random circuits drawn from a fixed sequence, and the
+// recorded lines of a fixture.
 #pragma once
 
 #include <array>
@@ -7,11 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/shell/control_names.h"
 #include "core/extended.h"
+#include "tests/support/numbers.h"
 
 // A 64-bit hash of everything fed to it, a word at a time.
 class THash {
@@ -44,12 +48,7 @@ private:
 };
 
 // A number as a test types it into an edit box, 12 significant digits.
-inline std::string Number(long double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.12Lg", x);
-    return text;
-}
+inline std::string Number(long double x) { return MachineText(x, 12); }
 
 // The texts of circuit `index`: elements over many decades, lossless and
 // lossy, couplings near and beyond 1, now and then a text that faults.
@@ -95,4 +94,14 @@ inline std::array<std::string, EditBoxCount> RandomTexts(std::mt19937_64& random
     else if (odd < 0.04L)
         set(static_cast<TEditBox>(static_cast<int>(unit(random) * 12.0L)), "abc");
     return t;
+}
+
+// The lines of a file, without their line ends.
+inline std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }

@@ -12,6 +12,7 @@
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
 #include "app/shell/headless_window.h"
+#include "tests/support/numbers.h"
 #include "tests/support/same_bits.h"
 #include "viewer/waveforms.h"
 
@@ -266,7 +267,7 @@ TEST(Csv, HeaderThenOneRowPerSampleReadBackToSeventeenDigits)
             EXPECT_EQ(fields[f], CsvNumber(expected[f])) << rows << " " << f;
             if (!Known(expected[f]))
                 continue;
-            const long double back = std::strtold(fields[f].c_str(), nullptr);
+            const long double back = ReadMachineNumber(fields[f]);
             EXPECT_LE(std::fabs(back - expected[f].v), std::fabs(expected[f].v) * 1e-16L) << fields[f];
         }
     }
