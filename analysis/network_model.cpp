@@ -134,3 +134,22 @@ void BuildModel(TOutputSet expanded)
     FindRoots(s.DenDegree, den, s.RootRe, s.RootIm);
     ExpandOutputs(expanded);
 }
+
+void ExpandCurrentsInAmperes(TAnalysisState& model)
+{
+    // BuildModel's gains of the three currents with RN formed for an R
+    // factor of 1. They are written out again rather than shared, since
+    // BuildModel's order of operations decides which fault a handler shows.
+    const Extended TS = model.TimeScale;
+    const Extended c2 = model.C2 * TS;
+    const Extended M = Sqrt((model.L1 * TS) * (model.L2 * TS)) * model.k12;
+    const Extended V0 = model.InitialVC1;
+    const Extended RN = 1 / model.NormProduct;
+    model.Outputs[IL1].Gain = V0 * RN;
+    model.Outputs[IL2].Gain = V0 * M * RN;
+    model.Outputs[IL3].Gain = (V0 * M / c2) * RN;
+    // Not logged: the log shows the plot's expansions alone.
+    model.Verbose = false;
+    for (int a = IL1; a <= IL3; ++a)
+        ExpandOutput(model, a);
+}

@@ -255,12 +255,18 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
     }
     case TActionKind::Csv:
     case TActionKind::Json: {
-        const std::string text = FormResult(window, action.Kind == TActionKind::Csv ? WaveformsCsv : PlotReportJson);
+        TResult result;
+        FormResult(window, [&result, &action, &line] {
+            result = action.Kind == TActionKind::Csv ? WaveformsCsv() : PlotReportJson(line.Refine);
+            return std::string();
+        });
         if (!window.ErrorBoxes.empty())
             return false;
         // The json action's analysis is a paint's.
         window.Painted = window.Painted || action.Kind == TActionKind::Json;
-        return WriteResult(action.File, text);
+        for (const std::string& warning : result.Warnings)
+            PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), FromUtf8(warning)));
+        return WriteResult(action.File, result.Text);
     }
     case TActionKind::Spice:
     case TActionKind::Formula: {

@@ -14,14 +14,32 @@
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "plot/peak.h"
+#include "plot/peak_figures.h"
 #include "plot/plot.h"
 #include "study/case_window.h"
 #include "study/study_options.h"
 
 const std::array<const char*, RecordValueCount> RecordNames = {
-    "t_peak_s", "vc1_V",  "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A", "energy_C3_percent", "energy_remaining_percent",
-    "ratio2",   "ratio3",
+    "t_peak_s",
+    "vc1_V",
+    "vc2_V",
+    "vc3_V",
+    "il1_A",
+    "il2_A",
+    "il3_A",
+    "energy_C3_percent",
+    "energy_remaining_percent",
+    "ratio2",
+    "ratio3",
+    "t_refined_s",
+    "vc3_refined_V",
+    "energy_C3_refined_percent",
 };
+
+int RecordColumns(const TStudy& study)
+{
+    return study.Refine ? RecordValueCount : RecordValueCount - RefinedRecordValues;
+}
 
 namespace {
 
@@ -242,12 +260,29 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
         BuildModel();
         if (!LocatePeakWithoutCurves())
             PlotCurves();
-        TPeakReport report;
-        FormPeakReport(report, false);
-        record.Values = {State.PeakTime, report.VC1,      report.VC2,
-                         report.VC3,     report.IL1,      report.IL2,
-                         report.IL3,     report.EnergyC3, report.EnergyRemaining,
-                         report.Ratio2,  report.Ratio3};
+        TPeakFigures f = FormPeakFigures();
+        record.Values = {f.PeakTime,
+                         f.VC1,
+                         f.VC2,
+                         f.VC3,
+                         f.Currents[0],
+                         f.Currents[1],
+                         f.Currents[2],
+                         f.Energies[6],
+                         f.Energies[7],
+                         f.Ratios[1],
+                         f.Ratios[2],
+                         {},
+                         {},
+                         {}};
+        if (study.Refine)
+            if (const std::optional<TRefinedPeak> refined = RefinePeak(f.Modes, f.Warnings)) {
+                record.Values[RecordRefinedTime] = refined->Time;
+                record.Values[RecordRefinedVC3] = refined->VC3;
+                record.Values[RecordRefinedEnergyC3] = refined->EnergyC3;
+            }
+        for (const std::string& warning : f.Warnings)
+            record.Warning += (record.Warning.empty() ? "" : "; ") + warning;
         record.HasValues = true;
     } catch (const TFault& fault) {
         record.Error = fault.what();
@@ -290,11 +325,15 @@ std::string ConditionLabel(const TYieldCondition& condition)
 
 namespace {
 
-Extended ConditionValue(const TYieldCondition& condition, const TCaseRecord& record)
+// None where the record's value is not defined.
+std::optional<Extended> ConditionValue(const TYieldCondition& condition, const TCaseRecord& record)
 {
-    const Extended value = condition.Column < RecordValueCount ? record.Values[condition.Column]
-                                                               : record.Elements[condition.Column - RecordValueCount];
-    return condition.Magnitude ? Abs(value) : value;
+    const std::optional<Extended> value = condition.Column < RecordValueCount
+                                              ? record.Values[condition.Column]
+                                              : record.Elements[condition.Column - RecordValueCount];
+    if (!value)
+        return std::nullopt;
+    return condition.Magnitude ? Abs(*value) : *value;
 }
 
 Extended BoundScale(Extended bound) { return bound == Extended(0) ? Extended(1) : Abs(bound); }
@@ -303,15 +342,20 @@ Extended BoundScale(Extended bound) { return bound == Extended(0) ? Extended(1) 
 
 bool MeetsCondition(const TYieldCondition& condition, const TCaseRecord& record)
 {
-    if (!record.HasValues)
+    const std::optional<Extended> value = ConditionValue(condition, record);
+    if (!record.HasValues || !value)
         return false;
-    const Extended x = ConditionValue(condition, record);
+    const Extended x = *value;
     return (!condition.HasLow || x >= condition.Low) && (!condition.HasHigh || x <= condition.High);
 }
 
 Extended ConditionMargin(const TYieldCondition& condition, const TCaseRecord& record)
 {
-    const Extended x = ConditionValue(condition, record);
+    const std::optional<Extended> value = ConditionValue(condition, record);
+    // A value that is not defined lies outside, by a whole bound.
+    if (!value)
+        return Extended(-1);
+    const Extended x = *value;
     Extended margin;
     bool first = true;
     if (condition.HasLow) {
@@ -343,11 +387,11 @@ std::string FormatStudyHeader(const TStudy& study)
             header += ElementOptionName(e);
         }
     }
-    for (const char* name : RecordNames) {
+    for (int v = 0; v < RecordColumns(study); ++v) {
         header += ',';
-        header += name;
+        header += RecordNames[static_cast<std::size_t>(v)];
     }
-    header += ",error\n";
+    header += ",error,warning\n";
     return header;
 }
 
@@ -365,9 +409,12 @@ std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record)
         for (const Extended& value : record.Elements)
             AppendCsvField(row, record.HasElements ? FormatSignificant(value) : none);
     }
-    for (const Extended& value : record.Values)
-        AppendCsvField(row, record.HasValues ? FormatSignificant(value) : none);
+    for (int v = 0; v < RecordColumns(study); ++v) {
+        const std::optional<Extended>& value = record.Values[static_cast<std::size_t>(v)];
+        AppendCsvField(row, value ? FormatSignificant(*value) : none);
+    }
     AppendCsvField(row, record.Error);
+    AppendCsvField(row, record.Warning);
     row += '\n';
     return row;
 }
@@ -448,6 +495,8 @@ std::string FormatStudySettings(const TStudy& study, const TEditTexts& base)
         break;
     }
     }
+    if (study.Refine)
+        words += " refine=on";
     for (int i = 0; i < EditBoxCount; ++i) {
         words += ' ';
         words += EditBoxOptions[i];
@@ -585,6 +634,7 @@ bool ReadStudySettings(std::string_view words, TStudy& study, TEditTexts& base)
     } else {
         return false;
     }
+    study.Refine = values["refine"] == "on";
     for (int i = 0; i < EditBoxCount; ++i) {
         const auto found = values.find(EditBoxOptions[i]);
         if (found == values.end() || !ReadDecoded(found->second, base[i]))

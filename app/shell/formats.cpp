@@ -126,7 +126,7 @@ bool ScaleExactly(std::uint64_t m, int e2, int q, TScaled& scaled)
     return true;
 }
 
-// The first `count` (17 or 18) significant digits of a finite |x| other than
+// The first `count` (1 to 18) significant digits of a finite |x| other than
 // 0 as an integer of `count` digits, and the place 10^exponent of the first;
 // false where ScaleExactly cannot tell (far from 1, denormal or not a value
 // that arithmetic gives), for the C library to convert.
@@ -365,43 +365,46 @@ std::string FormatInt(std::int32_t n)
 // std::to_chars writes what "%.17Lg" writes in the C locale, whatever locale
 // Qt's application object has set: CSV, JSON and netlists keep their point.
 // Where the digits can be had exactly from the bits, the same text is laid
-// out here: fixed for a leading place from 10^-4 to 10^16, else scientific
-// with a sign and at least two exponent digits, without trailing zeros.
-std::string FormatSignificant(Extended x)
+// out here: fixed for a leading place from 10^-4 to below 10^digits, else
+// scientific with a sign and at least two exponent digits, without trailing
+// zeros.
+std::string FormatSignificant(Extended x) { return FormatSignificant(x, 17); }
+
+std::string FormatSignificant(Extended x, int digits)
 {
     std::uint64_t exact;
     int exponent;
-    if (ExactDigits(x.v, 17, exact, exponent)) {
-        char digits[17];
-        WriteDigits(exact, 17, digits);
-        int count = 17;
-        while (digits[count - 1] == '0')
+    if (digits >= 1 && digits <= 17 && ExactDigits(x.v, digits, exact, exponent)) {
+        char written[17];
+        WriteDigits(exact, digits, written);
+        int count = digits;
+        while (count > 1 && written[count - 1] == '0')
             --count;
         std::string text;
         text.reserve(26);
         if (std::signbit(x.v))
             text += '-';
-        if (exponent >= -4 && exponent < 17) {
+        if (exponent >= -4 && exponent < digits) {
             if (exponent < 0) {
                 text += "0.";
                 text.append(static_cast<std::size_t>(-exponent - 1), '0');
-                text.append(digits, static_cast<std::size_t>(count));
+                text.append(written, static_cast<std::size_t>(count));
             } else {
                 const int whole = exponent + 1;
-                text.append(digits, static_cast<std::size_t>(std::min(whole, count)));
+                text.append(written, static_cast<std::size_t>(std::min(whole, count)));
                 if (count < whole)
                     text.append(static_cast<std::size_t>(whole - count), '0');
                 if (count > whole) {
                     text += '.';
-                    text.append(digits + whole, static_cast<std::size_t>(count - whole));
+                    text.append(written + whole, static_cast<std::size_t>(count - whole));
                 }
             }
             return text;
         }
-        text += digits[0];
+        text += written[0];
         if (count > 1) {
             text += '.';
-            text.append(digits + 1, static_cast<std::size_t>(count - 1));
+            text.append(written + 1, static_cast<std::size_t>(count - 1));
         }
         text += 'e';
         text += exponent < 0 ? '-' : '+';
@@ -412,7 +415,7 @@ std::string FormatSignificant(Extended x)
         return text;
     }
     char text[48];
-    char* end = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, 17).ptr;
+    char* end = std::to_chars(text, text + sizeof text, x.v, std::chars_format::general, digits).ptr;
     return std::string(text, end);
 }
 

@@ -30,6 +30,9 @@ std::string FormatInt(std::int32_t n);
 // machine-readable form of CSV, JSON, netlists and formulas, which a double
 // reads back whole.
 std::string FormatSignificant(Extended x);
+// The same with `digits` significant digits (1 to 17): the short figures
+// of a message ("4.189e-06").
+std::string FormatSignificant(Extended x, int digits);
 
 // A text in single quotes, as messages name what was typed: 'C4'.
 std::string Quoted(std::string_view text);

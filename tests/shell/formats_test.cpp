@@ -225,12 +225,12 @@ TEST(FormatSignificant, KeepsThePointUnderADecimalCommaLocale)
 }
 
 // The texts of the C library's conversion, which the formats' own digits
-// replace: "%.17Lg" through std::to_chars, and FormatFixed's scientific
+// replace: "%.*Lg" through std::to_chars, and FormatFixed's scientific
 // layout of all 18 digits from its "%.17Le".
-std::string LibrarySignificant(long double x)
+std::string LibrarySignificant(long double x, int digits)
 {
     char text[48];
-    return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::general, 17).ptr);
+    return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::general, digits).ptr);
 }
 
 std::string LibraryEighteenDigits(long double x)
@@ -313,16 +313,20 @@ TEST(FormatSignificant, GivesTheLibrarysTextForEveryValue)
     for (int i = 0; i < 5000; ++i)
         values.push_back(FromBits(random() >> (i % 64), static_cast<std::uint16_t>(i % 2 == 0 ? 0 : 0x8000)));
     int differences = 0;
-    for (const long double x : values) {
-        const std::string expected = LibrarySignificant(x);
-        const std::string text = FormatSignificant(Extended(x));
-        const std::string expected18 = LibraryEighteenDigits(x);
-        const std::string text18 = FormatFixed(26, -1, Extended(x));
-        if ((text != expected || text18 != expected18) && ++differences <= 10) {
-            char bits[40];
-            std::snprintf(bits, sizeof bits, "%La", x);
-            ADD_FAILURE() << bits << ": " << text << " for " << expected << ", " << text18 << " for " << expected18;
-        }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const long double x = values[i];
+        // 17 digits, all 18 of the log's, and in turn every shorter figure's count.
+        const int digits = 1 + static_cast<int>(i % 16);
+        const std::string expected[3] = {LibrarySignificant(x, 17), LibraryEighteenDigits(x),
+                                         LibrarySignificant(x, digits)};
+        const std::string text[3] = {FormatSignificant(Extended(x)), FormatFixed(26, -1, Extended(x)),
+                                     FormatSignificant(Extended(x), digits)};
+        for (int k = 0; k < 3; ++k)
+            if (text[k] != expected[k] && ++differences <= 10) {
+                char bits[40];
+                std::snprintf(bits, sizeof bits, "%La", x);
+                ADD_FAILURE() << bits << ": " << text[k] << " for " << expected[k];
+            }
     }
     EXPECT_EQ(differences, 0) << "of " << values.size();
 }
