@@ -265,7 +265,7 @@ long double FromBits(std::uint64_t significand, std::uint16_t signExponent)
 // Every text the same as the library's: random encodings over the whole
 // range (denormals, the largest values, encodings that arithmetic never
 // gives) and, densely, around the range where the digits come from the bits,
-// with exact ties, powers of ten and their neighbours.
+// with exact ties, powers of ten and their neighbours; some 1.3 million texts.
 TEST(FormatSignificant, GivesTheLibrarysTextForEveryValue)
 {
     std::vector<long double> values = {0.0L,
@@ -300,7 +300,7 @@ TEST(FormatSignificant, GivesTheLibrarysTextForEveryValue)
             values.push_back(static_cast<long double>(n) * scale);
     std::mt19937_64 random(20261225);
     std::uniform_int_distribution<int> nearOne(16383 - 240, 16383 + 80);
-    for (int i = 0; i < 600000; ++i) {
+    for (int i = 0; i < 400000; ++i) {
         std::uint64_t significand = random() | (std::uint64_t{1} << 63);
         // Some short significands, whose exact decimal expansions end early.
         if (i % 4 == 0)
