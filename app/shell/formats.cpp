@@ -28,6 +28,10 @@ struct TDigits {
 // that std::to_chars (through printf) gives: the first `count` significant
 // digits of the exact binary value, rounded to nearest with ties to even.
 
+// The compiler's 128-bit integer for the limbs' products (GCC's and Clang's
+// extension, which -Wpedantic names unless marked so).
+__extension__ using TUint128 = unsigned __int128;
+
 // 5^q in three 64-bit limbs, least significant first, for q up to MaxScale:
 // 5^80 < 2^186.
 constexpr int MaxScale = 80;
@@ -39,9 +43,9 @@ constexpr std::array<TPowerOfFive, MaxScale + 1> PowersOfFive = [] {
     std::array<TPowerOfFive, MaxScale + 1> table{};
     table[0].Limb[0] = 1;
     for (int q = 1; q <= MaxScale; ++q) {
-        unsigned __int128 carry = 0;
+        TUint128 carry = 0;
         for (int i = 0; i < 3; ++i) {
-            const unsigned __int128 product = static_cast<unsigned __int128>(table[q - 1].Limb[i]) * 5 + carry;
+            const TUint128 product = static_cast<TUint128>(table[q - 1].Limb[i]) * 5 + carry;
             table[q].Limb[i] = static_cast<std::uint64_t>(product);
             carry = product >> 64;
         }
@@ -74,9 +78,9 @@ bool ScaleExactly(std::uint64_t m, int e2, int q, TScaled& scaled)
             return false;
         // P = m * 5^q in four limbs, then |x| * 10^q = P * 2^(e2 + q).
         std::uint64_t p[4];
-        unsigned __int128 carry = 0;
+        TUint128 carry = 0;
         for (int i = 0; i < 3; ++i) {
-            const unsigned __int128 product = static_cast<unsigned __int128>(m) * PowersOfFive[q].Limb[i] + carry;
+            const TUint128 product = static_cast<TUint128>(m) * PowersOfFive[q].Limb[i] + carry;
             p[i] = static_cast<std::uint64_t>(product);
             carry = product >> 64;
         }
@@ -120,8 +124,8 @@ bool ScaleExactly(std::uint64_t m, int e2, int q, TScaled& scaled)
     const int t = p - e2;
     if (t > 64)
         return false;
-    const unsigned __int128 divisor = static_cast<unsigned __int128>(PowersOfFive[p].Limb[0]) << t;
-    const unsigned __int128 rest = m % divisor;
+    const TUint128 divisor = static_cast<TUint128>(PowersOfFive[p].Limb[0]) << t;
+    const TUint128 rest = m % divisor;
     scaled = {static_cast<std::uint64_t>(m / divisor), 2 * rest >= divisor, 2 * rest > divisor};
     return true;
 }
