@@ -15,7 +15,6 @@ namespace {
 
 constexpr long double Tolerance = 1e-6L;
 constexpr long double Radius = 1.1L;
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
 // e^x is finite below this, some way under ln of the largest extended value (11356.52...).
 constexpr long double ExpBelowOverflow = 11356.0L;
 
@@ -272,8 +271,8 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
         const Extended zRe = points.Re[w];
         const Extended zIm = points.Im[w];
         // z - p_j of each pole, formed once for its column and again used in D(z).
-        Extended diffRe[9];
-        Extended diffIm[9];
+        TUnsetExtended<9> diffRe;
+        TUnsetExtended<9> diffIm;
         for (int j = 1; j <= terms; ++j) {
             Extended qRe = 1;
             Extended qIm = 0;
@@ -283,8 +282,8 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
                 ReRows[w][j] = qRe;
                 ImRows[w][j] = qIm;
             } else {
-                const Extended measure = PolePower(zRe, zIm, rootRe[j], rootIm[j], out.Mult[j], diffRe[j], diffIm[j],
-                                                   qRe, qIm);
+                const Extended measure = PolePower(zRe, zIm, rootRe[j], rootIm[j], out.Mult[j], diffRe.Values[j],
+                                                   diffIm.Values[j], qRe, qIm);
                 if (measure < Tolerance)
                     FailRadius();
                 const Extended entryRe = CDiv(1, 0, qRe, qIm);
@@ -293,20 +292,18 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
                 ImRows[w][j] = entryIm;
             }
         }
-        Extended dRe;
-        Extended dIm;
-        Denominator(n, diffRe, diffIm, dRe, dIm);
-        LatestCollocation.ZRe[w] = zRe;
-        LatestCollocation.ZIm[w] = zIm;
-        LatestCollocation.DRe[w] = dRe;
-        LatestCollocation.DIm[w] = dIm;
+        Extended& dRe = LatestCollocation.DRe[w];
+        Extended& dIm = LatestCollocation.DIm[w];
+        Denominator(n, diffRe.Values, diffIm.Values, dRe, dIm);
         TransformAt(out, zRe, zIm, dRe, dIm, ReRows[w][terms + 1], ImRows[w][terms + 1]);
     }
+    CopyExtended(&LatestCollocation.ZRe[1], &points.Re[1], terms);
+    CopyExtended(&LatestCollocation.ZIm[1], &points.Im[1], terms);
     if (!SolveSystem())
         FailSingular();
     for (int j = 1; j <= terms; ++j) {
-        out.ResRe[j] = ReRows[j][terms + 1];
-        out.ResIm[j] = ImRows[j][terms + 1];
+        CopyExtended(&out.ResRe[j], &ReRows[j][terms + 1], 1);
+        CopyExtended(&out.ResIm[j], &ImRows[j][terms + 1], 1);
     }
     RecordSolve(LatestCollocation.Solve);
     LatestCollocation.Poles = n;
@@ -329,14 +326,12 @@ void ReuseCollocation(TOutputRecord& out, int terms)
     // AllocSystem would release it.
     ReleaseSystem();
     PivotTolerance = Tolerance;
-    Extended re[9];
-    Extended im[9];
+    TUnsetExtended<9> re;
+    TUnsetExtended<9> im;
     for (int w = 1; w <= terms; ++w)
         TransformAt(out, LatestCollocation.ZRe[w], LatestCollocation.ZIm[w], LatestCollocation.DRe[w],
-                    LatestCollocation.DIm[w], re[w], im[w]);
-    SolveRecorded(LatestCollocation.Solve, re, im);
-    CopyExtended(&out.ResRe[1], &re[1], terms);
-    CopyExtended(&out.ResIm[1], &im[1], terms);
+                    LatestCollocation.DIm[w], re.Values[w], im.Values[w]);
+    SolveRecorded(LatestCollocation.Solve, re.Values, im.Values, out.ResRe, out.ResIm);
 }
 
 Extended ExpOf(TTermValues& term, Extended x)
@@ -360,7 +355,7 @@ void TrigOf(TTermValues& term, Extended y)
 
 std::string Coefficient(Extended x) { return FormatFixed(7, 5, x); }
 
-void LogComponents(const TOutputRecord& out, int terms)
+void LogComponents(const TAnalysisState& state, const TOutputRecord& out, int terms)
 {
     AddLine("The time response components are:");
     for (int j = 1; j <= terms; ++j) {
@@ -370,8 +365,8 @@ void LogComponents(const TOutputRecord& out, int terms)
             suffix = "*t";
         else if (m > 2)
             suffix = "*t^" + FormatInt(m - 1);
-        if (Abs(State.RootRe[j]) > Tolerance)
-            suffix += "*e^(" + Coefficient(State.RootRe[j]) + "*t)";
+        if (Abs(state.RootRe[j]) > Tolerance)
+            suffix += "*e^(" + Coefficient(state.RootRe[j]) + "*t)";
         Extended factorial = 1;
         for (int f = 2; f < m; ++f)
             factorial = factorial * f;
@@ -383,9 +378,9 @@ void LogComponents(const TOutputRecord& out, int terms)
             AddLine(number + Coefficient(out.ResRe[j] / factorial) + suffix);
             break;
         case PairHead:
-            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(State.RootIm[j])
+            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(state.RootIm[j])
                     + "*t)+\r\n     " + Coefficient(-2 * out.ResIm[j] / factorial) + "*sin("
-                    + Coefficient(State.RootIm[j]) + "*t))" + suffix);
+                    + Coefficient(state.RootIm[j]) + "*t))" + suffix);
             break;
         case PolynomialTerm:
             AddLine(number + Coefficient(out.ResRe[j]) + "i" + std::string(static_cast<std::size_t>(out.Mult[j]), '\'')
@@ -395,7 +390,7 @@ void LogComponents(const TOutputRecord& out, int terms)
             break;  // the head of the pair covers its tail
         }
     }
-    AddLine("with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
+    AddLine("with t multiplied by " + FormatFixed(12, 3, state.TimeScale));
 }
 
 }  // namespace
@@ -403,15 +398,17 @@ void LogComponents(const TOutputRecord& out, int terms)
 thread_local constinit TCollocation LatestCollocation;
 thread_local constinit TTermValues LatestTerms[9];
 
+namespace {
+
 // Arithmetic gives every zero, denormal and normal number one encoding, so
 // equal bits are the same value and sign, and different bits (which only an
 // encoding that arithmetic never gives could show for one value) at worst
 // solve the system again, to the same coefficients. A root that is not a
 // number never reaches LatestCollocation: its expansion faults. One test of
 // all the differences, with no branch per root.
-bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
+bool LatestRootsFit(const TAnalysisState& state, int n)
 {
-    if (!LatestCollocation.Valid || LatestCollocation.Poles != n || LatestCollocation.Terms != terms)
+    if (!LatestCollocation.Valid || LatestCollocation.Poles != n)
         return false;
     std::uint64_t differ = 0;
     for (int j = 1; j <= n; ++j)
@@ -420,15 +417,17 @@ bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
     return differ == 0;
 }
 
-void ExpandOutput(int a)
+// Expands output a of state; rootsFit says whether LatestRootsFit holds.
+// Inlined, so that the model build's expansions of State address it as the
+// thread's own object, as they would without the parameter.
+[[gnu::always_inline]] inline void ExpandWith(TAnalysisState& state, int a, bool rootsFit)
 {
-    TAnalysisState& state = State;
     TOutputRecord& out = state.Outputs[a];
     const int n = state.DenDegree;
     if (state.Verbose)
         AddLine("Output " + out.Name + ":");
     const int terms = CountTerms(out, n);
-    if (LatestCollocationFits(state, n, terms)) {
+    if (rootsFit && LatestCollocation.Terms == terms) {
         for (int j = 1; j <= n; ++j) {
             out.Kind[j] = LatestCollocation.Kind[j];
             out.Mult[j] = LatestCollocation.Mult[j];
@@ -440,7 +439,30 @@ void ExpandOutput(int a)
         SolveCollocation(state, out, n, terms);
     }
     if (state.Verbose)
-        LogComponents(out, terms);
+        LogComponents(state, out, terms);
+}
+
+}  // namespace
+
+bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
+{
+    return LatestRootsFit(state, n) && LatestCollocation.Terms == terms;
+}
+
+void ExpandOutput(int a) { ExpandOutput(State, a); }
+
+void ExpandOutput(TAnalysisState& state, int a) { ExpandWith(state, a, LatestRootsFit(state, state.DenDegree)); }
+
+// The roots are compared once: an expansion that returns leaves the
+// collocation of State's roots, reused or solved, as the latest.
+void ExpandOutputs(TOutputSet outputs)
+{
+    bool rootsFit = LatestRootsFit(State, State.DenDegree);
+    for (int a = VC1; a <= IL3; ++a)
+        if ((outputs & OutputBit(a)) != 0) {
+            ExpandWith(State, a, rootsFit);
+            rootsFit = true;
+        }
 }
 
 Extended EvalOutput(int a, Extended t) { return EvalOutput(State, a, t); }

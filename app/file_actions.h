@@ -1,9 +1,9 @@
 // The main window's files and its other windows: Save picture as…, Open
-// circuit… and Save circuit… (keys, the plot area's menu and the dialogs,
-// every name asked through qt/file_dialog.h), the waveform viewer, which
-// opens beside the window on the model that the plot area shows, and the
-// study window, which studies the circuit of the window's boxes and writes
-// a case back into them.
+// circuit…, Save circuit… and Export SPICE netlist… (keys, the plot area's
+// menu and the dialogs, every name asked through qt/file_dialog.h), the
+// waveform viewer, which opens beside the window on the model that the plot
+// area shows, and the study window, which studies the circuit of the
+// window's boxes and writes a case back into them.
 #pragma once
 
 #include <functional>
@@ -28,9 +28,11 @@ public:
     TFileActions(QWidget& window, const TPlotPicture& picture, std::function<TCircuitControls()> controls,
                  std::function<void()> repaint, std::function<const TAnalysisState*()> plotted);
 
-    // Ctrl+O and Ctrl+S, also on the plot area's menu.
+    // Ctrl+O and Ctrl+S, also on the plot area's menu, and the netlist's
+    // export, on the menu alone.
     QAction* OpenCircuitAction = nullptr;
     QAction* SaveCircuitAction = nullptr;
+    QAction* ExportSpiceAction = nullptr;
 
     // "Save picture as…": asks for a file and writes the plot area's picture
     // to it. A name without an extension gets the selected filter's; an
@@ -44,6 +46,16 @@ public:
     // nothing. True when done.
     bool OpenCircuit(const QString& path);
     bool SaveCircuit(const QString& path);
+
+    // Export SPICE netlist…: asks for a file and
+    // writes the edit boxes' circuit to it as an ngspice netlist whose
+    // control block writes NAME-waveforms.txt. What a netlist cannot hold, or
+    // a fault of its model, is the error box of a handler; a failed write
+    // says why. It logs nothing, and leaves the analysis state as it was, so
+    // that an export during an optimizer run changes nothing of the run.
+    // True when written.
+    void ExportSpiceNetlist();
+    bool ExportSpiceNetlist(const QString& path);
 
     // Opens the waveform viewer, or brings it to the front: the same window
     // every time.

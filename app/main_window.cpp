@@ -27,7 +27,7 @@
 #include "plot/handlers.h"
 #include "plot/readout.h"
 #include "qt/controls.h"
-#include "qt/qt_text.h"
+#include "qt/qt_convert.h"
 #include "viewer/viewer_window.h"
 
 namespace {
@@ -106,7 +106,7 @@ TForm1::TForm1()
         if (!t)
             return QString();
         const std::string text = CursorReadout(*model, *t);
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        return FromLatin1(text);
     };
     CreatePlotAreaMenu();
     CreateKeys();
@@ -114,7 +114,7 @@ TForm1::TForm1()
     connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, &TForm1::ShowStudy);
 }
 
-// Save picture as…, the circuit files, the viewer and the study window.
+// Save picture as…, the circuit files, the netlist, the viewer and the study window.
 void TForm1::CreatePlotAreaMenu()
 {
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -124,6 +124,7 @@ void TForm1::CreatePlotAreaMenu()
         menu.addSeparator();
         menu.addAction(Files->OpenCircuitAction);
         menu.addAction(Files->SaveCircuitAction);
+        menu.addAction(Files->ExportSpiceAction);
         menu.addSeparator();
         connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
         connect(menu.addAction(QStringLiteral("Study window")), &QAction::triggered, this, &TForm1::ShowStudy);
@@ -298,7 +299,7 @@ std::string TForm1::EditText(TEditBox box) const
 
 void TForm1::SetEditText(TEditBox box, const std::string& text)
 {
-    SetBoxText(Edits[static_cast<int>(box)], QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    SetBoxText(Edits[static_cast<int>(box)], FromLatin1(text));
 }
 
 bool TForm1::ElementSelected(int item) const { return Selection[static_cast<std::size_t>(item)]; }

@@ -55,6 +55,9 @@ struct Extended {
     Extended(float) = delete;
 };
 
+// 2π, the nearest extended value.
+inline constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
+
 // Copies `count` extended values as bytes: the same bits as assigning each,
 // without passing them through the x87 registers (an 80-bit load and store
 // apiece). Every value that arithmetic gives has one encoding, which an x87
@@ -63,6 +66,16 @@ inline void CopyExtended(Extended* to, const Extended* from, int count)
 {
     std::memcpy(static_cast<void*>(to), from, sizeof(Extended) * static_cast<std::size_t>(count));
 }
+
+// Room for N extended values that are each written before they are read,
+// for the per-point scratch of a hot loop: an array of Extended sets every
+// element to 0 first (its constructor does), this leaves them unset.
+template <int N> struct TUnsetExtended {
+    union {
+        Extended Values[N];
+    };
+    TUnsetExtended() {}
+};
 
 // Formulas that have a fast and a checked form are written once, as a
 // template on the scalar: long double computes them unchecked (the fast form,

@@ -31,12 +31,16 @@ std::vector<TContourPiece> ContourPieces(const std::vector<long double>& values,
             }
             if (!complete || mask == 0 || mask == 15)
                 continue;
-            // Where edge c (from corner c to corner c + 1) crosses the level.
+            // Where edge c (between corners c and c + 1) crosses the level,
+            // measured from its first corner in grid order, so that the
+            // neighbouring cell finds the very same point on the edge they share.
             auto crossing = [&](int c) {
-                const int d = (c + 1) % 4;
-                const long double t = (level - v[c]) / (v[d] - v[c]);
-                return TPoint{corner[c].first + t * (corner[d].first - corner[c].first),
-                              corner[c].second + t * (corner[d].second - corner[c].second)};
+                int a = c, b = (c + 1) % 4;
+                if (corner[b] < corner[a])
+                    std::swap(a, b);
+                const long double t = (level - v[a]) / (v[b] - v[a]);
+                return TPoint{corner[a].first + t * (corner[b].first - corner[a].first),
+                              corner[a].second + t * (corner[b].second - corner[a].second)};
             };
             auto add = [&pieces](TPoint a, TPoint b) { pieces.push_back({a.I, a.J, b.I, b.J}); };
             // The edges that the level crosses: between corners on different sides.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "analysis/analysis_state.h"
@@ -135,28 +136,35 @@ TStudyOutcome MatchShards(const std::vector<std::unique_ptr<TPart>>& parts, std:
         if (part->Header != first.Header)
             return FailedStudy(part->Name + "'s header differs from " + first.Name + "'s.");
     }
-    shards.assign(static_cast<std::size_t>(first.Line.Shards), nullptr);
+    // By shard, without a place for each of N shards: the N of a part may be
+    // far more than the parts given.
+    std::map<std::int64_t, TPart*> found;
     for (const std::unique_ptr<TPart>& part : parts) {
-        TPart*& place = shards[static_cast<std::size_t>(part->Line.Shard)];
-        if (place != nullptr)
-            return FailedStudy(place->Name + " and " + part->Name + " are both shard "
+        const auto [place, added] = found.emplace(part->Line.Shard, part.get());
+        if (!added)
+            return FailedStudy(place->second->Name + " and " + part->Name + " are both shard "
                                + std::to_string(part->Line.Shard) + "/" + std::to_string(part->Line.Shards) + ".");
-        place = part.get();
     }
-    std::vector<std::string> missing;
-    for (std::size_t k = 0; k < shards.size(); ++k)
-        if (shards[k] == nullptr)
-            missing.push_back(std::to_string(k) + "/" + std::to_string(shards.size()));
-    if (missing.empty())
+    const std::int64_t n = first.Line.Shards;
+    const std::int64_t missing = n - static_cast<std::int64_t>(found.size());
+    if (missing == 0) {
+        for (const auto& [k, part] : found)
+            shards.push_back(part);
         return {};
+    }
+    constexpr std::int64_t Named = 8;
     std::string list;
-    constexpr std::size_t Named = 8;
-    for (std::size_t i = 0; i < missing.size() && i < Named; ++i)
-        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    if (missing.size() > Named)
-        list += " and " + std::to_string(missing.size() - Named) + " more";
-    return FailedStudy((missing.size() == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
-                       + ": no part holds " + (missing.size() == 1 ? "it" : "them") + ", so the study is incomplete.");
+    std::int64_t named = 0;
+    for (std::int64_t k = 0; k < n && named < Named; ++k) {
+        if (found.count(k) != 0)
+            continue;
+        list += (named == 0 ? "" : named + 1 == missing ? " and " : ", ") + std::to_string(k) + "/" + std::to_string(n);
+        ++named;
+    }
+    if (missing > Named)
+        list += " and " + std::to_string(missing - Named) + " more";
+    return FailedStudy((missing == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
+                       + ": no part holds " + (missing == 1 ? "it" : "them") + ", so the study is incomplete.");
 }
 
 // The fields of a CSV row, quoted ones with their quotes.
@@ -178,16 +186,20 @@ std::vector<std::string_view> SplitRow(std::string_view row)
 
 // Where each number of a case's record stands in the rows, read from the
 // header: the record's values and the elements (ConditionColumnName's
-// order); npos for a column that the rows leave out.
-using TSummaryColumns = std::array<std::size_t, ConditionColumnCount>;
+// order); npos for a column that the rows leave out. Then the warning's.
+struct TSummaryColumns {
+    std::array<std::size_t, ConditionColumnCount> Numbers;
+    std::size_t Warning = 0;
+};
 
 // A case's record read back from its row: the 17-digit values that the row
-// shows, the elements that it leaves out as the base texts give them, a
-// failed case without values.
-bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, const TEditTexts& base,
+// shows (an empty one not defined), the elements that it leaves out as the
+// base texts give them, a failed case without values, its warning.
+bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColumns& summary, const TEditTexts& base,
                 TCaseRecord& record)
 {
     record = TCaseRecord{};
+    const std::array<std::size_t, ConditionColumnCount>& columns = summary.Numbers;
     const auto read = [&fields](std::size_t column, Extended& x) {
         if (column >= fields.size())
             return false;
@@ -213,11 +225,20 @@ bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColum
             // Beyond the range: every case failed, and a failed case is read as one.
         }
     }
+    if (summary.Warning >= fields.size())
+        return false;
+    record.Warning = fields[summary.Warning];
     if (fields[vc3].empty())
         return true;
-    for (int v = 0; v < RecordValueCount; ++v)
-        if (!read(columns[static_cast<std::size_t>(v)], record.Values[v]))
+    for (int v = 0; v < RecordValueCount; ++v) {
+        const std::size_t column = columns[static_cast<std::size_t>(v)];
+        if (column == std::string::npos || (column < fields.size() && fields[column].empty()))
+            continue;
+        Extended x;
+        if (!read(column, x))
             return false;
+        record.Values[v] = x;
+    }
     record.HasValues = true;
     return true;
 }
@@ -225,14 +246,21 @@ bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColum
 TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
 {
     const std::vector<std::string_view> names = SplitRow(part.Header);
+    // The refined peak's columns come with --refine alone.
+    const int needed = RecordValueCount - RefinedRecordValues;
     for (int c = 0; c < ConditionColumnCount; ++c) {
         const std::string name = ConditionColumnName(c);
         const auto found = std::find(names.begin(), names.end(), name);
-        columns[static_cast<std::size_t>(c)] = found == names.end() ? std::string::npos
-                                                                    : static_cast<std::size_t>(found - names.begin());
-        if (c < RecordValueCount && found == names.end())
+        columns.Numbers[static_cast<std::size_t>(c)] = found == names.end()
+                                                           ? std::string::npos
+                                                           : static_cast<std::size_t>(found - names.begin());
+        if (c < needed && found == names.end())
             return FailedStudy("merge --summary: the parts' rows have no " + name + " column to summarize.");
     }
+    const auto warning = std::find(names.begin(), names.end(), "warning");
+    if (warning == names.end())
+        return FailedStudy("merge --summary: the parts' rows have no warning column to summarize.");
+    columns.Warning = static_cast<std::size_t>(warning - names.begin());
     return {};
 }
 

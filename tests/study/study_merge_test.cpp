@@ -13,8 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/version.h"
@@ -111,73 +111,31 @@ TEST_F(StudyMergeTest, SettingsNameEverythingThatMakesTheRows)
         "study=tolerance spread=C1:5,L1:2.5,k12:1 distribution=normal seed=7" + texts);
 
     // Whatever changes the rows changes the words, down to the last bit of a value.
-    const TStudy sweep = Sweep(ElC2, 15e-12L, 25e-12L, 5);
-    const TStudy tolerance = Tolerance({{ElC1, 5}}, 100, 7);
-    const std::string sweepWords = FormatStudySettings(sweep, base);
-    const std::string toleranceWords = FormatStudySettings(tolerance, base);
-    const std::vector<std::pair<const char*, std::function<std::string()>>> changes = {
-        {"element",
-         [&] {
-             TStudy s = sweep;
-             s.Element = ElL2;
-             return FormatStudySettings(s, base);
-         }},
-        {"from by one bit",
-         [&] {
-             TStudy s = sweep;
-             s.From = Extended(nextafterl(s.From.v, 1.0L));
-             return FormatStudySettings(s, base);
-         }},
-        {"to",
-         [&] {
-             TStudy s = sweep;
-             s.To = Extended(26e-12L);
-             return FormatStudySettings(s, base);
-         }},
-        {"spacing",
-         [&] {
-             TStudy s = sweep;
-             s.Geometric = true;
-             return FormatStudySettings(s, base);
-         }},
-        {"a base text",
-         [&] {
-             TEditTexts b = base;
-             b[static_cast<int>(TEditBox::Ec1)] = "1e-9";
-             return FormatStudySettings(sweep, b);
-         }},
+    struct TChange {
+        const char* Why;
+        TStudy Study;
+        void (*Change)(TStudy&);
     };
-    for (const auto& [why, words] : changes)
-        EXPECT_NE(words(), sweepWords) << why;
-    const std::vector<std::pair<const char*, std::function<std::string()>>> toleranceChanges = {
-        {"seed",
-         [&] {
-             TStudy s = tolerance;
-             s.Seed = 8;
-             return FormatStudySettings(s, base);
-         }},
-        {"distribution",
-         [&] {
-             TStudy s = tolerance;
-             s.Distribution = TDistribution::Normal;
-             return FormatStudySettings(s, base);
-         }},
-        {"spread value",
-         [&] {
-             TStudy s = tolerance;
-             s.Spread[ElC1] = 5.5L;
-             return FormatStudySettings(s, base);
-         }},
-        {"spread element",
-         [&] {
-             TStudy s = tolerance;
-             s.Spread[ElC1] = 0;
-             s.Spread[ElL1] = 5;
-             return FormatStudySettings(s, base);
-         }},
+    const TChange changes[] = {
+        {"element", Sweep(ElC2, 15e-12L, 25e-12L, 5), [](TStudy& s) { s.Element = ElL2; }},
+        {"from by one bit", Sweep(ElC2, 15e-12L, 25e-12L, 5),
+         [](TStudy& s) { s.From = Extended(nextafterl(s.From.v, 1.0L)); }},
+        {"to", Sweep(ElC2, 15e-12L, 25e-12L, 5), [](TStudy& s) { s.To = Extended(26e-12L); }},
+        {"spacing", Sweep(ElC2, 15e-12L, 25e-12L, 5), [](TStudy& s) { s.Geometric = true; }},
+        {"seed", Tolerance({{ElC1, 5}}, 100, 7), [](TStudy& s) { s.Seed = 8; }},
+        {"distribution", Tolerance({{ElC1, 5}}, 100, 7), [](TStudy& s) { s.Distribution = TDistribution::Normal; }},
+        {"spread value", Tolerance({{ElC1, 5}}, 100, 7), [](TStudy& s) { s.Spread[ElC1] = 5.5L; }},
+        {"spread element", Tolerance({{ElC1, 5}}, 100, 7),
+         [](TStudy& s) { std::swap(s.Spread[ElC1], s.Spread[ElL1]); }},
     };
-    for (const auto& [why, words] : toleranceChanges)
-        EXPECT_NE(words(), toleranceWords) << why;
+    for (const TChange& c : changes) {
+        TStudy changed = c.Study;
+        c.Change(changed);
+        EXPECT_NE(FormatStudySettings(changed, base), FormatStudySettings(c.Study, base)) << c.Why;
+    }
+    TEditTexts other = base;
+    other[static_cast<int>(TEditBox::Ec1)] = "1e-9";
+    EXPECT_NE(FormatStudySettings(changes[0].Study, other), FormatStudySettings(changes[0].Study, base));
 }
 
 TEST_F(StudyMergeTest, ShardLineReadsBack)
@@ -231,22 +189,13 @@ TEST_F(StudyMergeTest, PartsInAnyOrderAreTheWholeStudy)
 // A grid, the corners of a box and a sensitivity merge as the others do.
 TEST_F(StudyMergeTest, EveryKindOfStudyMerges)
 {
-    TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
-    grid.Kind = TStudyKind::Sweep2;
-    grid.Element2 = ElR1;
-    grid.From2 = 1;
-    grid.To2 = 8;
-    grid.Count2 = 4;
+    TStudy grid = Grid(Sweep(ElC2, 15e-12L, 25e-12L, 3), ElR1, 1, 8, 4);
     grid.Geometric2 = true;
-    TStudy corners = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElR3, 0.5L}}, 8);
-    corners.Kind = TStudyKind::WorstCase;
-    corners.AbsoluteSpread[ElR3] = true;
-    TStudy truncated = Tolerance({{ElC1, 5}, {ElK12, 40}}, 30, 4, TDistribution::Normal);
-    truncated.Truncate = true;
     const TMergedStudy studies[] = {
         {"a grid", grid, LossyTexts(), 5},
-        {"the corners of a box", corners, Texts(), 3},
-        {"truncated normal tolerances", truncated, Texts(), 2},
+        {"the corners of a box", Corners({{ElC1, 5}, {ElL2, 3}, {ElR3, 0.5L}}, {ElR3}), Texts(), 3},
+        {"truncated normal tolerances", Truncated(Tolerance({{ElC1, 5}, {ElK12, 40}}, 30, 4, TDistribution::Normal)),
+         Texts(), 2},
     };
     for (const TMergedStudy& s : studies) {
         SCOPED_TRACE(s.Why);
@@ -304,19 +253,11 @@ TEST_F(StudyMergeTest, SummaryOfThePartsIsTheWholeStudys)
     time.HasLow = time.HasHigh = true;
     time.Low = 6.2e-6L;
     time.High = 6.35e-6L;
-    TStudy corners = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}, 8);
-    corners.Kind = TStudyKind::WorstCase;
-    TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
-    grid.Kind = TStudyKind::Sweep2;
-    grid.Element2 = ElL2;
-    grid.From2 = 80e-3L;
-    grid.To2 = 90e-3L;
-    grid.Count2 = 3;
     const TMergedStudy studies[] = {
         {"sweep through faults", Sweep(ElK12, -1.5L, 1.5L, 13), Texts(), 3},
         {"tolerances", Tolerance({{ElC1, 5}, {ElL1, 2}, {ElC2, 5}, {ElL2, 2}, {ElK12, 1}}, 400, 1), Texts(), 4},
-        {"a grid", grid, LossyTexts(), 2},
-        {"the corners of a box", corners, LossyTexts(), 3},
+        {"a grid", Grid(Sweep(ElC2, 15e-12L, 25e-12L, 4), ElL2, 80e-3L, 90e-3L, 3), LossyTexts(), 2},
+        {"the corners of a box", Corners({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}), LossyTexts(), 3},
     };
     for (TMergedStudy s : studies) {
         SCOPED_TRACE(s.Why);
@@ -391,6 +332,15 @@ TEST_F(StudyMergeTest, RefusesPartsThatAreNotTheWholeStudy)
          "Shard 1/3 is missing: no part holds it, so the study is incomplete."},
         {"two shards missing", names({"part2.csv"}),
          "Shards 0/3 and 1/3 are missing: no part holds them, so the study is incomplete."},
+        {"a split into a billion shards",
+         [](StudyMergeTest& test) {
+             std::string text = test.Read("part1.csv");
+             text.replace(text.find("shard=1/3"), 9, "shard=1/1000000000");
+             test.Write("part1.csv", text);
+             return std::vector<std::string>{test.Path("part1.csv")};
+         },
+         "Shards 0/1000000000, 2/1000000000, 3/1000000000, 4/1000000000, 5/1000000000, 6/1000000000, 7/1000000000, "
+         "8/1000000000 and 999999991 more are missing: no part holds them, so the study is incomplete."},
         {"a shard twice", names({"part0.csv", "part1.csv", "part2.csv", "part1.csv"}),
          "DIR/part1.csv and DIR/part1.csv are both shard 1/3."},
         {"a part of another seed", withOther(seed10, Texts(), 1, 3),

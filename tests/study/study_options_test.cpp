@@ -164,6 +164,14 @@ TStudyTexts With(TStudyTexts texts, void (*change)(TStudyTexts&))
     return texts;
 }
 
+// The texts as a task of a Slurm job array with these variables.
+TStudyTexts SlurmTask(TStudyTexts texts, TSlurmArrayTask task)
+{
+    texts.Shard = "slurm";
+    texts.Slurm = std::move(task);
+    return texts;
+}
+
 TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
 {
     const TStudyTexts sweep = Line({"sweep", "C2", "1e-11", "3e-11", "5"});
@@ -254,53 +262,22 @@ TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
          "--shard: '-1/3' is not K/N (as in 0/4)"},
         {"shard without a slash", With(sweep, [](TStudyTexts& t) { t.Shard = "2"; }),
          "--shard: '2' is not K/N (as in 0/4)"},
-        {"slurm outside an array", With(sweep, [](TStudyTexts& t) { t.Shard = "slurm"; }),
+        {"slurm outside an array", SlurmTask(sweep, {}),
          "--shard slurm: SLURM_ARRAY_TASK_ID is not set: run the study as a task of a Slurm job array "
          "(sbatch --array=0-3 for 4 shards)"},
-        {"slurm without the array's size",
-         With(sweep,
-              [](TStudyTexts& t) {
-                  t.Shard = "slurm";
-                  t.Slurm = {"1", std::nullopt, "0", "3"};
-              }),
+        {"slurm without the array's size", SlurmTask(sweep, {"1", std::nullopt, "0", "3"}),
          "--shard slurm: SLURM_ARRAY_TASK_COUNT is not set: run the study as a task of a Slurm job array "
          "(sbatch --array=0-3 for 4 shards)"},
-        {"slurm id not a number",
-         With(sweep,
-              [](TStudyTexts& t) {
-                  t.Shard = "slurm";
-                  t.Slurm = {"x", "4", "0", "3"};
-              }),
+        {"slurm id not a number", SlurmTask(sweep, {"x", "4", "0", "3"}),
          "--shard slurm: SLURM_ARRAY_TASK_ID 'x' is not a whole number"},
-        {"slurm array from 1",
-         With(sweep,
-              [](TStudyTexts& t) {
-                  t.Shard = "slurm";
-                  t.Slurm = {"2", "4", "1", "4"};
-              }),
+        {"slurm array from 1", SlurmTask(sweep, {"2", "4", "1", "4"}),
          "--shard slurm: the job array starts at task 1 (SLURM_ARRAY_TASK_MIN), not at 0: submit it as --array=0-3"},
-        {"slurm array with a step",
-         With(sweep,
-              [](TStudyTexts& t) {
-                  t.Shard = "slurm";
-                  t.Slurm = {"2", "4", "0", "6"};
-              }),
+        {"slurm array with a step", SlurmTask(sweep, {"2", "4", "0", "6"}),
          "--shard slurm: the job array's 4 tasks are not 0 to 3 (SLURM_ARRAY_TASK_MAX is 6): submit it as "
          "--array=0-3, without a step or gaps"},
-        {"slurm task beyond the array",
-         With(sweep,
-              [](TStudyTexts& t) {
-                  t.Shard = "slurm";
-                  t.Slurm = {"4", "4", "0", "3"};
-              }),
+        {"slurm task beyond the array", SlurmTask(sweep, {"4", "4", "0", "3"}),
          "--shard slurm: SLURM_ARRAY_TASK_ID 4 is not below the array's size 4"},
-        {"slurm array of none",
-         With(sweep,
-              [](TStudyTexts& t) {
-                  t.Shard = "slurm";
-                  t.Slurm = {"0", "0", "0", "0"};
-              }),
-         "--shard slurm: SLURM_ARRAY_TASK_COUNT is 0"},
+        {"slurm array of none", SlurmTask(sweep, {"0", "0", "0", "0"}), "--shard slurm: SLURM_ARRAY_TASK_COUNT is 0"},
         {"yield without summary", With(tolerance, [](TStudyTexts& t) { t.Yield = "90"; }),
          "--yield adds to --summary, which is not given"},
         {"yield not a number",
@@ -317,8 +294,8 @@ TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
                   t.Yield = "99,vc4_V>=2";
               }),
          "--yield: 'vc4_V>=2': unknown column 'vc4_V' (the columns are t_peak_s, vc1_V, vc2_V, vc3_V, il1_A, il2_A, "
-         "il3_A, energy_C3_percent, energy_remaining_percent, ratio2, ratio3, C1, L1, R1, C2, L2, R2, C3, L3, R3, "
-         "k12)"},
+         "il3_A, energy_C3_percent, energy_remaining_percent, ratio2, ratio3, t_refined_s, vc3_refined_V, "
+         "energy_C3_refined_percent, C1, L1, R1, C2, L2, R2, C3, L3, R3, k12)"},
         {"yield with a bound in words",
          With(tolerance,
               [](TStudyTexts& t) {
