@@ -104,8 +104,8 @@ void BM_MainWindowEventDuringStudy(benchmark::State& state)
         const TClock::time_point posted = TClock::now();
         if (state.range(0) == 0) {
             const int key = typed ? Qt::Key_Backspace : Qt::Key_5;
-            QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier,
-                                                           typed ? QString() : QStringLiteral("5")));
+            QCoreApplication::postEvent(
+                box, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, typed ? QString() : QStringLiteral("5")));
             typed = !typed;
             while (box->text() == before)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -100,7 +100,7 @@ void Send(int fd, std::string& out)
     std::string out;
     try {
         const std::vector<TElementSensitivity> results = RunSensitivity(base, elements, [&](std::size_t done) {
-            const auto count = static_cast<std::uint64_t>(done);
+            const std::uint64_t count = done;
             AddMessage(out, ProgressMessage, std::string_view(reinterpret_cast<const char*>(&count), sizeof count));
             Send(fd, out);
             return !stop.load();

@@ -118,6 +118,10 @@ std::array<double, RecordValueCount> RecordUncertainties(const TEditTexts& texts
     u[RecordEnergyRemaining] = percent * (Rounding + losses * dt);
     u[RecordRatio2] = Rounding * std::fabs(values[RecordRatio2]);
     u[RecordRatio3] = Rounding * std::fabs(values[RecordRatio3]);
+    // The refined peak's search is the finer one: what holds of the sampled peak holds of it.
+    u[RecordRefinedTime] = dt + Rounding * std::fabs(values[RecordRefinedTime]);
+    u[RecordRefinedVC3] = u[RecordVC3];
+    u[RecordRefinedEnergyC3] = u[RecordEnergyC3];
     return u;
 }
 

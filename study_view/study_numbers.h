@@ -24,7 +24,9 @@
 //     move only by the square of that share, the energy that remains only by
 //     what the losses take.
 // A negative loss, which feeds the circuit, grows the sizes by the peak. The
-// ratios of the natural frequencies carry the rounding alone. A circuit
+// ratios of the natural frequencies carry the rounding alone; the refined
+// peak's figures are given what the sampled peak's have, its search being
+// the finer one. A circuit
 // without a positive C and L, VC1(0), sample step or peak time, or with
 // |k12| >= 1, gives each value a relative 1e-6. It is an estimate: a peak
 // flattened and skewed by modes that nearly cancel there can lie farther

@@ -20,10 +20,20 @@ struct TRecordTitle {
 
 // In the record order of RecordNames.
 constexpr TRecordTitle RecordTitles[RecordValueCount] = {
-    {"t peak", "s"}, {"VC1", "V"},          {"VC2", "V"},
-    {"VC3", "V"},    {"IL1", "A"},          {"IL2", "A"},
-    {"IL3", "A"},    {"Energy in C3", "%"}, {"Energy remaining", "%"},
-    {"Ratio 2", ""}, {"Ratio 3", ""},
+    {"t peak", "s"},
+    {"VC1", "V"},
+    {"VC2", "V"},
+    {"VC3", "V"},
+    {"IL1", "A"},
+    {"IL2", "A"},
+    {"IL3", "A"},
+    {"Energy in C3", "%"},
+    {"Energy remaining", "%"},
+    {"Ratio 2", ""},
+    {"Ratio 3", ""},
+    {"t refined", "s"},
+    {"VC3 refined", "V"},
+    {"Energy in C3 refined", "%"},
 };
 
 // In the order of SensitivityQuantityNames.
@@ -102,12 +112,13 @@ std::vector<TSheetColumn> CaseColumns(const TStudy& study)
         for (int e = 0; e < ElementCount; ++e)
             element(e);
     }
-    for (int r = 0; r < RecordValueCount; ++r) {
+    for (int r = 0; r < RecordColumns(study); ++r) {
         TSheetColumn column{RecordTitles[r].Title, RecordTitles[r].Unit, TCellKind::Measured, field++};
         column.Record = r;
         columns.push_back(column);
     }
-    columns.push_back({"Error", "", TCellKind::Text, field});
+    columns.push_back({"Error", "", TCellKind::Text, field++});
+    columns.push_back({"Warning", "", TCellKind::Text, field});
     return columns;
 }
 
@@ -137,7 +148,8 @@ TSheetRow CaseRow(const TStudy& study, const TEditTexts& base, const std::vector
     row.Keys = RowKeys(columns, fields);
     row.Index = static_cast<std::int64_t>(row.Keys[0]);
     row.Uncertainties.assign(columns.size(), Empty);
-    std::array<double, RecordValueCount> values{};
+    std::array<double, RecordValueCount> values;
+    values.fill(Empty);
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c].Record >= 0)
             values[static_cast<std::size_t>(columns[c].Record)] = row.Keys[c];

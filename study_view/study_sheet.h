@@ -55,7 +55,8 @@ std::vector<std::string> CsvFields(std::string_view line);
 // The columns of the rows of a study of cases, as FormatStudyHeader names
 // them: the index, a worst case's corner, the elements in the rows (each in
 // its unit), the peak time, the six outputs, the energies in percent, the
-// ratios of the resonances and the fault. And those of a
+// ratios of the resonances, the refined peak's figures when it has them, the
+// fault and the warnings. And those of a
 // sensitivity's rows: the rank, the element, its value, the kind, the six
 // quantities (each to its error estimate, which has no column of its own)
 // and the fault.

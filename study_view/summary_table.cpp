@@ -89,10 +89,12 @@ TSummaryTable ShowSummary(const std::string& summary, const TStudySheet& sheet)
             table.Figures.assign(fields.begin() + 1, fields.end());
             continue;
         }
-        if (name == "cases" || name == "failed") {
+        // The counts: of all cases, the failed ones, those with a warning.
+        if (name == "cases" || name == "failed" || name == "flagged") {
             if (name == "cases" && fields.size() > 1)
                 cases = static_cast<std::int64_t>(ParseWholeNumber(fields[1], INT64_MAX).value_or(0));
-            table.Counts.push_back({name == "cases" ? "Cases" : "Failed", {fields.size() > 1 ? fields[1] : ""}});
+            const char* title = name == "cases" ? "Cases" : name == "failed" ? "Failed" : "With a warning";
+            table.Counts.push_back({title, {fields.size() > 1 ? fields[1] : ""}});
             continue;
         }
         // "yield(CONDITION),SHARE,LOW,HIGH,K": the share of all cases, its 95 % interval and the count.

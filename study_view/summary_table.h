@@ -16,7 +16,7 @@ struct TSummaryLine {
 struct TSummaryTable {
     std::vector<std::string> Figures;      // "min", "p5", "median", ... as the summary's header names them
     std::vector<TSummaryLine> Quantities;  // |VC3|, the energy in C3, the peak time
-    std::vector<TSummaryLine> Counts;      // the cases, the failed ones, the yields, a sweep's best cases
+    std::vector<TSummaryLine> Counts;      // the cases, the failed and warned ones, the yields, a sweep's best cases
 };
 
 // The summary text (FormatSummary's or FormatWorstCaseSummary's) of the

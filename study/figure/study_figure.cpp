@@ -550,7 +550,7 @@ std::int64_t CaseAtPixel(const QCustomPlot& plot, const TStudy& study, const std
     // The histograms: |VC3| on the left, the energy in C3 on the right.
     const bool energy = rect == plot.axisRects().back();
     for (std::size_t k = 0; k < cases.size(); ++k)
-        if (!cases[k].Failed) {
+        if (!cases[k].Failed && (!energy || cases[k].HasEnergyC3)) {
             const double value = energy ? Coordinate(cases[k].EnergyC3) : std::abs(Coordinate(cases[k].Vc3));
             if (std::abs(value - x) < distance) {
                 distance = std::abs(value - x);

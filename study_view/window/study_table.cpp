@@ -55,8 +55,9 @@ QVariant TStudyTableModel::data(const QModelIndex& index, int role) const
         return FromUtf8(Rows.CellField(row, index.column()));
     case Qt::TextAlignmentRole: {
         const TCellKind kind = Rows.Columns()[static_cast<std::size_t>(index.column())].Kind;
-        return QVariant::fromValue(Qt::Alignment(kind == TCellKind::Text ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                         : Qt::AlignRight | Qt::AlignVCenter));
+        const Qt::Alignment alignment = kind == TCellKind::Text ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                : Qt::AlignRight | Qt::AlignVCenter;
+        return QVariant::fromValue(alignment);
     }
     default:
         return {};

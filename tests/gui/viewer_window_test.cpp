@@ -377,7 +377,4 @@ TSessionOutcome RunSession(bool withViewer)
 // Opening, using and closing the viewer, through a paint, two Plots and an
 // optimization that it follows, leaves the main window and the state as a
 // session without it leaves them.
-TEST(ViewerSession, ChangesNothingInTheMainWindow)
-{
-    ExpectSameSessions(RunSession(true), RunSession(false));
-}
+TEST(ViewerSession, ChangesNothingInTheMainWindow) { ExpectSameSessions(RunSession(true), RunSession(false)); }

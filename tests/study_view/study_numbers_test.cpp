@@ -72,9 +72,12 @@ std::array<double, RecordValueCount> Values(const TCaseRecord& record)
 {
     std::array<double, RecordValueCount> values{};
     for (int i = 0; i < RecordValueCount; ++i)
-        values[i] = static_cast<double>(record.Values[i].v);
+        values[i] = record.Values[i] ? static_cast<double>(record.Values[i]->v) : std::nan("");
     return values;
 }
+
+// The value that a case has.
+Extended Value(const TCaseRecord& record, int r) { return record.Values[static_cast<std::size_t>(r)].value(); }
 
 // The circuit of base as a case of its own.
 TCaseRecord RunBase(const TEditTexts& base)
@@ -120,36 +123,35 @@ TEST(RecordUncertainties, HoldWhatTheValuesCarry)
                      + " L3=" + c.Base[7] + " R3=" + c.Base[8] + " k12=" + c.Base[9] + " vc1=" + c.Base[10]
                      + " tmin=" + c.Base[12] + " tmax=" + c.Base[13] + " points=" + c.Base[16]);
         const std::vector<TElementSensitivity> exact = RunSensitivity(c.Base, {0});
-        const TCaseRecord found = RunBase(c.Base);  // leaves its model in State
+        const TCaseRecord found = RunBase(c.Base);
         if (std::string(c.Why) == "random" && (!exact[0].HasValues || !found.HasValues))
             continue;
         ASSERT_TRUE(exact[0].HasValues) << exact[0].Error;
         ASSERT_TRUE(found.HasValues) << found.Error;
         ++checked;
         const Extended t = exact[0].Nominal[QuantityPeakTime];
-        RunBase(c.Base);
-        std::array<Extended, RecordValueCount> reference = found.Values;
+        RunBase(c.Base);  // its model, in State again
+        std::array<Extended, RecordValueCount> reference{};
         reference[RecordPeakTime] = t;
+        reference[RecordVC3] = exact[0].Nominal[QuantityVC3];
         reference[RecordEnergyC3] = exact[0].Nominal[QuantityEnergyC3];
-        for (int a = VC1; a <= IL3; ++a) {
-            const Extended v = EvalOutput(a, t);
-            reference[RecordVC1 + a - VC1] = a >= IL1 ? v / State.RFactor : v;
-        }
-        // The report's ratios follow the root finder's order of the roots, not their size.
-        const Extended ratio2 = exact[0].Nominal[QuantityOmega2] / exact[0].Nominal[QuantityOmega1];
-        const Extended ratio3 = exact[0].Nominal[QuantityOmega3] / exact[0].Nominal[QuantityOmega1];
-        const bool swapped = Abs(found.Values[RecordRatio2] - ratio3) < Abs(found.Values[RecordRatio2] - ratio2);
-        reference[RecordRatio2] = swapped ? ratio3 : ratio2;
-        reference[RecordRatio3] = swapped ? ratio2 : ratio3;
+        // The case leaves its model with the currents expanded in amperes.
+        for (int a = VC1; a <= IL3; ++a)
+            reference[static_cast<std::size_t>(RecordVC1 + a - VC1)] = EvalOutput(a, t);
+        // The ratios of the oscillation frequencies over the lowest.
+        reference[RecordRatio2] = exact[0].Nominal[QuantityOmega2] / exact[0].Nominal[QuantityOmega1];
+        reference[RecordRatio3] = exact[0].Nominal[QuantityOmega3] / exact[0].Nominal[QuantityOmega1];
         const std::array<double, RecordValueCount> u = RecordUncertainties(c.Base, Values(found));
-        for (int r = 0; r < RecordValueCount; ++r) {
-            if (r == RecordEnergyRemaining)
-                continue;  // no exact value of its own: the energies' sum at the peak found
+        for (int r = 0; r <= RecordRatio3; ++r) {
+            const auto at = static_cast<std::size_t>(r);
+            // The energy that remains has no exact value of its own: the energies' sum at the peak found.
+            if (r == RecordEnergyRemaining || !found.Values[at])
+                continue;
             // The ratios do not depend on the peak; a random circuit's roots may be all but real,
             // and then the ratios of their imaginary parts tell nothing.
             if ((r == RecordRatio2 || r == RecordRatio3) && std::string(c.Why) == "random")
                 continue;
-            EXPECT_LE(std::fabs(static_cast<double>((found.Values[r] - reference[r]).v)), u[r]) << RecordNames[r];
+            EXPECT_LE(std::fabs(static_cast<double>((Value(found, r) - reference[at]).v)), u[at]) << RecordNames[at];
         }
     }
     EXPECT_GT(checked, 100);
@@ -163,11 +165,11 @@ TEST(RecordUncertainties, ShowWhatIsKnownOfTheDefaultCircuit)
     const TCaseRecord base = RunBase(Texts());
     ASSERT_TRUE(base.HasValues);
     const std::array<double, RecordValueCount> u = RecordUncertainties(Texts(), Values(base));
-    EXPECT_EQ(FormatKnown(base.Values[RecordPeakTime], "s", u[RecordPeakTime]), "6.283186 \u00b5s");
-    EXPECT_EQ(FormatKnown(base.Values[RecordVC3], "V", u[RecordVC3]), "-10.0000000000 V");
-    EXPECT_EQ(FormatKnown(base.Values[RecordVC1], "V", u[RecordVC1]), "0 \u00b5V");
-    EXPECT_EQ(FormatKnown(base.Values[RecordEnergyC3], "%", u[RecordEnergyC3]), "100.000000000 %");
-    EXPECT_EQ(FormatKnown(base.Values[RecordRatio3], "", u[RecordRatio3]), "3.00000000012397");
+    EXPECT_EQ(FormatKnown(Value(base, RecordPeakTime), "s", u[RecordPeakTime]), "6.283186 \u00b5s");
+    EXPECT_EQ(FormatKnown(Value(base, RecordVC3), "V", u[RecordVC3]), "-10.0000000000 V");
+    EXPECT_EQ(FormatKnown(Value(base, RecordVC1), "V", u[RecordVC1]), "0 \u00b5V");
+    EXPECT_EQ(FormatKnown(Value(base, RecordEnergyC3), "%", u[RecordEnergyC3]), "100.000000000 %");
+    EXPECT_EQ(FormatKnown(Value(base, RecordRatio3), "", u[RecordRatio3]), "3.00000000012397");
 }
 
 // A circuit without sizes to go by: each value a relative 1e-6.

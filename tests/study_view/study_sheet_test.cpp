@@ -88,7 +88,9 @@ TEST(StudySheet, CellsInRealUnitsAndTheirFieldsExactly)
     EXPECT_EQ(sheet.CellText(6, columnOf[1]), "0 mV");
     // Case 0 failed: empty values, the fault's text.
     EXPECT_EQ(sheet.CellText(0, columnOf[0]), "");
-    EXPECT_EQ(sheet.CellText(0, static_cast<int>(sheet.Columns().size()) - 1), "Invalid floating point operation.");
+    EXPECT_EQ(sheet.CellText(0, static_cast<int>(sheet.Columns().size()) - 2), "Invalid floating point operation.");
+    EXPECT_EQ(sheet.CellText(6, static_cast<int>(sheet.Columns().size()) - 1),
+              "VC3 is 0 at every sample: there is no peak");
     EXPECT_EQ(sheet.CellText(3, 1), "-0.75");
     EXPECT_EQ(sheet.CellText(3, columnOf[2]), "90.145642291 %");
 }
@@ -163,14 +165,15 @@ TEST(SummaryTable, FiguresToTheirDigitsAndTheYield)
     for (const TSummaryLine& line : table.Quantities)
         EXPECT_EQ(line.Cells.size(), 7u);
     EXPECT_EQ(table.Quantities[2].Cells[0].substr(table.Quantities[2].Cells[0].size() - 3), "\u00b5s");
-    ASSERT_EQ(table.Counts.size(), 3u);
+    ASSERT_EQ(table.Counts.size(), 4u);
     EXPECT_EQ(table.Counts[0].Title, "Cases");
     EXPECT_EQ(table.Counts[0].Cells[0], "200");
     EXPECT_EQ(table.Counts[1].Title, "Failed");
-    EXPECT_EQ(table.Counts[2].Title, "Yield (energy_C3_percent>=99.5)");
-    const std::vector<std::string> yield = CsvFields(Lines(FormatSummary(study, sheet.Figures()))[6]);
+    EXPECT_EQ(table.Counts[2].Title, "With a warning");
+    EXPECT_EQ(table.Counts[3].Title, "Yield (energy_C3_percent>=99.5)");
+    const std::vector<std::string> yield = CsvFields(Lines(FormatSummary(study, sheet.Figures()))[7]);
     ASSERT_EQ(yield.size(), 5u);
-    EXPECT_EQ(table.Counts[2].Cells,
+    EXPECT_EQ(table.Counts[3].Cells,
               std::vector<std::string>{FormatQuantity(ParseNumberText(yield[1]).value() * Extended(100), "%", 2) + " ("
                                        + yield[4] + " of 200), 95 % interval "
                                        + FormatQuantity(ParseNumberText(yield[2]).value() * Extended(100), "%", 2)
@@ -181,10 +184,10 @@ TEST(SummaryTable, FiguresToTheirDigitsAndTheYield)
     const TStudy sweep = Sweep(ElC2, 10e-12L, 30e-12L, 41);
     const TStudySheet swept = SheetOf(sweep, LossyTexts());
     const TSummaryTable best = ShowSummary(FormatSummary(sweep, swept.Figures()), swept);
-    ASSERT_EQ(best.Counts.size(), 4u);
-    EXPECT_EQ(best.Counts[2].Title, "Largest energy in C3");
-    EXPECT_EQ(best.Counts[2].Cells, std::vector<std::string>{"99.306096335 % at case 23 (--C2 2.15e-11)"});
-    EXPECT_EQ(best.Counts[3].Title, "Largest |VC3|");
+    ASSERT_EQ(best.Counts.size(), 5u);
+    EXPECT_EQ(best.Counts[3].Title, "Largest energy in C3");
+    EXPECT_EQ(best.Counts[3].Cells, std::vector<std::string>{"99.306096335 % at case 23 (--C2 2.15e-11)"});
+    EXPECT_EQ(best.Counts[4].Title, "Largest |VC3|");
 }
 
 }  // namespace
