@@ -12,7 +12,8 @@
 #include "circuit/settings.h"
 #include "cli/cli_output.h"
 #include "cli/usage_error.h"
-#include "qt/qt_text.h"
+#include "core/processors.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -117,8 +118,9 @@ int ParseJobs(const QString& text)
 {
     bool ok = false;
     const int jobs = text.toInt(&ok);
-    if (!ok || jobs < 1 || jobs > 4096)
-        throw TUsageError{QStringLiteral("--jobs: '%1' is not a number of workers from 1 to 4096").arg(text)};
+    if (!ok || jobs < 1 || jobs > MaxJobs)
+        throw TUsageError{
+            QStringLiteral("--jobs: '%1' is not a number of workers from 1 to %2").arg(text, QString::number(MaxJobs))};
     return jobs;
 }
 
@@ -238,11 +240,14 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                    "with a function per output), latex (an align block) or sympy "
                                                    "(SymPy expressions of t)."),
                                     QStringLiteral("FORM"));
+    const QCommandLineOption refine(QStringLiteral("refine"),
+                                    QStringLiteral("json and the studies also give the largest |VC3| of the "
+                                                   "waveform's closed form, by a dense search of the window."));
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("A text that is not read as it is written (15us, 2,2e-9) is a "
                                                    "usage error, not a warning."));
-    for (const QCommandLineOption* option :
-         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict, &jobs, &format})
+    for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate,
+                                             &load, &strict, &jobs, &format, &refine})
         parser.addOption(*option);
     const TStudyOptions studyOptions = AddStudyOptions(parser);
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
@@ -290,11 +295,16 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
     QStringList studyWords;
     line.Actions = ParseActions(parser.positionalArguments(), studyWords);
     line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
+    line.Refine = parser.isSet(refine);
+    if (line.Study)
+        line.Study->Study.Refine = line.Refine;
     bool designed = false;
     bool formulas = false;
+    bool refined = false;
     for (const TAction& action : line.Actions) {
         designed = designed || action.Kind == TActionKind::Design;
         formulas = formulas || action.Kind == TActionKind::Formula;
+        refined = refined || action.Kind == TActionKind::Json || action.Kind == TActionKind::Study;
     }
     const std::vector<QString> misread = Misreadings(line, origins, designed);
     if (parser.isSet(strict) && !misread.empty())
@@ -308,5 +318,7 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                     QStringLiteral("--%1 has no effect without the design action").arg(option->names().front()));
     if (!formulas && parser.isSet(format))
         line.Warnings.push_back(QStringLiteral("--format has no effect without the formula action"));
+    if (!refined && line.Refine)
+        line.Warnings.push_back(QStringLiteral("--refine has no effect without the json, sweep or tolerance action"));
     return line;
 }

@@ -123,7 +123,7 @@ void DrawSweep(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFi
             continue;
         x << Coordinate(c.Swept) * scale.Factor;
         vc3 << (c.Failed ? Gap : std::abs(Coordinate(c.Vc3)));
-        energy << (c.Failed ? Gap : Coordinate(c.EnergyC3));
+        energy << (c.Failed || !c.HasEnergyC3 ? Gap : Coordinate(c.EnergyC3));
     }
 
     const QString name = QLatin1String(ElementOptionName(study.Element));
@@ -197,7 +197,8 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
     for (const TCaseFigures& c : cases)
         if (!c.Failed) {
             vc3.push_back(std::abs(Coordinate(c.Vc3)));
-            energy.push_back(Coordinate(c.EnergyC3));
+            if (c.HasEnergyC3)
+                energy.push_back(Coordinate(c.EnergyC3));
         }
     // The two histograms side by side in a grid of their own, under the title.
     plot.plotLayout()->clear();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -192,18 +193,25 @@ TEST_P(CliResultTest, CsvHoldsTheRowsOfKovrinTab)
     ASSERT_EQ(rows.size(), 101);
     ASSERT_EQ(table.size(), rows.size());
     EXPECT_EQ(rows[0], QStringLiteral("t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A"));
+    // The table's currents are times the R factor, the CSV's are amperes of
+    // their own expansion: each value within 1e-14 of its column's largest.
+    std::vector<QStringList> fields, written;
+    long double largest[7] = {};
     for (qsizetype k = 1; k < rows.size(); ++k) {
-        const QStringList fields = rows[k].split(',');
-        const QStringList written = table[k].split(' ', Qt::SkipEmptyParts);
-        ASSERT_EQ(fields.size(), 7);
-        ASSERT_EQ(written.size(), 7);
-        for (int f = 0; f < 7; ++f) {
-            const long double value = ReadMachineNumber(fields[f].toStdString()) * (f >= 4 ? 1000 : 1);
-            const long double inTable = ReadMachineNumber(written[f].toStdString());
-            EXPECT_LE(std::fabs(value - inTable), std::fabs(inTable) * 1e-14L + 1e-300L)
-                << "row " << k << ": " << fields[f].toStdString() << " against " << written[f].toStdString();
-        }
+        fields.push_back(rows[k].split(','));
+        written.push_back(table[k].split(' ', Qt::SkipEmptyParts));
+        ASSERT_EQ(fields.back().size(), 7);
+        ASSERT_EQ(written.back().size(), 7);
+        for (int f = 0; f < 7; ++f)
+            largest[f] = std::max(largest[f], std::fabs(ReadMachineNumber(written.back()[f].toStdString())));
     }
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        for (int f = 0; f < 7; ++f) {
+            const long double value = ReadMachineNumber(fields[k][f].toStdString()) * (f >= 4 ? 1000 : 1);
+            const long double inTable = ReadMachineNumber(written[k][f].toStdString());
+            EXPECT_LE(std::fabs(value - inTable), largest[f] * 1e-14L)
+                << "row " << k + 1 << ": " << fields[k][f].toStdString() << " against " << written[k][f].toStdString();
+        }
 }
 
 // json - prints one JSON object and nothing else, whose figures are those
@@ -222,7 +230,9 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     const QJsonDocument document = QJsonDocument::fromJson(run.RawOut, &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonObject json = document.object();
-    EXPECT_EQ(json.keys(), QStringList({"energy_percent", "inputs", "peak", "resonance_ratio", "roots_rad_s"}));
+    EXPECT_EQ(json.keys(),
+              QStringList({"energy_percent", "inputs", "modes", "peak", "resonance_ratio", "roots_rad_s", "warnings"}));
+    EXPECT_EQ(json["warnings"].toArray(), QJsonArray());
 
     const QJsonObject inputs = json["inputs"].toObject();
     ASSERT_EQ(inputs.size(), EditBoxCount);
@@ -260,6 +270,8 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     const QJsonArray ratio = json["resonance_ratio"].toArray();
     ASSERT_EQ(ratio.size(), 3);
     EXPECT_EQ(ratio[0].toDouble(), 1.0);
+    // These circuits' roots stand in the slots that the report divides in
+    // order of frequency, so its ratio line shows the JSON's ratios too.
     const QByteArray ratios = run.RawOut.mid(run.RawOut.indexOf("\"resonance_ratio\": [1, ") + 23);
     std::size_t used = 0;
     const long double r2 = ReadMachineNumber(ratios.constData(), &used);
@@ -290,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Circuits, CliResultTest,
 TEST_F(CliTest, AFaultGivesNoResult)
 {
     for (const QStringList& arguments :
-         {QStringList{"--rfactor", "0", "json", "-"}, QStringList{"--rfactor", "0", "csv", "-"},
+         {QStringList{"--k12", "1", "json", "-"}, QStringList{"--k12", "1", "csv", "-"},
           QStringList{"--k12", "1", "json", "r.json"}, QStringList{"--k12", "1", "csv", "r.csv", "inputs"}}) {
         const TRun run = Run(arguments);
         EXPECT_EQ(run.Status, 1) << arguments.join(' ').toStdString();
@@ -301,6 +313,70 @@ TEST_F(CliTest, AFaultGivesNoResult)
     }
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }
+
+// Results that the report would not give, and results whose sampled peak
+// may miss the waveform's: every defined figure, status 0, a warning line on
+// standard error for each reason, the same texts in the JSON.
+struct TFlaggedResultCase {
+    const char* Why;
+    QStringList Arguments;
+    QStringList Warnings;
+    const char* Json;  // what the JSON holds, or "" for csv
+};
+
+class CliFlaggedResultTest : public CliTest, public ::testing::WithParamInterface<TFlaggedResultCase> {};
+
+TEST_P(CliFlaggedResultTest, GivesEveryFigureThatIsDefinedAndSaysWhy)
+{
+    const TFlaggedResultCase& c = GetParam();
+    const TRun run = Run(c.Arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    QStringList expected;
+    for (const QString& warning : c.Warnings)
+        expected << QStringLiteral("zelvar-cli: warning: ") + warning;
+    EXPECT_EQ(SplitLines(run.Err), expected);
+    if (c.Arguments.back() != QLatin1String("-") || c.Arguments[c.Arguments.size() - 2] != QLatin1String("json")) {
+        EXPECT_EQ(run.Out.size(), 101);  // the header and the rows
+        return;
+    }
+    const QJsonObject json = QJsonDocument::fromJson(run.RawOut).object();
+    QStringList warnings;
+    for (const QJsonValue& warning : json["warnings"].toArray())
+        warnings << warning.toString();
+    EXPECT_EQ(warnings, c.Warnings);
+    EXPECT_TRUE(run.RawOut.contains(c.Json)) << run.RawOut.toStdString();
+}
+
+const QString StepWarning = QStringLiteral(
+    "the sample step 5.051e-07 s is more than 1/20 of the fastest oscillation's period 4.189e-06 s: the largest "
+    "sample may miss the peak (more Points or a narrower window)");
+const QString NoEnergyWarning = QStringLiteral(
+    "there is no energy in C1 at first (VC1(0) or C1 is 0): the energy shares are undefined");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliFlaggedResultTest,
+    ::testing::Values(
+        TFlaggedResultCase{"real_root_in_the_report_s_divisor",
+                           {"--R2", "98500", "json", "-"},
+                           {"only two modes oscillate: the resonance ratios beyond the second are undefined"},
+                           "\"resonance_ratio\": [1, 1.6599298143370922, null],"},
+        TFlaggedResultCase{"no_r_factor", {"--rfactor", "0", "json", "-"}, {}, "\"il3_A\": 3.7517481046761603e-11}"},
+        TFlaggedResultCase{"no_r_factor_csv", {"--rfactor", "0", "csv", "-"}, {}, ""},
+        TFlaggedResultCase{
+            "no_initial_voltage",
+            {"--vc1", "0", "json", "-"},
+            {"VC3 is 0 at every sample: there is no peak", NoEnergyWarning},
+            "\"energy_percent\": {\"L1\": null, \"L2\": null, \"L3\": null, \"M12\": null, \"C1\": null, "
+            "\"C2\": null, \"C3\": null, \"remaining\": null},"},
+        TFlaggedResultCase{"a_coarse_step",
+                           {"--R1", "3", "--R2", "5", "--R3", "2", "--tmax", "5e-5", "--refine", "json", "-"},
+                           {StepWarning},
+                           "\"refined_peak\": {\"t_s\": 6.28318"},
+        TFlaggedResultCase{"a_coarse_step_csv",
+                           {"--R1", "3", "--R2", "5", "--R3", "2", "--tmax", "5e-5", "csv", "-"},
+                           {StepWarning},
+                           ""}),
+    [](const ::testing::TestParamInfo<TFlaggedResultCase>& row) { return std::string(row.param.Why); });
 
 struct TWarningCase {
     const char* Text;

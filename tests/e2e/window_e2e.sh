@@ -51,11 +51,11 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier o
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # sets X, Y, WIDTH, HEIGHT
 # Docks and task bars show Zelvar's icon and find its menu entry zelvar.desktop.
-# Qt may set the icon just after the window is mapped (on a loaded machine,
-# later than xdotool sees the window): it is waited for, within 10 s.
-for ((try = 0; try < 100; try++)); do
+# The icon property may be set after the window is mapped, which a busy
+# machine shows: wait for it as for the window itself.
+for _ in $(seq 50); do
     xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' && break
-    sleep 0.1
+    sleep 0.2
 done
 xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
 [[ $(xprop -id "$wid" WM_CLASS) == 'WM_CLASS(STRING) = "zelvar", '* ]] ||
