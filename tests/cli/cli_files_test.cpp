@@ -156,7 +156,8 @@ TEST_F(CliTest, AFailedSaveKeepsTheOldFileWhole)
     // A text with a line break cannot stand on its line: nothing is written.
     const TRun broken = Run({"--tmax", "15e-6\n", "save", Path("new.zelvar")});
     EXPECT_EQ(broken.Status, 1);
-    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15\n"
+    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15; the exponent 'e-6' "
+                                         "and '\n' ignored\n"
                                          "zelvar-cli: Cannot save %1: the text of tmax holds a line break or "
                                          "another control character.\n")
                               .arg(Path("new.zelvar")));
@@ -380,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TWarningCase {
     const char* Text;
-    const char* ReadAs;  // "" when read as written
+    const char* ReadAs;  // "" when read as written: the value and, as the tooltip says, what is ignored
 };
 
 // The texts of a box as the command line gives them: one warning line for
@@ -389,9 +390,17 @@ struct TWarningCase {
 TEST_F(CliTest, WarnsOfTextsThatAreNotReadAsWritten)
 {
     const TWarningCase cases[] = {
-        {"15e-6", ""},  {"0", ""},      {"-11", ""},  {"1833.3333333333e-6", ""},
-        {" 1e-9", ""},  {"15us", "15"}, {"1n", "1"},  {"2,2e-9", "2"},
-        {"1e-9 ", "1"}, {"", "0"},      {"abc", "0"},
+        {"15e-6", ""},
+        {"0", ""},
+        {"-11", ""},
+        {"1833.3333333333e-6", ""},
+        {" 1e-9", ""},
+        {"15us", "15; 'us' ignored"},
+        {"1n", "1; 'n' ignored"},
+        {"2,2e-9", "2; ',2e-9' ignored"},
+        {"1e-9 ", "1; the exponent 'e-9' and the blank at the end ignored"},
+        {"", "0; the text is empty"},
+        {"abc", "0; 'abc' ignored"},
     };
     for (const TWarningCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -414,7 +423,7 @@ TEST_F(CliTest, WarnsOfPointsAboveSixHundredAndOfEachMisreadText)
 {
     const TRun run = Run({"--points", "1000", "--C1", "1nF", "--tmax", "20e-6", "inputs"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "zelvar-cli: warning: --C1 '1nF' is read as 1\n"
+    EXPECT_EQ(run.Err, "zelvar-cli: warning: --C1 '1nF' is read as 1; 'nF' ignored\n"
                        "zelvar-cli: warning: --points '1000' is read as 600\n");
     EXPECT_EQ(Run({"--points", "600", "inputs"}).Err, QString());
     EXPECT_EQ(Run({"--strict", "--points", "1000", "inputs"}).Status, 2);
@@ -426,11 +435,14 @@ TEST_F(CliTest, WarnsOfMisreadTextsInALoadedFile)
     WriteFile(Path("w.zelvar"), "# lab\nC1=1e-9\nEtmax=15us\n");
     const TRun run = Run({"--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")));
+    EXPECT_EQ(
+        run.Err,
+        QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15; 'us' ignored\n").arg(Path("w.zelvar")));
     const TRun strict = Run({"--strict", "--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(strict.Status, 2);
     EXPECT_EQ(strict.Err,
-              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")) + TryHelp);
+              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15; 'us' ignored\n").arg(Path("w.zelvar"))
+                  + TryHelp);
     // A later option replaces the text, and with it the warning.
     EXPECT_EQ(Run({"--load", Path("w.zelvar"), "--tmax", "15e-6", "inputs"}).Err, QString());
 }
@@ -447,7 +459,7 @@ TEST_F(CliTest, WarnsOfDesignOptionsWithoutADesign)
     EXPECT_EQ(design.Err, QString());
     // With a design, its texts are read back like the boxes'.
     const TRun misread = Run({"--mode", "1:4x:5", "--no-update", "design"});
-    EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4\n");
+    EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4; 'x' ignored\n");
 }
 
 }  // namespace
