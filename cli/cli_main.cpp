@@ -293,6 +293,7 @@ int main(int argc, char** argv)
     HoldClosedStandardDescriptors();
     qInstallMessageHandler(FilterQtMessage);
     EndQuietlyOnAClosedPipe();
+    TreatFileSizeLimitAsWriteError();
     // No display is needed: the offscreen platform, whatever the environment names.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt sees the program's name alone, so that it takes none of the

@@ -315,6 +315,40 @@ TEST_F(CliTest, AFaultGivesNoResult)
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// Under a file size limit (ulimit -f) every writer fails as on a full disk:
+// the reason on standard error, status 1, the old file as it was, no
+// temporary file left; no signal ends the tool mid-write.
+TEST_F(CliTest, AFileSizeLimitIsAWriteError)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Output;  // standard output's file, or none
+        const char* Error;
+    } cases[] = {
+        {{"--points", "600", "csv", "w.csv"}, nullptr, "Cannot write w.csv: File too large."},
+        {{"json", "w.json"}, nullptr, "Cannot write w.json: File too large."},
+        {{"png", "w.png"}, nullptr, "Cannot write w.png: File too large."},
+        {{"svg", "w.svg"}, nullptr, "Cannot write w.svg: File too large."},
+        {{"save", "w.zelvar", "inputs"}, nullptr, "Cannot write w.zelvar: File too large."},
+        {{"--points", "600", "table"}, nullptr, "I/O error 27."},
+        {{"--points", "600", "csv", "-"}, "out", "Cannot write standard output: File too large."},
+        {{"sweep", "C2", "1e-11", "3e-11", "40"}, "out", "Cannot write the study: File too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        WriteFile(Path("kovrin.tab"), "old table\r\n");
+        const TRun run = RunWithFileLimit(0, c.Arguments, c.Output != nullptr ? Path(c.Output) : QString());
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: %1\n").arg(QLatin1String(c.Error)));
+        EXPECT_EQ(ReadFile(Path("kovrin.tab")), "old table\r\n");
+        QStringList left = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("kovrin.tab"));
+        left.removeAll(QStringLiteral("out"));
+        EXPECT_EQ(left, QStringList());
+        QFile::remove(Path("out"));
+    }
+}
+
 // Results that the report would not give, and results whose sampled peak
 // may miss the waveform's: every defined figure, status 0, a warning line on
 // standard error for each reason, the same texts in the JSON.
