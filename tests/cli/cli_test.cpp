@@ -477,6 +477,35 @@ TEST_F(CliTest, VersionAndHelp)
     EXPECT_EQ(Run({QStringLiteral("-h")}).Out, help.Out);
 }
 
+// The pictures, the plot area's and a study's figure, are the same bytes
+// whatever the environment says of screens.
+TEST_F(CliTest, PicturesDoNotDependOnTheScreensScaleOrDpi)
+{
+    const QStringList actions = {"png",         Path("p.png"), "svg", Path("p.svg"), "--R1",  "3", "--png",
+                                 Path("f.png"), "sweep",       "C2",  "1e-11",       "3e-11", "5"};
+    ASSERT_EQ(Run(actions).Status, 0);
+    const QByteArray png = ReadWhole(Path("p.png")), svg = ReadWhole(Path("p.svg")), figure = ReadWhole(Path("f.png"));
+    const std::vector<std::vector<std::pair<const char*, const char*>>> screens = {
+        {{"QT_SCALE_FACTOR", "2"}},
+        {{"QT_FONT_DPI", "200"}},
+        {{"QT_SCREEN_SCALE_FACTORS", "2"}},
+        {{"QT_ENABLE_HIGHDPI_SCALING", "0"}, {"QT_SCALE_FACTOR", "3"}, {"QT_USE_PHYSICAL_DPI", "1"}},
+    };
+    for (const auto& screen : screens) {
+        QProcessEnvironment environment = Environment();
+        std::string named;
+        for (const auto& [name, value] : screen) {
+            environment.insert(QLatin1String(name), QLatin1String(value));
+            named += std::string(name) + "=" + value + " ";
+        }
+        SCOPED_TRACE(named);
+        ASSERT_EQ(Run(actions, environment).Status, 0);
+        EXPECT_TRUE(ReadWhole(Path("p.png")) == png);
+        EXPECT_TRUE(ReadWhole(Path("p.svg")) == svg);
+        EXPECT_TRUE(ReadWhole(Path("f.png")) == figure);
+    }
+}
+
 // Whatever platform the environment names, the tool runs offscreen, and an
 // argument that looks like one of Qt's is the tool's own.
 TEST_F(CliTest, RunsOffscreenWhateverPlatformIsNamed)
