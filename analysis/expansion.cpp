@@ -15,7 +15,6 @@ namespace {
 
 constexpr long double Tolerance = 1e-6L;
 constexpr long double Radius = 1.1L;
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
 // e^x is finite below this, some way under ln of the largest extended value (11356.52...).
 constexpr long double ExpBelowOverflow = 11356.0L;
 

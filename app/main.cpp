@@ -104,8 +104,8 @@ bool EnvironmentHas(const char* variable)
     return value != nullptr && *value != '\0';
 }
 
-// The optimizer's workers: ZELVAR_JOBS when it is a whole number of 1 or
-// more (1: none), otherwise every processor.
+// The optimizer's workers: ZELVAR_JOBS when it is a whole number from 1 (no
+// workers) to MaxJobs, otherwise every processor.
 int OptimizerJobsFromEnvironment()
 {
     const char* value = std::getenv("ZELVAR_JOBS");
@@ -113,7 +113,7 @@ int OptimizerJobsFromEnvironment()
         const char* end = value + std::strlen(value);
         int jobs = 0;
         const std::from_chars_result read = std::from_chars(value, end, jobs);
-        if (read.ec == std::errc() && read.ptr == end && jobs >= 1 && jobs <= 1024)
+        if (read.ec == std::errc() && read.ptr == end && jobs >= 1 && jobs <= MaxJobs)
             return jobs;
     }
     return AvailableProcessors();

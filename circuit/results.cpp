@@ -72,12 +72,12 @@ TResult WaveformsCsv()
     BuildModel();
     ExpandCurrentsInAmperes(State);
     TResult csv;
-    csv.Text = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A\n";
+    csv.Text = std::string(WaveformsCsvHeader) + '\n';
     // The rows' largest |VC3|, the earlier of equal ones, as the plot's samples find it.
     std::int32_t row = 0;
     std::int32_t largest = 0;
     Extended largestMagnitude = 0;
-    ForEachTableTime([&](Extended t) {
+    ForEachSampleTime(SampleStep(), [&](std::int32_t, Extended t) {
         ++row;
         csv.Text += FormatSignificant(t);
         for (int a = 1; a <= 6; ++a) {

@@ -34,6 +34,7 @@
 #include "cli/usage_error.h"
 #include "core/file_replace.h"
 #include "core/processors.h"
+#include "core/signal_scope.h"
 #include "design/design.h"
 #include "exchange/formulas.h"
 #include "exchange/spice_netlist.h"
@@ -41,7 +42,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "qt/qt_canvas.h"
-#include "qt/qt_text.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ extern "C" void RequestTermination(int)
 {
     StopPressed = 1;
     TerminateRequested = 1;
+}
+
+// The Optimize button, with Ctrl-C and SIGTERM heard as Stop during the run.
+void RunOptimize()
+{
+    {
+        const TSignalScope stop({SIGINT}, PressStop, true);
+        const TSignalScope terminate({SIGTERM}, RequestTermination, true);
+        RunHandler(BoptimizeClick);
+    }
+    StopPressed = 0;
 }
 
 // A window whose log is standard output and whose error box is one line on
@@ -219,12 +231,7 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
         RunHandler(BapplyClick);
         break;
     case TActionKind::Optimize:
-        std::signal(SIGINT, PressStop);
-        std::signal(SIGTERM, RequestTermination);
-        RunHandler(BoptimizeClick);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        StopPressed = 0;
+        RunOptimize();
         window.Painted = true;
         break;
     case TActionKind::Inputs:

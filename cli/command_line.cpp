@@ -13,7 +13,8 @@
 #include "circuit/settings.h"
 #include "cli/cli_output.h"
 #include "cli/usage_error.h"
-#include "qt/qt_text.h"
+#include "core/processors.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ int ParseJobs(const QString& text)
 {
     bool ok = false;
     const int jobs = text.toInt(&ok);
-    if (!ok || jobs < 1 || jobs > 4096)
-        throw TUsageError{QStringLiteral("--jobs: '%1' is not a number of workers from 1 to 4096").arg(text)};
+    if (!ok || jobs < 1 || jobs > MaxJobs)
+        throw TUsageError{
+            QStringLiteral("--jobs: '%1' is not a number of workers from 1 to %2").arg(text, QString::number(MaxJobs))};
     return jobs;
 }
 

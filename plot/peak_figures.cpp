@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
-
 // A root's real part is worth no more than some units of the last place of
 // its magnitude: a damping below 2^-56 of |p| (128 units) is not resolved.
 constexpr long double UnresolvedDamping = 0x1p-56L;

@@ -7,21 +7,22 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
 
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
+#include "qt/qt_convert.h"
 #include "viewer/unit_ticker.h"
+#include "viewer/viewer_chart.h"
 #include "viewer/viewer_export.h"
+#include "viewer/viewer_readouts.h"
 
 namespace {
 
@@ -30,52 +31,11 @@ constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
 constexpr int ClickSlack = 3;
 
-const char* const OutputUnits[6] = {"V", "V", "V", "A", "A", "A"};
-const char* const DefaultNames[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
-constexpr TColour DefaultColours[6] = {{255, 255, 0}, {0, 255, 0}, {255, 0, 0},
-                                       {255, 255, 0}, {0, 255, 0}, {255, 0, 0}};
-
-// Rows of the readout table.
-enum { TimeRow = 0, InverseRow = 7, ReadoutRows = 8 };
-enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
-
-struct TTheme {
-    QColor Background, Axis, Grid, Text, Legend, Hidden, Marker;
-    std::array<QColor, 2> Cursor;
-};
-
-const TTheme DarkTheme{
-    QColor(0, 0, 0),      QColor(200, 200, 200), QColor(70, 70, 70),    QColor(255, 255, 255),
-    QColor(0, 0, 0, 200), QColor(110, 110, 110), QColor(255, 255, 255), {QColor(0, 200, 255), QColor(255, 80, 255)}};
-const TTheme LightTheme{QColor(255, 255, 255),
-                        QColor(0, 0, 0),
-                        QColor(215, 215, 215),
-                        QColor(0, 0, 0),
-                        QColor(255, 255, 255, 220),
-                        QColor(170, 170, 170),
-                        QColor(0, 0, 0),
-                        {QColor(0, 90, 200), QColor(170, 0, 170)}};
-
-QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
-
 // The plot's coordinates are doubles: a visible range or a pointed time comes
 // from it as a double, exactly widened, and is evaluated in extended; only
 // what is drawn is narrowed to a double.
 double ToDouble(Extended x) { return static_cast<double>(x.v); }
 Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
-
-QString Readout(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
-
-void StyleAxis(QCPAxis* axis, const TTheme& theme)
-{
-    axis->setBasePen(QPen(theme.Axis));
-    axis->setTickPen(QPen(theme.Axis));
-    axis->setSubTickPen(QPen(theme.Axis));
-    axis->setTickLabelColor(theme.Text);
-    axis->setLabelColor(theme.Text);
-    axis->grid()->setPen(QPen(theme.Grid, 1, Qt::DotLine));
-    axis->grid()->setZeroLinePen(QPen(theme.Grid, 1, Qt::SolidLine));
-}
 
 }  // namespace
 
@@ -153,23 +113,7 @@ void TViewerWindow::CreateControls()
 
     auto* lower = new QHBoxLayout;
     layout->addLayout(lower);
-    Readouts = new QTableWidget(ReadoutRows, 3, this);
-    Readouts->setObjectName(QStringLiteral("Readouts"));
-    Readouts->setHorizontalHeaderLabels(
-        {QStringLiteral("Cursor 1"), QStringLiteral("Cursor 2"), QString::fromUtf8("\u0394 (2 \u2212 1)")});
-    Readouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Readouts->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    Readouts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Readouts->verticalHeader()->setDefaultSectionSize(Readouts->fontMetrics().height() + 6);
-    for (int row = 0; row < ReadoutRows; ++row)
-        for (int column = 0; column < 3; ++column) {
-            auto* item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            Readouts->setItem(row, column, item);
-        }
-    Readouts->setFixedHeight(Readouts->horizontalHeader()->sizeHint().height()
-                             + ReadoutRows * Readouts->verticalHeader()->defaultSectionSize()
-                             + 2 * Readouts->frameWidth());
+    Readouts = CreateReadoutTable(this);
     lower->addWidget(Readouts, 3);
 
     auto* notes = new QVBoxLayout;
@@ -205,64 +149,7 @@ void TViewerWindow::CreateControls()
 void TViewerWindow::SetUpPlot()
 {
     QCustomPlot* p = Chart;
-    p->setLocale(QLocale::c());
-    // Antialiased curves drawn as one polyline each: a third of the time of
-    // segment by segment, which matters at every step of a zoom or pan.
-    p->setPlottingHint(QCP::phFastPolylines, true);
-    p->setNoAntialiasingOnDrag(true);
-    p->setInteractions(QCP::iRangeDrag);
-    p->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    p->axisRect()->setRangeDragAxes(p->xAxis, p->yAxis);
-    p->setSelectionRectMode(QCP::srmNone);
-
-    TimeTicker = QSharedPointer<TUnitTicker>::create();
-    VoltTicker = QSharedPointer<TUnitTicker>::create();
-    AmpereTicker = QSharedPointer<TUnitTicker>::create();
-    p->xAxis->setTicker(TimeTicker.staticCast<QCPAxisTicker>());
-    p->yAxis->setTicker(VoltTicker.staticCast<QCPAxisTicker>());
-    p->yAxis2->setTicker(AmpereTicker.staticCast<QCPAxisTicker>());
-    p->yAxis2->setVisible(true);
-    p->xAxis->grid()->setVisible(true);
-    p->yAxis->grid()->setVisible(true);
-
-    for (int a = VC1; a <= IL3; ++a) {
-        QCPGraph* graph = p->addGraph(p->xAxis, a >= IL1 ? p->yAxis2 : p->yAxis);
-        graph->setObjectName(QLatin1String(DefaultNames[a - 1]));
-        graph->setName(
-            QStringLiteral("%1 (%2)").arg(QLatin1String(DefaultNames[a - 1]), QLatin1String(OutputUnits[a - 1])));
-        Traces[static_cast<std::size_t>(a - 1)] = graph;
-    }
-    PeakMarker = p->addGraph(p->xAxis, p->yAxis);
-    PeakMarker->setObjectName(QStringLiteral("PeakMarker"));
-    PeakMarker->setLineStyle(QCPGraph::lsNone);
-    PeakMarker->removeFromLegend();
-    PeakLabel = new QCPItemText(p);
-    PeakLabel->setObjectName(QStringLiteral("PeakLabel"));
-    PeakLabel->position->setAxes(p->xAxis, p->yAxis);
-    PeakLabel->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    PeakLabel->setTextAlignment(Qt::AlignLeft);
-    PeakLabel->setPadding(QMargins(8, 0, 0, 6));
-    for (std::size_t c = 0; c < 2; ++c) {
-        CursorLines[c] = new QCPItemStraightLine(p);
-        CursorLines[c]->setObjectName(QStringLiteral("Cursor%1").arg(c + 1));
-        CursorLines[c]->point1->setAxes(p->xAxis, p->yAxis);
-        CursorLines[c]->point2->setAxes(p->xAxis, p->yAxis);
-        CursorLines[c]->setVisible(false);
-        CursorLabels[c] = new QCPItemText(p);
-        CursorLabels[c]->position->setAxes(p->xAxis, p->yAxis);
-        CursorLabels[c]->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        CursorLabels[c]->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        CursorLabels[c]->setText(QString::number(c + 1));
-        CursorLabels[c]->setVisible(false);
-    }
-
-    // The legend in a row of its own above the curves, so that it covers none.
-    p->legend->setVisible(true);
-    p->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    p->plotLayout()->insertRow(0);
-    p->plotLayout()->addElement(0, 0, p->legend);
-    p->plotLayout()->setRowStretchFactor(0, 0.001);
-    p->legend->setMargins(QMargins(6, 2, 6, 2));
+    Items = SetUpChart(p);
 
     connect(p->xAxis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this](const QCPRange& range, const QCPRange& old) {
@@ -270,7 +157,7 @@ void TViewerWindow::SetUpPlot()
             });
     connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TViewerWindow::ValueRangeChanged);
     connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this] { LabelAxis(Chart->yAxis2, *AmpereTicker, "Current", "A"); });
+            [this] { LabelAxis(Chart->yAxis2, *Items.AmpereTicker, "Current", "A"); });
     connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
     connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
     connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
@@ -280,46 +167,39 @@ void TViewerWindow::SetUpPlot()
     connect(p, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {
         auto* entry = qobject_cast<QCPPlottableLegendItem*>(item);
         for (int a = VC1; entry != nullptr && a <= IL3; ++a)
-            if (entry->plottable() == Traces[static_cast<std::size_t>(a - 1)])
+            if (entry->plottable() == Items.Traces[static_cast<std::size_t>(a - 1)])
                 SetTraceVisible(a, !TraceVisible(a));
     });
-    LabelAxis(p->xAxis, *TimeTicker, "Time", "s");
-    LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
-    LabelAxis(p->yAxis2, *AmpereTicker, "Current", "A");
+    LabelAxis(p->xAxis, *Items.TimeTicker, "Time", "s");
+    LabelAxis(p->yAxis, *Items.VoltTicker, "Voltage", "V");
+    LabelAxis(p->yAxis2, *Items.AmpereTicker, "Current", "A");
 }
 
 void TViewerWindow::ApplyTheme()
 {
-    const TTheme& theme = Dark->isChecked() ? DarkTheme : LightTheme;
+    const TTheme& theme = ViewerTheme(Dark->isChecked());
     QCustomPlot* p = Chart;
-    p->setBackground(theme.Background);
-    p->axisRect()->setBackground(theme.Background);
-    for (QCPAxis* axis : {p->xAxis, p->yAxis, p->yAxis2})
-        StyleAxis(axis, theme);
-    p->yAxis2->grid()->setVisible(false);
-    p->legend->setBrush(theme.Legend);
-    p->legend->setBorderPen(QPen(theme.Axis));
-    p->selectionRect()->setPen(QPen(theme.Axis, 1, Qt::DashLine));
-    p->selectionRect()->setBrush(QColor(128, 128, 128, 60));
+    StylePlot(p, theme);
 
     // The main plot's colours on black; on white the same hues darker, since
     // yellow on white cannot be read.
     for (int a = VC1; a <= IL3; ++a) {
-        QCPGraph* graph = Traces[static_cast<std::size_t>(a - 1)];
+        QCPGraph* graph = Items.Traces[static_cast<std::size_t>(a - 1)];
         const TOutputRecord* output = HasModel ? &ShownModel->Outputs[a] : nullptr;
-        QColor colour = ToQColor(output != nullptr ? output->Colour : DefaultColours[a - 1]);
+        QColor colour = ToQColor(output != nullptr ? output->Colour : OutputLooks[a].Colour);
         if (!Dark->isChecked())
             colour = colour.darker(160);
-        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : (a >= IL1 ? 1 : 2);
+        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : OutputLooks[a].PenWidth;
         graph->setPen(QPen(colour, width));
         if (QCPPlottableLegendItem* entry = p->legend->itemWithPlottable(graph))
             entry->setTextColor(graph->visible() ? theme.Text : theme.Hidden);
     }
-    PeakMarker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(theme.Marker, 1.5), Qt::NoBrush, 9));
-    PeakLabel->setColor(theme.Marker);
+    Items.PeakMarker->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(theme.Marker, 1.5), Qt::NoBrush, 9));
+    Items.PeakLabel->setColor(theme.Marker);
     for (std::size_t c = 0; c < 2; ++c) {
-        CursorLines[c]->setPen(QPen(theme.Cursor[c], 1, Qt::DashLine));
-        CursorLabels[c]->setColor(theme.Cursor[c]);
+        Items.CursorLines[c]->setPen(QPen(theme.Cursor[c], 1, Qt::DashLine));
+        Items.CursorLabels[c]->setColor(theme.Cursor[c]);
     }
 }
 
@@ -376,8 +256,8 @@ void TViewerWindow::TakeLatestModel()
     HasModel = true;
     Taken = Plotted;
     for (int a = VC1; a <= IL3; ++a)
-        Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
-            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(OutputUnits[a - 1])));
+        Items.Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
+            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(OutputUnit(a))));
     ApplyTheme();
     if (sameView)
         Resample();
@@ -436,7 +316,7 @@ void TViewerWindow::Resample(int n)
     for (std::size_t a = 0; a < 6; ++a) {
         for (int i = 0; i < count; ++i)
             values[i] = ToDouble(ViewSamples.Values[a][static_cast<std::size_t>(i)]);
-        Traces[a]->setData(keys, values, true);
+        Items.Traces[a]->setData(keys, values, true);
     }
     ShowStatus();
 }
@@ -450,14 +330,14 @@ void TViewerWindow::TimeRangeChanged(double lower, double upper, double oldLower
         Chart->xAxis->setRange(kept->Lower, kept->Upper);
         Clamping = false;
     }
-    LabelAxis(Chart->xAxis, *TimeTicker, "Time", "s");
+    LabelAxis(Chart->xAxis, *Items.TimeTicker, "Time", "s");
     Resample();
 }
 
 void TViewerWindow::ValueRangeChanged()
 {
     QCustomPlot* p = Chart;
-    LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
+    LabelAxis(p->yAxis, *Items.VoltTicker, "Voltage", "V");
     // The amperes keep the main plot's arrangement: a current of i amperes
     // lies where the main plot draws i times the R factor on the volts.
     const double r = HasModel ? ToDouble(ShownModel->RFactor) : 1;
@@ -472,9 +352,9 @@ void TViewerWindow::ShowPeak()
 {
     const Extended t = ShownModel->PeakTime;
     const Extended v = ShownModel->Outputs[VC3].PeakValue;
-    PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
-    PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
-    PeakLabel->setText(QStringLiteral("VC3 peak\n%1, %2").arg(Readout(t, "s"), Readout(v, "V")));
+    Items.PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
+    Items.PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
+    Items.PeakLabel->setText(QStringLiteral("VC3 peak\n%1, %2").arg(ReadoutText(t, "s"), ReadoutText(v, "V")));
 }
 
 void TViewerWindow::PlaceCursor(int cursor, Extended t)
@@ -498,67 +378,20 @@ void TViewerWindow::ShowCursors()
 {
     for (std::size_t c = 0; c < 2; ++c) {
         const bool placed = Cursors[c].has_value();
-        CursorLines[c]->setVisible(placed);
-        CursorLabels[c]->setVisible(placed);
+        Items.CursorLines[c]->setVisible(placed);
+        Items.CursorLabels[c]->setVisible(placed);
         if (!placed)
             continue;
         const double t = ToDouble(*Cursors[c]);
-        CursorLines[c]->point1->setCoords(t, 0);
-        CursorLines[c]->point2->setCoords(t, 1);
-        CursorLabels[c]->position->setCoords(t, 0);
+        Items.CursorLines[c]->point1->setCoords(t, 0);
+        Items.CursorLines[c]->point2->setCoords(t, 1);
+        Items.CursorLabels[c]->position->setCoords(t, 0);
     }
 }
 
-void TViewerWindow::ShowReadouts()
-{
-    QStringList rows{QStringLiteral("t")};
-    for (int a = VC1; a <= IL3; ++a)
-        rows.append(HasModel ? QString::fromStdString(ShownModel->Outputs[a].Name)
-                             : QLatin1String(DefaultNames[a - 1]));
-    rows.append(QString::fromUtf8("1/\u0394t"));
-    Readouts->setVerticalHeaderLabels(rows);
+void TViewerWindow::ShowReadouts() { ::ShowReadouts(Readouts, Model(), Cursors); }
 
-    auto set = [this](int row, int column, const QString& text) { Readouts->item(row, column)->setText(text); };
-    const QString none = QString::fromUtf8("\u2014");
-    for (int row = 0; row < ReadoutRows; ++row)
-        for (int column = 0; column < 3; ++column)
-            set(row, column, none);
-    if (!HasModel)
-        return;
-    auto column = [&](int c, const TReadout& readout) {
-        set(TimeRow, c, Readout(readout.Time, "s"));
-        for (int i = 0; i < 6; ++i)
-            set(i + 1, c, Readout(readout.Values[static_cast<std::size_t>(i)], OutputUnits[i]));
-    };
-    if (Cursors[0] && Cursors[1]) {
-        const TCursorComparison c = CompareCursors(*ShownModel, *Cursors[0], *Cursors[1]);
-        column(FirstColumn, c.First);
-        column(SecondColumn, c.Second);
-        set(TimeRow, DifferenceColumn, Readout(c.DeltaT, "s"));
-        for (int i = 0; i < 6; ++i)
-            set(i + 1, DifferenceColumn, Readout(c.Differences[static_cast<std::size_t>(i)], OutputUnits[i]));
-        set(InverseRow, DifferenceColumn, Readout(c.InverseDeltaT, "Hz"));
-        return;
-    }
-    for (int c = 0; c < 2; ++c)
-        if (Cursors[static_cast<std::size_t>(c)])
-            column(c, ReadOutputs(*ShownModel, *Cursors[static_cast<std::size_t>(c)]));
-}
-
-void TViewerWindow::ShowHover(std::optional<Extended> t)
-{
-    if (!t || !HasModel) {
-        Hover->setText(QStringLiteral("Point at the curves to read the six values there."));
-        return;
-    }
-    const TReadout readout = ReadOutputs(*ShownModel, *t);
-    QString text = QStringLiteral("t = %1").arg(Readout(readout.Time, "s"));
-    for (int a = VC1; a <= IL3; ++a)
-        text += QStringLiteral("    %1 = %2")
-                    .arg(QString::fromStdString(ShownModel->Outputs[a].Name),
-                         Readout(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnits[a - 1]));
-    Hover->setText(text);
-}
+void TViewerWindow::ShowHover(std::optional<Extended> t) { Hover->setText(HoverText(Model(), t)); }
 
 void TViewerWindow::ShowStatus()
 {
@@ -569,12 +402,12 @@ void TViewerWindow::ShowStatus()
 
 void TViewerWindow::SetTraceVisible(int a, bool visible)
 {
-    Traces[static_cast<std::size_t>(a - 1)]->setVisible(visible);
+    Items.Traces[static_cast<std::size_t>(a - 1)]->setVisible(visible);
     ApplyTheme();
     Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-bool TViewerWindow::TraceVisible(int a) const { return Traces[static_cast<std::size_t>(a - 1)]->visible(); }
+bool TViewerWindow::TraceVisible(int a) const { return Items.Traces[static_cast<std::size_t>(a - 1)]->visible(); }
 
 bool TViewerWindow::InPlotArea(QPoint at) const { return Chart->axisRect()->rect().contains(at); }
 
@@ -691,7 +524,8 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: {
         // One step is one sample of the view.
         const std::size_t c = static_cast<std::size_t>(ActiveCursor);
-        const Extended step = ToExtended(range.size() / (std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
+        const Extended step = ToExtended(range.size()
+                                         / static_cast<double>(std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
         const Extended from = Cursors[c] ? *Cursors[c] : ToExtended(range.center());
         const Extended move = (shift ? Extended(10) : Extended(1)) * step;
         PlaceCursor(ActiveCursor, event->key() == Qt::Key_Left ? from - move : from + move);

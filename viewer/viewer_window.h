@@ -15,26 +15,21 @@
 #include <memory>
 #include <optional>
 
-#include <QSharedPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include "qt/file_dialog.h"
+#include "viewer/viewer_chart.h"
 #include "viewer/waveforms.h"
 
 class QCheckBox;
-class QCPAxis;
-class QCPGraph;
-class QCPItemStraightLine;
-class QCPItemText;
 class QCustomPlot;
 class QLabel;
 class QMouseEvent;
 class QSpinBox;
 class QTableWidget;
 class QWheelEvent;
-class TUnitTicker;
 
 class TViewerWindow : public QWidget {
     Q_OBJECT
@@ -152,10 +147,5 @@ private:
     QLabel* Hover = nullptr;
     QTableWidget* Readouts = nullptr;
     QLabel* Status = nullptr;
-    std::array<QCPGraph*, 6> Traces{};
-    QCPGraph* PeakMarker = nullptr;
-    QCPItemText* PeakLabel = nullptr;
-    std::array<QCPItemStraightLine*, 2> CursorLines{};
-    std::array<QCPItemText*, 2> CursorLabels{};
-    QSharedPointer<TUnitTicker> TimeTicker, VoltTicker, AmpereTicker;
+    TChartItems Items;
 };

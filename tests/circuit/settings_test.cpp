@@ -181,7 +181,7 @@ TEST(DescribeMisreading, SaysWhatAMisreadTextIsReadAs)
         {designC1, "1nF", "is read as 1; 'nF' ignored"},
     };
     for (const TMisreadCase& c : cases) {
-        SCOPED_TRACE(std::string(SettingName(c.Setting)) + " '" + c.Text + "'");
+        SCOPED_TRACE(SettingName(c.Setting) + " '" + c.Text + "'");
         EXPECT_EQ(DescribeMisreading(c.Setting, c.Text), c.Said);
     }
 }

@@ -166,7 +166,7 @@ TEST_F(PeakFiguresTest, RatiosAreTheOscillationFrequenciesOverTheLowest)
     SetText(TEditBox::Ec3, "1e-10");
     TPeakFigures f = Figures();
     ASSERT_EQ(f.Modes.Count, 3);
-    const long double omegas[] = {225665.93, 743981.57, 1412645.15};
+    const double omegas[] = {225665.93, 743981.57, 1412645.15};
     for (int m = 0; m < 3; ++m) {
         EXPECT_NEAR(static_cast<double>(f.Modes.Mode[static_cast<std::size_t>(m)].Omega.v), omegas[m], 0.01);
         EXPECT_EQ(f.Modes.Mode[static_cast<std::size_t>(m)].Kind, TModeKind::Undamped);
