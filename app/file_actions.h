@@ -62,6 +62,10 @@ public:
     TViewerWindow* Viewer() const { return ViewerWindow; }
 
 private:
+    // A circuit file read or written: the box with failure's text, or, when
+    // there is none, path's folder for the next dialog. True when done.
+    bool CircuitFileDone(const QString& failure, const QString& path);
+
     QWidget& Window;
     const TPlotPicture& Picture;
     std::function<TCircuitControls()> Controls;
