@@ -117,7 +117,7 @@ constexpr int Stride = 32;
 // progression's offset (|sigma| + |omega|)*|delta|; the start's own
 // roundings (|x| + |y| there) are carried along.
 bool EstimateSamples(const TAnalysisState& state, const TOutputEstimator& estimator, const Extended* times, int count,
-                     TEstimate (*estimates)[7])
+                     int first, int last, TEstimate (*estimates)[7])
 {
     const TOutputEstimator& e = estimator;
     const long double ts = state.TimeScale.v;
@@ -182,12 +182,12 @@ bool EstimateSamples(const TAnalysisState& state, const TOutputEstimator& estima
                                          + 2 * e.Mult[k] + perStep[k] * (i - start) + rate[k] * delta);
                 const double gRe = g * zRe[k];
                 const double gIm = g * zIm[k];
-                for (int a = VC1; a <= IL3; ++a) {
+                for (int a = first; a <= last; ++a) {
                     value[a] += gRe * e.Re[a][k] - gIm * e.Im[a][k];
                     bound[a] += e.Size[a][k] * weight;
                 }
             }
-            for (int a = VC1; a <= IL3; ++a)
+            for (int a = first; a <= last; ++a)
                 estimates[i][a] = {value[a], bound[a] * 0x1p-51};
         }
     }

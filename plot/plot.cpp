@@ -255,9 +255,10 @@ private:
 
 thread_local TEstimate SampleEstimates[MaxSamples + 1][7];
 
-// The sampling and search of PlotCurves from the estimates; false when
+// The sampling and search of PlotCurves from the estimates, with the
+// largest samples of the outputs first..last (VC3 among them); false when
 // they cannot stand in for it.
-bool LocatePeakFromEstimates(const TPlotScales& s)
+bool LocatePeakFromEstimates(const TPlotScales& s, int first, int last)
 {
     const int points = State.Points;
     ForEachSampleTime(State.TimeStep, [&s](std::int32_t i, Extended t) {
@@ -271,7 +272,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
     TOutputEstimator estimator;
     if (!PrepareEstimates(State, estimator) || !CurvesCertainlyFinite(s))
         return false;
-    if (!EstimateSamples(State, estimator, State.SampleTimes, points, SampleEstimates))
+    if (!EstimateSamples(State, estimator, State.SampleTimes, points, first, last, SampleEstimates))
         return false;
 
     // The largest sample of each output is among those whose estimate comes
@@ -280,7 +281,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
     double floor[7] = {};
     double top[7] = {};
     for (int i = 1; i <= points; ++i)
-        for (int a = 1; a <= 6; ++a) {
+        for (int a = first; a <= last; ++a) {
             const TEstimate& e = SampleEstimates[i][a];
             const double low = std::fabs(e.Value) - e.Bound;
             const double high = std::fabs(e.Value) + e.Bound;
@@ -290,7 +291,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
     bool exact[MaxSamples + 2] = {};
     TOutputRecord& vc3 = State.Outputs[VC3];
     for (int i = 1; i <= points; ++i)
-        for (int a = 1; a <= 6; ++a) {
+        for (int a = first; a <= last; ++a) {
             const TEstimate& e = SampleEstimates[i][a];
             // An output whose every bound is 0 is 0 throughout, as the reset left it.
             if (top[a] == 0 || std::fabs(e.Value) + e.Bound < floor[a])
@@ -323,7 +324,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
 
 }  // namespace
 
-bool LocatePeakWithoutCurves()
+bool LocatePeakWithoutCurves(bool allLargest)
 {
     const TPlotScales s = BeginPlot(MainWindow().PlotCanvas());
     std::int32_t indices[7];
@@ -331,7 +332,7 @@ bool LocatePeakWithoutCurves()
         indices[a] = State.Outputs[a].LargestIndex;
     bool done = false;
     try {
-        done = LocatePeakFromEstimates(s);
+        done = allLargest ? LocatePeakFromEstimates(s, VC1, IL3) : LocatePeakFromEstimates(s, VC3, VC3);
     } catch (const TArithmeticFault&) {
         done = false;
     }

@@ -230,7 +230,8 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
             record.Elements[e] = Element(State, e);
         record.HasElements = true;
         BuildModel();
-        if (!LocatePeakWithoutCurves())
+        // The row reads VC3's largest sample alone.
+        if (!LocatePeakWithoutCurves(false))
             PlotCurves();
         TPeakFigures f = FormPeakFigures();
         record.Values = {f.PeakTime,

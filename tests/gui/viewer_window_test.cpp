@@ -3,6 +3,8 @@
 // main window, the peak, the backgrounds, the exports, and that the main
 // window comes out of a session with the viewer as it does without. (Zoom,
 // pan, cursors and readouts: viewer_view_test.cpp.)
+#include <functional>
+
 #include "tests/gui/viewer_fixture.h"
 
 TEST_F(TViewerTest, OpensFromTheMenuAndF6AsOneSeparateResizableWindow)
@@ -160,12 +162,19 @@ TEST_P(TViewerFollowTest, AcrossAPaintAndAnAcceptedOptimizerTry)
     auto* list = Find<QListWidget>(Form1.get(), "LBelemento");
     list->item(3)->setSelected(true);
     list->item(4)->setSelected(true);
-    // A call queued now runs at the first yield, before the viewer's own
-    // refresh that the try queues; the call it queues runs after that.
+    // A call queued at a yield runs at the next one. The run also yields
+    // while it finds nothing (a busy machine shows it), so the call queues
+    // itself again until a try has been accepted; at that yield it runs
+    // before the viewer's own refresh that the try queued, and the call it
+    // queues then runs after that.
     bool yielded = false;
     bool running = false;
     Extended shownC2, acceptedC2;
-    QTimer::singleShot(0, Form1.get(), [&] {
+    std::function<void()> awaitAcceptedTry = [&] {
+        if (SameBits(Form1->PlottedModel()->C2, painted.C2) && Button("Bstop")->isEnabled()) {
+            QTimer::singleShot(0, Form1.get(), awaitAcceptedTry);
+            return;
+        }
         QTimer::singleShot(0, Form1.get(), [&] {
             yielded = true;
             running = Button("Bstop")->isEnabled();
@@ -173,7 +182,8 @@ TEST_P(TViewerFollowTest, AcrossAPaintAndAnAcceptedOptimizerTry)
             acceptedC2 = Form1->PlottedModel()->C2;
             Button("Bstop")->click();
         });
-    });
+    };
+    QTimer::singleShot(0, Form1.get(), awaitAcceptedTry);
     Button("Boptimize")->click();
     ASSERT_TRUE(yielded);
     EXPECT_TRUE(running);
