@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -49,6 +52,50 @@ constexpr const char* Help = "Usage: zelvar [OPTION]...\n"
 
 const char* const NoWindowAdvice = "Run zelvar-cli to press the buttons without a display (zelvar-cli --help),\n"
                                    "or zelvar --screenshot FILE to save the window's picture.\n";
+
+// While the application object is made, Qt and the libraries beneath it
+// speak of their setting (the runtime folder, the X server's authorization)
+// and, when no platform can be started (a display that does not answer, a
+// platform that is not installed), Qt aborts with a core dump and advice to
+// reinstall. Standard error goes to /dev/null meanwhile, and Qt's fatal
+// message ends the program with one line of its own and status 1.
+int SavedError = -1;
+
+void StartupMessage(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg)
+        return;
+    ::dup2(SavedError, 2);
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr ? value : "";
+    };
+    std::fprintf(stderr,
+                 "zelvar: no display could be opened (QT_QPA_PLATFORM=%s, DISPLAY=%s, WAYLAND_DISPLAY=%s); run it "
+                 "on a virtual display (xvfb-run zelvar) or use zelvar-cli\n",
+                 named("QT_QPA_PLATFORM"), named("DISPLAY"), named("WAYLAND_DISPLAY"));
+    std::_Exit(1);
+}
+
+void BeginQuietStart()
+{
+    SavedError = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (SavedError < 0 || null < 0)
+        return;
+    ::dup2(null, 2);
+    ::close(null);
+    qInstallMessageHandler(StartupMessage);
+}
+
+void EndQuietStart()
+{
+    qInstallMessageHandler(nullptr);
+    if (SavedError >= 0) {
+        ::dup2(SavedError, 2);
+        ::close(SavedError);
+    }
+}
 
 // Whether the environment variable is set to a text that is not empty.
 bool EnvironmentHas(const char* variable)
@@ -119,6 +166,7 @@ bool SavePicture(const QPixmap& picture, const QString& file)
 
 int main(int argc, char** argv)
 {
+    TreatFileSizeLimitAsWriteError();
     if (const char* answer = AskedAnswer(argc, argv))
         return Answer(answer);
 
@@ -132,7 +180,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    BeginQuietStart();
     QApplication app(argc, argv);
+    EndQuietStart();
     // Also the display name, so error boxes and the task bar show it; window
     // captions stay the windows' own.
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));

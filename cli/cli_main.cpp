@@ -300,8 +300,14 @@ int main(int argc, char** argv)
     HoldClosedStandardDescriptors();
     qInstallMessageHandler(FilterQtMessage);
     EndQuietlyOnAClosedPipe();
-    // No display is needed: the offscreen platform, whatever the environment names.
+    TreatFileSizeLimitAsWriteError();
+    // No display is needed: the offscreen platform, whatever the environment
+    // names, and a screen of one pixel per pixel at 96 dots per inch, whatever
+    // it says of screens, so that every picture is the same everywhere.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"})
+        qunsetenv(variable);
     // Qt sees the program's name alone, so that it takes none of the
     // arguments for itself (-platform, -reverse...); the usage line names
     // the program, not its path. The application of widgets (fonts, the

@@ -32,6 +32,10 @@ QFont PlotFont()
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::NoAntialias);
+    // Hinted vertically, as Qt hints on a screen of one device pixel per
+    // pixel: its own choice follows QT_SCALE_FACTOR and QT_FONT_DPI, and the
+    // picture must be the same in every environment.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

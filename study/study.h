@@ -141,8 +141,8 @@ std::vector<int> VariedElements(const TStudy& study);
 // as R1=0.5ohm varies it").
 std::vector<std::string> IdleSpreads(const TStudy& study, const TEditTexts& base);
 
-// The worst-case study's most corners, 2^12: each element a spread adds
-// doubles them.
+// The most elements whose every corner a worst-case study runs, 2^12
+// corners: each element doubles them. There are ten elements to vary.
 inline constexpr int MaxCornerElements = 12;
 
 // The corner of case `index` of a worst-case study: for the k-th of its n

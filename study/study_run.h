@@ -23,9 +23,9 @@ struct TCaseFigures {
     bool HasSwept = false;
     bool HasEnergyC3 = false;
     bool Flagged = false;
+    std::uint64_t Meets = 0;  // beside the flags, in the padding before the first extended value
     Extended Swept, Vc3, EnergyC3, PeakTime;
     Extended Swept2;
-    std::uint64_t Meets = 0;
     Extended Margin;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/shell/formats.h"
 #include "study/contour.h"
@@ -66,6 +67,20 @@ void StyleAxis(QCPAxis* axis, const QString& label, const QColor& colour = Qt::b
     axis->setBasePen(QPen(colour));
     axis->setTickPen(QPen(colour));
     axis->setSubTickPen(QPen(colour));
+}
+
+// Two axis rects side by side in a grid of their own, which AddTitle can put a title above.
+std::pair<QCPAxisRect*, QCPAxisRect*> SideBySide(QCustomPlot& plot)
+{
+    plot.plotLayout()->clear();
+    auto* grid = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(0, 0, grid);
+    auto* left = new QCPAxisRect(&plot);
+    auto* right = new QCPAxisRect(&plot);
+    grid->addElement(0, 0, left);
+    grid->addElement(0, 1, right);
+    grid->setColumnSpacing(24);
+    return {left, right};
 }
 
 // A row above the rest of the layout.
@@ -200,15 +215,8 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
             if (c.HasEnergyC3)
                 energy.push_back(Coordinate(c.EnergyC3));
         }
-    // The two histograms side by side in a grid of their own, under the title.
-    plot.plotLayout()->clear();
-    auto* grid = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(0, 0, grid);
-    auto* left = new QCPAxisRect(&plot);
-    auto* right = new QCPAxisRect(&plot);
-    grid->addElement(0, 0, left);
-    grid->addElement(0, 1, right);
-    grid->setColumnSpacing(24);
+    // The two histograms side by side, under the title.
+    const auto [left, right] = SideBySide(plot);
     DrawHistogram(left, vc3, QStringLiteral("|VC3| at the peak (V)"), PeakColour);
     DrawHistogram(right, energy, QStringLiteral("Energy in C3 at the peak (%)"), EnergyColour);
 
@@ -419,14 +427,7 @@ std::string DrawSensitivityFigure(const std::vector<TElementSensitivity>& result
 {
     QCustomPlot plot;
     plot.setBackground(Qt::white);
-    plot.plotLayout()->clear();
-    auto* grid = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(0, 0, grid);
-    auto* left = new QCPAxisRect(&plot);
-    auto* right = new QCPAxisRect(&plot);
-    grid->addElement(0, 0, left);
-    grid->addElement(0, 1, right);
-    grid->setColumnSpacing(24);
+    const auto [left, right] = SideBySide(plot);
     const std::vector<std::size_t> order = RankSensitivities(results);
     DrawTornado(left, results, order, QuantityEnergyC3,
                 QStringLiteral("Energy in C3 at the peak: % per % of the element"), EnergyColour);

@@ -156,7 +156,8 @@ TEST_F(CliTest, AFailedSaveKeepsTheOldFileWhole)
     // A text with a line break cannot stand on its line: nothing is written.
     const TRun broken = Run({"--tmax", "15e-6\n", "save", Path("new.zelvar")});
     EXPECT_EQ(broken.Status, 1);
-    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15\n"
+    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15; the exponent 'e-6' "
+                                         "and '\n' ignored\n"
                                          "zelvar-cli: Cannot save %1: the text of tmax holds a line break or "
                                          "another control character.\n")
                               .arg(Path("new.zelvar")));
@@ -314,6 +315,40 @@ TEST_F(CliTest, AFaultGivesNoResult)
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// Under a file size limit (ulimit -f) every writer fails as on a full disk:
+// the reason on standard error, status 1, the old file as it was, no
+// temporary file left; no signal ends the tool mid-write.
+TEST_F(CliTest, AFileSizeLimitIsAWriteError)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Output;  // standard output's file, or none
+        const char* Error;
+    } cases[] = {
+        {{"--points", "600", "csv", "w.csv"}, nullptr, "Cannot write w.csv: File too large."},
+        {{"json", "w.json"}, nullptr, "Cannot write w.json: File too large."},
+        {{"png", "w.png"}, nullptr, "Cannot write w.png: File too large."},
+        {{"svg", "w.svg"}, nullptr, "Cannot write w.svg: File too large."},
+        {{"save", "w.zelvar", "inputs"}, nullptr, "Cannot write w.zelvar: File too large."},
+        {{"--points", "600", "table"}, nullptr, "I/O error 27."},
+        {{"--points", "600", "csv", "-"}, "out", "Cannot write standard output: File too large."},
+        {{"sweep", "C2", "1e-11", "3e-11", "40"}, "out", "Cannot write the study: File too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        WriteFile(Path("kovrin.tab"), "old table\r\n");
+        const TRun run = RunWithFileLimit(0, c.Arguments, c.Output != nullptr ? Path(c.Output) : QString());
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: %1\n").arg(QLatin1String(c.Error)));
+        EXPECT_EQ(ReadFile(Path("kovrin.tab")), "old table\r\n");
+        QStringList left = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("kovrin.tab"));
+        left.removeAll(QStringLiteral("out"));
+        EXPECT_EQ(left, QStringList());
+        QFile::remove(Path("out"));
+    }
+}
+
 // Results that the report would not give, and results whose sampled peak
 // may miss the waveform's: every defined figure, status 0, a warning line on
 // standard error for each reason, the same texts in the JSON.
@@ -380,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TWarningCase {
     const char* Text;
-    const char* ReadAs;  // "" when read as written
+    const char* ReadAs;  // "" when read as written: the value and, as the tooltip says, what is ignored
 };
 
 // The texts of a box as the command line gives them: one warning line for
@@ -389,9 +424,17 @@ struct TWarningCase {
 TEST_F(CliTest, WarnsOfTextsThatAreNotReadAsWritten)
 {
     const TWarningCase cases[] = {
-        {"15e-6", ""},  {"0", ""},      {"-11", ""},  {"1833.3333333333e-6", ""},
-        {" 1e-9", ""},  {"15us", "15"}, {"1n", "1"},  {"2,2e-9", "2"},
-        {"1e-9 ", "1"}, {"", "0"},      {"abc", "0"},
+        {"15e-6", ""},
+        {"0", ""},
+        {"-11", ""},
+        {"1833.3333333333e-6", ""},
+        {" 1e-9", ""},
+        {"15us", "15; 'us' ignored"},
+        {"1n", "1; 'n' ignored"},
+        {"2,2e-9", "2; ',2e-9' ignored"},
+        {"1e-9 ", "1; the exponent 'e-9' and the blank at the end ignored"},
+        {"", "0; the text is empty"},
+        {"abc", "0; 'abc' ignored"},
     };
     for (const TWarningCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -414,7 +457,7 @@ TEST_F(CliTest, WarnsOfPointsAboveSixHundredAndOfEachMisreadText)
 {
     const TRun run = Run({"--points", "1000", "--C1", "1nF", "--tmax", "20e-6", "inputs"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "zelvar-cli: warning: --C1 '1nF' is read as 1\n"
+    EXPECT_EQ(run.Err, "zelvar-cli: warning: --C1 '1nF' is read as 1; 'nF' ignored\n"
                        "zelvar-cli: warning: --points '1000' is read as 600\n");
     EXPECT_EQ(Run({"--points", "600", "inputs"}).Err, QString());
     EXPECT_EQ(Run({"--strict", "--points", "1000", "inputs"}).Status, 2);
@@ -426,11 +469,14 @@ TEST_F(CliTest, WarnsOfMisreadTextsInALoadedFile)
     WriteFile(Path("w.zelvar"), "# lab\nC1=1e-9\nEtmax=15us\n");
     const TRun run = Run({"--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")));
+    EXPECT_EQ(
+        run.Err,
+        QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15; 'us' ignored\n").arg(Path("w.zelvar")));
     const TRun strict = Run({"--strict", "--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(strict.Status, 2);
     EXPECT_EQ(strict.Err,
-              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")) + TryHelp);
+              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15; 'us' ignored\n").arg(Path("w.zelvar"))
+                  + TryHelp);
     // A later option replaces the text, and with it the warning.
     EXPECT_EQ(Run({"--load", Path("w.zelvar"), "--tmax", "15e-6", "inputs"}).Err, QString());
 }
@@ -447,7 +493,7 @@ TEST_F(CliTest, WarnsOfDesignOptionsWithoutADesign)
     EXPECT_EQ(design.Err, QString());
     // With a design, its texts are read back like the boxes'.
     const TRun misread = Run({"--mode", "1:4x:5", "--no-update", "design"});
-    EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4\n");
+    EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4; 'x' ignored\n");
 }
 
 }  // namespace

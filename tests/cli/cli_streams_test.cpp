@@ -17,11 +17,41 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
 
 namespace {
+
+// The pictures, the plot area's and a study's figure, are the same bytes
+// whatever the environment says of screens.
+TEST_F(CliTest, PicturesDoNotDependOnTheScreensScaleOrDpi)
+{
+    const QStringList actions = {"png",         Path("p.png"), "svg", Path("p.svg"), "--R1",  "3", "--png",
+                                 Path("f.png"), "sweep",       "C2",  "1e-11",       "3e-11", "5"};
+    ASSERT_EQ(Run(actions).Status, 0);
+    const QByteArray png = ReadWhole(Path("p.png")), svg = ReadWhole(Path("p.svg")), figure = ReadWhole(Path("f.png"));
+    const std::vector<std::vector<std::pair<const char*, const char*>>> screens = {
+        {{"QT_SCALE_FACTOR", "2"}},
+        {{"QT_FONT_DPI", "200"}},
+        {{"QT_SCREEN_SCALE_FACTORS", "2"}},
+        {{"QT_ENABLE_HIGHDPI_SCALING", "0"}, {"QT_SCALE_FACTOR", "3"}, {"QT_USE_PHYSICAL_DPI", "1"}},
+    };
+    for (const auto& screen : screens) {
+        QProcessEnvironment environment = Environment();
+        std::string named;
+        for (const auto& [name, value] : screen) {
+            environment.insert(QLatin1String(name), QLatin1String(value));
+            named += std::string(name) + "=" + value + " ";
+        }
+        SCOPED_TRACE(named);
+        ASSERT_EQ(Run(actions, environment).Status, 0);
+        EXPECT_TRUE(ReadWhole(Path("p.png")) == png);
+        EXPECT_TRUE(ReadWhole(Path("p.svg")) == svg);
+        EXPECT_TRUE(ReadWhole(Path("f.png")) == figure);
+    }
+}
 
 // Whatever platform the environment names, the tool runs offscreen, and an
 // argument that looks like one of Qt's is the tool's own.
@@ -37,8 +67,8 @@ TEST_F(CliTest, RunsOffscreenWhateverPlatformIsNamed)
                              environment);
         ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
         // Only the tool's own lines: the read-back of the two texts.
-        EXPECT_EQ(run.Err.toStdString(), "zelvar-cli: warning: --tol1 '-reverse' is read as 0\n"
-                                         "zelvar-cli: warning: --tol2 '-platform' is read as 0\n");
+        EXPECT_EQ(run.Err.toStdString(), "zelvar-cli: warning: --tol1 '-reverse' is read as 0; '-reverse' ignored\n"
+                                         "zelvar-cli: warning: --tol2 '-platform' is read as 0; '-platform' ignored\n");
         EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol1=-reverse")));
         EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol2=-platform")));
         EXPECT_EQ(ReadWhole(Path("x.png")), ReadWhole(Path("reference.png")));

@@ -395,16 +395,20 @@ TEST_F(CliStudyTest, ASpreadThatVariesNothingIsAWarning)
     EXPECT_EQ(Run({"--spread", "C1=5,R1=0.5ohm", "tolerance", "3"}).Err, QString());
 }
 
+// A study on one worker or three, and a sensitivity, on a full disk.
 TEST_F(CliStudyTest, FullDiskFailsTheStudy)
 {
-    for (const char* jobs : {"1", "3"}) {
+    const QStringList studies[] = {{"--jobs", "1", "sweep", "C2", "1e-11", "3e-11", "500"},
+                                   {"--jobs", "3", "sweep", "C2", "1e-11", "3e-11", "500"},
+                                   {"sensitivity"}};
+    for (const QStringList& arguments : studies) {
         QProcess process;
         Prepare(process);
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
-        process.start(QStringLiteral(ZELVAR_CLI), {"--jobs", jobs, "sweep", "C2", "1e-11", "3e-11", "500"});
+        process.start(QStringLiteral(ZELVAR_CLI), arguments);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1) << jobs;
+        EXPECT_EQ(process.exitCode(), 1) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
                   QStringLiteral("zelvar-cli: Cannot write the study: No space left on device.\n"));
     }

@@ -522,6 +522,47 @@ TEST_F(CliTest, ConcurrentTablesLeaveOneWholeFile)
     }
 }
 
+// Option names in any case, as circuit files read names, and a near miss
+// answered with the option meant; values keep their case.
+TEST_F(CliTest, TakesOptionsInAnyCaseAndSuggestsTheNearestName)
+{
+    const TRun any = Run({"--c1", "2.2E-9", "--K12=0.5", "--RFactor", "1e3", "--SELECT", "c2,l2", "inputs"});
+    ASSERT_EQ(any.Status, 0) << any.Err.toStdString();
+    EXPECT_EQ(any.Err, QString());
+    EXPECT_TRUE(any.Out.contains(QStringLiteral("Ec1=2.2E-9")));
+    EXPECT_TRUE(any.Out.contains(QStringLiteral("Ek12=0.5")));
+    EXPECT_TRUE(any.Out.contains(QStringLiteral("Ert=1e3")));
+    const struct {
+        QStringList Arguments;
+        const char* Message;
+    } misses[] = {
+        {{"--tmx", "1", "plot"}, "Unknown option 'tmx'; did you mean --tmax?"},
+        {{"--c11", "1", "plot"}, "Unknown option 'c11'; did you mean --C1?"},
+        {{"--spred", "C1=5", "tolerance", "2"}, "Unknown option 'spred'; did you mean --spread?"},
+        {{"--distrbution", "normal", "tolerance", "2"}, "Unknown option 'distrbution'; did you mean --distribution?"},
+        {{"-platform", "xcb", "plot"}, "Unknown option 'platform'."},
+        {{"sweep", "k12", "-1", "1", "3"}, "Unknown option '1'."},
+    };
+    for (const auto& miss : misses) {
+        SCOPED_TRACE(miss.Arguments.join(' ').toStdString());
+        const TRun run = Run(miss.Arguments);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: %1\nTry 'zelvar-cli --help' for more information.\n")
+                               .arg(QLatin1String(miss.Message)));
+        EXPECT_TRUE(run.Out.isEmpty());
+    }
+}
+
+// --help fits a terminal of 80 columns.
+TEST_F(CliTest, HelpFitsEightyColumns)
+{
+    const TRun help = Run({"--help"});
+    ASSERT_EQ(help.Status, 0);
+    ASSERT_GT(help.Out.size(), 20);
+    for (const QString& line : help.Out)
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+}
+
 struct TUsageCase {
     const char* Why;
     QStringList Arguments;

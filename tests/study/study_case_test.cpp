@@ -31,18 +31,6 @@ struct TPlotCase {
 
 Extended Number(const std::string& field) { return Extended(ReadMachineNumber(field)); }
 
-// The Plot button on the case's texts, on a fresh state.
-THeadlessWindow PlotOf(const TEditTexts& texts)
-{
-    State = TAnalysisState{};
-    THeadlessWindow window;
-    window.EditTexts = texts;
-    InstallWindow(&window);
-    RunHandler(BplotClick);
-    InstallWindow(nullptr);
-    return window;
-}
-
 TEST(StudyCase, RowsSayWhatThePlotButtonReports)
 {
     const TPlotCase cases[] = {

@@ -262,12 +262,7 @@ TEST(StudySummary, SweepsGiveTheirBestCasesAsOptions)
         {"a lossy sweep of C2", Sweep(ElC2, 15e-12L, 25e-12L, 9)},
         {"a grid of C2 and R1",
          [] {
-             TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
-             grid.Kind = TStudyKind::Sweep2;
-             grid.Count2 = 4;
-             grid.Element2 = ElR1;
-             grid.From2 = 1;
-             grid.To2 = 8;
+             TStudy grid = Grid(Sweep(ElC2, 15e-12L, 25e-12L, 3), ElR1, 1, 8, 4);
              grid.Geometric2 = true;
              return grid;
          }()},
@@ -311,8 +306,7 @@ TEST(StudySummary, SweepsGiveTheirBestCasesAsOptions)
 // corners, each with its corner, beside the nominal circuit's value.
 TEST(StudySummary, WorstCaseNamesTheCornerOfEachExtreme)
 {
-    TStudy study = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}, 8);
-    study.Kind = TStudyKind::WorstCase;
+    const TStudy study = Corners({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}});
     const TStudyRun run = RunToText(study, LossyTexts(), 2);
     ASSERT_EQ(run.Outcome.End, TStudyEnd::Done);
     const TRowValues rows = RowsOf(run.Output);
