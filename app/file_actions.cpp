@@ -81,19 +81,16 @@ void TFileActions::SavePicture()
 
 bool TFileActions::OpenCircuit(const QString& path)
 {
-    const QString refusal = OpenCircuitFile(Controls(), path);
-    if (!refusal.isEmpty()) {
-        ReportError(&Window, refusal);
+    if (!CircuitFileDone(OpenCircuitFile(Controls(), path), path))
         return false;
-    }
-    RememberFolder(TFilePurpose::Circuit, path);
     Repaint();
     return true;
 }
 
-bool TFileActions::SaveCircuit(const QString& path)
+bool TFileActions::SaveCircuit(const QString& path) { return CircuitFileDone(SaveCircuitFile(Controls(), path), path); }
+
+bool TFileActions::CircuitFileDone(const QString& failure, const QString& path)
 {
-    const QString failure = SaveCircuitFile(Controls(), path);
     if (!failure.isEmpty()) {
         ReportError(&Window, failure);
         return false;

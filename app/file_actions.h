@@ -69,6 +69,10 @@ public:
     TStudyWindow* Study() const { return StudyWindow; }
 
 private:
+    // A circuit file read or written: the box with failure's text, or, when
+    // there is none, path's folder for the next dialog. True when done.
+    bool CircuitFileDone(const QString& failure, const QString& path);
+
     QWidget& Window;
     const TPlotPicture& Picture;
     std::function<TCircuitControls()> Controls;

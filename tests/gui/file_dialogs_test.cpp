@@ -17,38 +17,19 @@
 
 #include "qt/file_dialog.h"
 #include "study_view/window/study_window.h"
-#include "tests/gui/window_fixture.h"
+#include "tests/gui/file_dialog_fixture.h"
 #include "tests/support/files.h"
 #include "viewer/viewer_window.h"
 
 namespace {
 
-class TFileDialogsTest : public TWindowTest {
+class TFileDialogsTest : public TFileDialogTest {
 protected:
     void SetUp() override
     {
-        TWindowTest::SetUp();
-        ASSERT_TRUE(Dir.isValid());
+        TFileDialogTest::SetUp();
         ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("first")));
-        SavedAsker = FileNameAsker;
-        FileNameAsker = [this](QWidget*, const TFileRequest& request, const QString& folder) {
-            Asked.push_back({request.Title, request.Save, folder});
-            return Answer;
-        };
-        // The system's error texts in English.
-        SavedMessages = std::setlocale(LC_MESSAGES, nullptr);
-        std::setlocale(LC_MESSAGES, "C");
-        Form1->show();
-        Drain();
     }
-    void TearDown() override
-    {
-        std::setlocale(LC_MESSAGES, SavedMessages.c_str());
-        FileNameAsker = SavedAsker;
-        TWindowTest::TearDown();
-    }
-
-    QString Path(const char* name) const { return QDir(Dir.path()).filePath(QLatin1String(name)); }
 
     // Presses the action or button that asks for the file, as the user does.
     void Press(const char* action)
@@ -73,18 +54,6 @@ protected:
         }
         Drain();
     }
-
-    struct TAsked {
-        std::string Title;
-        bool Save;
-        QString Folder;
-    };
-
-    QTemporaryDir Dir;
-    TFileAnswer Answer;
-    std::vector<TAsked> Asked;
-    TFileNameAsker SavedAsker;
-    std::string SavedMessages;
 };
 
 struct TSaveDialog {
@@ -126,7 +95,7 @@ TEST_P(TSaveDialogTest, ABareNameGetsTheExtensionAndOnlyASuccessMovesTheFolder)
     EXPECT_EQ(Boxes.size(), 1u);
 
     ASSERT_EQ(Asked.size(), 3u);
-    for (const TAsked& asked : Asked) {
+    for (const TAskedFile& asked : Asked) {
         EXPECT_EQ(asked.Title, row.Title);
         EXPECT_TRUE(asked.Save);
     }
