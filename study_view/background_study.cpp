@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +18,6 @@
 #include "study/worker_pool.h"
 
 namespace {
-
-// As the study's workers: the sensitivity's worker gives the windows the processor first.
-constexpr int BackgroundNice = 10;
 
 // How long a cancelled sensitivity may take to send the elements it has done
 // (it stops after the element at hand, a few milliseconds) before it is killed.
@@ -266,13 +261,7 @@ void TBackgroundStudy::RunElements(const TEditTexts& base, const std::vector<int
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
-        std::signal(SIGINT, SIG_IGN);
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGPIPE, SIG_DFL);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(1);
-        setpriority(PRIO_PROCESS, 0, std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
+        BecomeWorker(parent, true);
         close(ends[0]);
         RunSensitivityWorker(base, elements, *stop, ends[1]);
     }

@@ -31,8 +31,8 @@
 #include "qt/file_dialog.h"
 #include "study/study_options.h"
 #include "study_view/window/study_window.h"
+#include "tests/gui/file_dialog_fixture.h"
 #include "tests/gui/session.h"
-#include "tests/gui/window_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/same_bits.h"
 
@@ -76,31 +76,8 @@ void Spread(TStudyForm& form, int element, std::string_view amount, bool absolut
     form.Absolute[element] = absolute;
 }
 
-class TStudyWindowTest : public TWindowTest {
+class TStudyWindowTest : public TFileDialogTest {
 protected:
-    void SetUp() override
-    {
-        TWindowTest::SetUp();
-        ASSERT_TRUE(Dir.isValid());
-        SavedAsker = FileNameAsker;
-        FileNameAsker = [this](QWidget*, const TFileRequest& request, const QString&) {
-            Asked.push_back(request.Title);
-            return Answer;
-        };
-        SavedMessages = std::setlocale(LC_MESSAGES, nullptr);
-        std::setlocale(LC_MESSAGES, "C");
-        Form1->show();
-        Drain();
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_MESSAGES, SavedMessages.c_str());
-        FileNameAsker = SavedAsker;
-        TWindowTest::TearDown();
-    }
-
-    QString Path(const char* name) const { return QDir(Dir.path()).filePath(QLatin1String(name)); }
-
     TStudyWindow* Open()
     {
         Study = Form1->ShowStudy();
@@ -154,31 +131,13 @@ protected:
         return texts;
     }
 
-    QTemporaryDir Dir;
-    TFileAnswer Answer;
-    std::vector<std::string> Asked;
-    TFileNameAsker SavedAsker;
-    std::string SavedMessages;
     TStudyWindow* Study = nullptr;
 };
 
 TEST_F(TStudyWindowTest, OpensFromTheMenuAndF7AsOneWindowOfItsOwn)
 {
     const QStringList log = LogLines();
-    auto* area = Find<QWidget>(Form1.get(), "PaintBox1");
-    QStringList entries;
-    QTimer::singleShot(0, Form1.get(), [&entries] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions()) {
-            entries.append(action->text());
-            if (action->text() == QStringLiteral("Study window"))
-                action->trigger();
-        }
-        menu->close();
-    });
-    emit area->customContextMenuRequested(QPoint(100, 100));
-    Drain();
+    const QStringList entries = ChooseFromPlotAreaMenu(QStringLiteral("Study window"));
     const int viewer = static_cast<int>(entries.indexOf(QStringLiteral("Waveform viewer")));
     ASSERT_GE(viewer, 0) << entries.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(entries.indexOf(QStringLiteral("Study window")), viewer + 1);
