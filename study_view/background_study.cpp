@@ -113,16 +113,38 @@ void Send(int fd, std::string& out)
 
 }  // namespace
 
+// The workers are forked here, by the thread that makes the study (the
+// window's, between two events), not by the study's own: a fork copies every
+// lock as the other threads hold it.
 TBackgroundStudy::TBackgroundStudy(const TStudy& study, const TEditTexts& base, int jobs, TNotify notify)
     : Notify(std::move(notify)), Count(ShardCaseCount(study))
 {
-    Thread = std::thread([this, study, base, jobs] { RunCases(study, base, jobs); });
+    if (Count > 0) {
+        TStudyRequest request;
+        request.Study = study;
+        request.Base = base;
+        request.Background = true;
+        Pool = std::make_unique<TWorkerPool>(request, static_cast<int>(std::clamp<std::int64_t>(jobs, 1, Count)));
+        if (study.Kind == TStudyKind::WorstCase) {
+            // The nominal circuit as a case of its own, on a worker as well: a
+            // tolerance study without spreads changes no text (RunNominal).
+            TStudyRequest nominal = request;
+            nominal.Study = TStudy{};
+            nominal.Study.Kind = TStudyKind::Tolerance;
+            nominal.Study.Count = 1;
+            nominal.Study.Yield = study.Yield;
+            nominal.Rows = false;
+            NominalPool = std::make_unique<TWorkerPool>(nominal, 1);
+        }
+    }
+    Thread = std::thread([this, study, base] { RunCases(study, base); });
 }
 
 TBackgroundStudy::TBackgroundStudy(const TEditTexts& base, std::vector<int> elements, TNotify notify)
     : Notify(std::move(notify)), Count(static_cast<std::int64_t>(elements.size()))
 {
-    Thread = std::thread([this, base, elements = std::move(elements)] { RunElements(base, elements); });
+    StartElements(base, elements);
+    Thread = std::thread([this, elements = std::move(elements)] { RunElements(elements); });
 }
 
 TBackgroundStudy::~TBackgroundStudy() { Cancel(); }
@@ -184,22 +206,16 @@ void TBackgroundStudy::Finish(TBackgroundEnd end, std::string failure)
         Notify();
 }
 
-void TBackgroundStudy::RunCases(const TStudy& study, const TEditTexts& base, int jobs)
+void TBackgroundStudy::RunCases(const TStudy& study, const TEditTexts& base)
 {
-    TStudyRequest request;
-    request.Study = study;
-    request.Base = base;
-    request.Background = true;
-    const std::vector<TSheetColumn> columns = CaseColumns(study);
-    if (Count == 0) {
+    if (Pool == nullptr) {
         Finish(TBackgroundEnd::Done, {});
         return;
     }
-    const int workers = static_cast<int>(std::clamp<std::int64_t>(jobs, 1, Count));
+    const std::vector<TSheetColumn> columns = CaseColumns(study);
     // Rows go out in batches: one lock and one notice for all that one wake-up brings.
     std::vector<TSheetRow> batch;
-    const TStudyOutcome outcome = RunOnWorkers(
-        request, workers,
+    TStudyOutcome outcome = Pool->Merge(
         [&](std::string_view row, const TCaseFigures& figures) {
             batch.push_back(CaseRow(study, base, columns, std::string(row), figures));
             if (batch.size() >= 256) {
@@ -215,29 +231,17 @@ void TBackgroundStudy::RunCases(const TStudy& study, const TEditTexts& base, int
             }
         },
         &CancelRequest);
+    Pool.reset();
     Deliver(std::move(batch));
-    if (outcome.End == TStudyEnd::Done && study.Kind == TStudyKind::WorstCase) {
-        // The nominal circuit as a case of its own, on a worker as well: a
-        // tolerance study without spreads changes no text (RunNominal).
-        TStudyRequest nominal = request;
-        nominal.Study = TStudy{};
-        nominal.Study.Kind = TStudyKind::Tolerance;
-        nominal.Study.Count = 1;
-        nominal.Study.Yield = study.Yield;
-        nominal.Rows = false;
-        const TStudyOutcome ran = RunOnWorkers(
-            nominal, 1,
+    if (NominalPool != nullptr && outcome.End == TStudyEnd::Done)
+        outcome = NominalPool->Merge(
             [this](std::string_view, const TCaseFigures& figures) {
                 NominalFigures = figures;
                 HasNominal = true;
                 return true;
             },
             [] {}, &CancelRequest);
-        if (ran.End != TStudyEnd::Done) {
-            Finish(CancelRequest.Requested() ? TBackgroundEnd::Cancelled : TBackgroundEnd::Failed, ran.Message);
-            return;
-        }
-    }
+    NominalPool.reset();
     if (outcome.End == TStudyEnd::Done)
         Finish(TBackgroundEnd::Done, {});
     else if (CancelRequest.Requested() && outcome.End == TStudyEnd::Interrupted)
@@ -246,7 +250,7 @@ void TBackgroundStudy::RunCases(const TStudy& study, const TEditTexts& base, int
         Finish(TBackgroundEnd::Failed, outcome.Message);
 }
 
-void TBackgroundStudy::RunElements(const TEditTexts& base, const std::vector<int>& elements)
+void TBackgroundStudy::StartElements(const TEditTexts& base, const std::vector<int>& elements)
 {
     void* memory = mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     int ends[2];
@@ -254,46 +258,57 @@ void TBackgroundStudy::RunElements(const TEditTexts& base, const std::vector<int
         const int error = errno;
         if (memory != MAP_FAILED)
             munmap(memory, sizeof(std::atomic<bool>));
-        Finish(TBackgroundEnd::Failed, "Cannot start the study's worker: " + std::string(std::strerror(error)) + ".");
+        StartFailure = "Cannot start the study's worker: " + std::string(std::strerror(error)) + ".";
         return;
     }
-    auto* stop = new (memory) std::atomic<bool>(false);
+    Stop = new (memory) std::atomic<bool>(false);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         BecomeWorker(parent, true);
         close(ends[0]);
-        RunSensitivityWorker(base, elements, *stop, ends[1]);
+        RunSensitivityWorker(base, elements, *Stop, ends[1]);
     }
     const int forkError = errno;
     close(ends[1]);
-    std::string failure;
-    std::vector<TElementSensitivity> results;
     if (pid < 0) {
-        failure = "Cannot start the study's worker: " + std::string(std::strerror(forkError)) + ".";
-    } else {
+        close(ends[0]);
+        StartFailure = "Cannot start the study's worker: " + std::string(std::strerror(forkError)) + ".";
+        return;
+    }
+    Worker = pid;
+    WorkerFd = ends[0];
+}
+
+void TBackgroundStudy::RunElements(const std::vector<int>& elements)
+{
+    std::string failure = StartFailure;
+    std::vector<TElementSensitivity> results;
+    bool stopped = false;
+    if (Worker > 0) {
         std::string buffer;
         bool ended = false;
         std::chrono::steady_clock::time_point deadline{};
         while (!ended) {
-            if (CancelRequest.Requested() && !stop->load()) {
-                stop->store(true);
+            if (CancelRequest.Requested() && !stopped) {
+                Stop->store(true);
+                stopped = true;
                 deadline = std::chrono::steady_clock::now() + SensitivityGrace;
             }
             int timeout = 100;
-            if (stop->load()) {
+            if (stopped) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now());
                 if (left.count() <= 0)
                     break;
                 timeout = static_cast<int>(left.count()) + 1;
             }
-            pollfd waits[2] = {{ends[0], POLLIN, 0}, {CancelRequest.WakeDescriptor(), POLLIN, 0}};
-            const nfds_t count = stop->load() || waits[1].fd < 0 ? 1 : 2;
+            pollfd waits[2] = {{WorkerFd, POLLIN, 0}, {CancelRequest.WakeDescriptor(), POLLIN, 0}};
+            const nfds_t count = stopped || waits[1].fd < 0 ? 1 : 2;
             if (poll(waits, count, timeout) <= 0 || waits[0].revents == 0)
                 continue;
             char chunk[1 << 16];
-            const ssize_t n = read(ends[0], chunk, sizeof chunk);
+            const ssize_t n = read(WorkerFd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -322,20 +337,22 @@ void TBackgroundStudy::RunElements(const TEditTexts& base, const std::vector<int
             buffer.erase(0, used);
         }
         if (!ended)
-            kill(pid, SIGKILL);
+            kill(Worker, SIGKILL);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(Worker, &status, 0) < 0 && errno == EINTR) {
         }
-        if (failure.empty() && !stop->load() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        if (failure.empty() && !stopped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
             failure = WIFSIGNALED(status)
                           ? "The study's worker was killed by signal " + std::to_string(WTERMSIG(status)) + " ("
                                 + strsignal(WTERMSIG(status)) + "); the study is incomplete."
                           : "The study's worker ended before the study was done.";
+        close(WorkerFd);
     }
-    close(ends[0]);
-    const bool cancelled = stop->load() && results.size() < elements.size();
-    stop->~atomic();
-    munmap(memory, sizeof(std::atomic<bool>));
+    if (Stop != nullptr) {
+        Stop->~atomic();
+        munmap(Stop, sizeof(std::atomic<bool>));
+    }
+    const bool cancelled = stopped && results.size() < elements.size();
     Merged.store(static_cast<std::int64_t>(results.size()));
     Sensitivities = results;
     // The rows are ranked among the elements that have values.

@@ -1,8 +1,9 @@
 // A study of the study window, run in the background so that no window
 // waits for it. Its cases run on worker processes, each a fork of the
-// program with its own analysis state, as zelvar-cli's studies run; a thread
-// of its own merges them in index order into sheet rows, which the window's
-// thread takes whenever it is told that some have come. A sensitivity runs
+// program with its own analysis state (forked when the study is made, by the
+// thread that makes it), as zelvar-cli's studies run; a thread of its own
+// merges them in index order into sheet rows, which the window's thread
+// takes whenever it is told that some have come. A sensitivity runs
 // in one worker process. The workers run at a lower priority than the
 // program, so that the windows keep a processor whenever they need one.
 #pragma once
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "study/interruption.h"
 #include "study/sensitivity.h"
 #include "study/study.h"
+#include "study/worker_pool.h"
 #include "study_view/study_sheet.h"
 
 enum class TBackgroundEnd { Running, Done, Cancelled, Failed };
@@ -66,8 +69,9 @@ public:
 private:
     void Deliver(std::vector<TSheetRow> rows);
     void Finish(TBackgroundEnd end, std::string failure);
-    void RunCases(const TStudy& study, const TEditTexts& base, int jobs);
-    void RunElements(const TEditTexts& base, const std::vector<int>& elements);
+    void RunCases(const TStudy& study, const TEditTexts& base);
+    void StartElements(const TEditTexts& base, const std::vector<int>& elements);
+    void RunElements(const std::vector<int>& elements);
 
     TNotify Notify;
     std::int64_t Count = 0;
@@ -83,5 +87,14 @@ private:
     bool HasNominal = false;
     TCaseFigures NominalFigures;
     std::vector<TElementSensitivity> Sensitivities;
+    // The workers, started by the thread that makes the study: a study's
+    // cases and a worst case's nominal circuit; a sensitivity's one worker,
+    // its pipe and the flag that stops it after the element at hand.
+    std::unique_ptr<TWorkerPool> Pool;
+    std::unique_ptr<TWorkerPool> NominalPool;
+    pid_t Worker = -1;
+    int WorkerFd = -1;
+    std::atomic<bool>* Stop = nullptr;
+    std::string StartFailure;
     std::thread Thread;
 };

@@ -349,7 +349,8 @@ QWidget* TStudyWindow::CreateTolerancePage()
     draws->addWidget(Cases);
     draws->addWidget(Distribution);
     draws->addWidget(Truncate);
-    draws->addWidget(new QLabel(QStringLiteral("Seed"), page));
+    SeedLabel = new QLabel(QStringLiteral("Seed"), page);
+    draws->addWidget(SeedLabel);
     draws->addWidget(Seed);
     draws->addStretch();
     return page;
@@ -447,7 +448,7 @@ void TStudyWindow::ShowKind()
     Pages->adjustSize();
     Axes[1].Row->setVisible(kind == TStudyKind::Sweep2);
     const bool tolerance = kind == TStudyKind::Tolerance;
-    for (QWidget* w : std::initializer_list<QWidget*>{CasesLabel, Cases, Distribution, Truncate, Seed})
+    for (QWidget* w : std::initializer_list<QWidget*>{CasesLabel, Cases, Distribution, Truncate, SeedLabel, Seed})
         w->setVisible(tolerance);
     Yield->setEnabled(kind != TStudyKind::Sensitivity);
     ShowReadBacks();
@@ -504,10 +505,10 @@ bool TStudyWindow::Run()
     Base = Host.EditTexts();
     Complete = false;
     ShowReadBacks();
-    QString warnings;
+    Warnings.clear();
     for (const std::string& idle : IdleSpreads(Study, Base))
-        warnings += (warnings.isEmpty() ? QString() : QStringLiteral("\n")) + FromUtf8(idle);
-    SetMessage(warnings, !warnings.isEmpty());
+        Warnings += (Warnings.isEmpty() ? QString() : QStringLiteral("\n")) + FromUtf8(idle);
+    SetMessage(Warnings, !Warnings.isEmpty());
     const bool sensitivity = Study.Kind == TStudyKind::Sensitivity;
     Model->Reset(sensitivity ? TStudySheet(SensitivityColumns(), FormatSensitivityHeader())
                              : TStudySheet(CaseColumns(Study), FormatStudyHeader(Study)));
@@ -518,6 +519,7 @@ bool TStudyWindow::Run()
     const auto notify = [this] { QMetaObject::invokeMethod(this, &TStudyWindow::TakeRows, Qt::QueuedConnection); };
     Job = sensitivity ? std::make_unique<TBackgroundStudy>(Base, Study.Elements, notify)
                       : std::make_unique<TBackgroundStudy>(Study, Base, AvailableProcessors(), notify);
+    InProgress = true;
     RunButton->setEnabled(false);
     CancelButton->setEnabled(true);
     Progress->setRange(0, static_cast<int>(std::max<std::int64_t>(Job->Total(), 1)));
@@ -536,7 +538,7 @@ void TStudyWindow::Cancel()
     TakeRows();
 }
 
-bool TStudyWindow::Running() const { return Job != nullptr && RunButton != nullptr && !RunButton->isEnabled(); }
+bool TStudyWindow::Running() const { return InProgress; }
 
 const TStudySheet& TStudyWindow::Sheet() const { return Model->Sheet(); }
 
@@ -564,6 +566,7 @@ void TStudyWindow::ShowProgress()
 
 void TStudyWindow::Finish()
 {
+    InProgress = false;
     Ticker->stop();
     ShowProgress();
     RunButton->setEnabled(true);
@@ -572,17 +575,17 @@ void TStudyWindow::Finish()
     Complete = end == TBackgroundEnd::Done;
     const auto done = static_cast<qint64>(Model->Sheet().Size());
     const auto total = static_cast<qint64>(Job->Total());
+    // The end, after the warnings of the start (a spread that varies nothing).
+    QString text;
     if (end == TBackgroundEnd::Failed)
-        SetMessage(QStringLiteral("Partial: %1 of %2 cases. %3").arg(done).arg(total).arg(FromUtf8(Job->Failure())),
-                   true);
+        text = QStringLiteral("Partial: %1 of %2 cases. %3").arg(done).arg(total).arg(FromUtf8(Job->Failure()));
     else if (end == TBackgroundEnd::Cancelled)
-        SetMessage(QStringLiteral("Partial: cancelled after %1 of %2 cases.").arg(done).arg(total), true);
-    else if (Message->text().isEmpty() || Message->styleSheet().isEmpty())
-        SetMessage(
-            QStringLiteral("Done: %1 cases in %2 s.")
-                .arg(total)
-                .arg(QString::fromStdString(FormatQuantity(Extended(static_cast<long double>(Job->Seconds())), "", 3))),
-            false);
+        text = QStringLiteral("Partial: cancelled after %1 of %2 cases.").arg(done).arg(total);
+    else
+        text = QStringLiteral("Done: %1 cases in %2 s.")
+                   .arg(total)
+                   .arg(FromUtf8(FormatQuantity(Extended(static_cast<long double>(Job->Seconds())), "", 3)));
+    SetMessage(Warnings.isEmpty() ? text : Warnings + QLatin1Char('\n') + text, !Complete || !Warnings.isEmpty());
     ShowSummary();
     DrawFigure();
 }
@@ -671,7 +674,8 @@ void TStudyWindow::DrawFigure()
         fresh->plotLayout()->addElement(row, 0, mark);
     }
     if (Plot != nullptr) {
-        FigureBox->replaceWidget(Plot, fresh);
+        // The layout's item of the old plot is the caller's to delete.
+        delete FigureBox->replaceWidget(Plot, fresh);
         delete Plot;
     } else {
         FigureBox->addWidget(fresh);
@@ -683,11 +687,6 @@ void TStudyWindow::DrawFigure()
 void TStudyWindow::SortRows(int column, bool ascending)
 {
     Table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-int TStudyWindow::ElementOfRow(int position) const
-{
-    return Model->Sheet().Shown(static_cast<std::size_t>(position)).Element;
 }
 
 void TStudyWindow::PickRow(int position)
