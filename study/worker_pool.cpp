@@ -15,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -127,8 +126,6 @@ constexpr std::int64_t AheadLimit = 2048;
     _exit(0);
 }
 
-}  // namespace
-
 struct TWorker {
     pid_t Pid = -1;
     pid_t Started = -1;  // the process id, kept after it is reaped
@@ -237,8 +234,6 @@ private:
     TCaseCounters* Mapped = nullptr;
 };
 
-namespace {
-
 // A case that came before its turn, kept until the merge reaches it.
 struct TPending {
     bool Full = false;
@@ -264,23 +259,15 @@ void BecomeWorker(pid_t parent, bool background)
         setpriority(PRIO_PROCESS, 0, std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
 }
 
-TWorkerPool::TWorkerPool(const TStudyRequest& request, int count)
-    : Request(request), Processes(std::make_unique<TWorkers>(count))
+TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseTaker& take,
+                           const std::function<void()>& waiting, const TStudyCancel* cancel)
 {
-    if (!Processes->Start(Request))
-        StartError = errno;
-}
-
-TWorkerPool::~TWorkerPool() = default;
-
-TStudyOutcome TWorkerPool::Merge(const TCaseTaker& take, const std::function<void()>& waiting,
-                                 const TStudyCancel* cancel)
-{
-    if (StartError != 0)
-        return FailedStudy("Cannot start the study's workers: " + std::string(std::strerror(StartError)) + ".");
-    const TStudy& study = Request.Study;
-    TWorkers& workers = *Processes;
-    const int count = workers.Count();
+    const TStudy& study = request.Study;
+    TWorkers workers(count);
+    if (!workers.Start(request)) {
+        const int error = errno;
+        return FailedStudy("Cannot start the study's workers: " + std::string(std::strerror(error)) + ".");
+    }
 
     // Every case taken lies less than AheadLimit + count cases beyond the merge,
     // so each has its own slot.
@@ -367,11 +354,4 @@ TStudyOutcome TWorkerPool::Merge(const TCaseTaker& take, const std::function<voi
         if (const std::string why = workers.Describe(w, workers.Reap(w)); !why.empty())
             return FailedStudy(why);
     return {};
-}
-
-TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseTaker& take,
-                           const std::function<void()>& waiting, const TStudyCancel* cancel)
-{
-    TWorkerPool pool(request, count);
-    return pool.Merge(take, waiting, cancel);
 }

@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <functional>
-#include <memory>
 #include <string_view>
 
 #include "study/interruption.h"
@@ -26,32 +25,6 @@ void BecomeWorker(pid_t parent, bool background);
 // Takes the next case's row (empty without Rows) and figures; false when the
 // output failed, with errno saying why.
 using TCaseTaker = std::function<bool(std::string_view row, const TCaseFigures& figures)>;
-
-class TWorkers;
-
-// A study's workers, forked by the thread that makes the pool: each copies
-// that thread's analysis state, and ends with it (a worker whose parent
-// thread ends is killed). Merge may run on another thread, once; however the
-// pool ends, every worker is stopped (SIGKILL) and reaped. In a program of
-// several threads, the one that forks should be the one that holds no lock
-// of the C library's or the sanitizers' that the workers need (a window's
-// event loop, between two events), since a fork copies every lock as it is.
-class TWorkerPool {
-public:
-    TWorkerPool(const TStudyRequest& request, int count);
-    ~TWorkerPool();
-    TWorkerPool(const TWorkerPool&) = delete;
-    TWorkerPool& operator=(const TWorkerPool&) = delete;
-
-    // Gives each case to take in index order, as RunOnWorkers does.
-    TStudyOutcome Merge(const TCaseTaker& take, const std::function<void()>& waiting,
-                        const TStudyCancel* cancel = nullptr);
-
-private:
-    TStudyRequest Request;
-    std::unique_ptr<TWorkers> Processes;
-    int StartError = 0;  // errno of a worker that could not be started
-};
 
 // Runs the shard's cases on `count` workers and gives each to take in index
 // order; waiting runs at every wake-up of the parent (at least every 100 ms).

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -57,9 +58,12 @@ const std::pair<TStudyKind, const char*> KindNames[] = {
 };
 enum { SweepPage, TolerancePage, SensitivityPage };
 
-// How long the figure waits after rows come while a study runs, so that
-// drawing it takes a small share of the window's time.
+// While a study runs, the figure is drawn again at most every 400 ms, and
+// then only after twenty times as long as its last drawing took: drawing it
+// (which grows with the cases) takes at most a twentieth of the window's
+// thread, whose events come first.
 constexpr int FigureDelayMs = 400;
+constexpr int FigureShare = 20;
 
 QString FromUtf8(const std::string& text)
 {
@@ -111,8 +115,9 @@ TStudyWindow::TStudyWindow(QWidget* parent, TStudyHost host) : QWidget(parent, Q
 
 TStudyWindow::~TStudyWindow()
 {
-    // The study's thread posts to this window: it ends first.
+    // The study's thread posts to this window: it ends first, then the server.
     Job.reset();
+    Server.reset();
 }
 
 void TStudyWindow::CreateControls()
@@ -517,8 +522,10 @@ bool TStudyWindow::Run()
     Summary->setRowCount(0);
     Summary->setColumnCount(0);
     const auto notify = [this] { QMetaObject::invokeMethod(this, &TStudyWindow::TakeRows, Qt::QueuedConnection); };
-    Job = sensitivity ? std::make_unique<TBackgroundStudy>(Base, Study.Elements, notify)
-                      : std::make_unique<TBackgroundStudy>(Study, Base, AvailableProcessors(), notify);
+    Job.reset();
+    if (Server == nullptr || !Server->Alive())
+        Server = std::make_unique<TStudyServer>();
+    Job = std::make_unique<TBackgroundStudy>(*Server, FormTexts(form), Base, AvailableProcessors(), notify);
     InProgress = true;
     RunButton->setEnabled(false);
     CancelButton->setEnabled(true);
@@ -643,7 +650,7 @@ void TStudyWindow::ScheduleFigure()
     if (FigurePending)
         return;
     FigurePending = true;
-    QTimer::singleShot(FigureDelayMs, this, [this] {
+    QTimer::singleShot(std::max(FigureDelayMs, FigureShare * LastFigureMs), this, [this] {
         FigurePending = false;
         if (Running())
             DrawFigure();
@@ -653,6 +660,8 @@ void TStudyWindow::ScheduleFigure()
 // A fresh plot each time: the figures lay out the plot as each kind needs.
 void TStudyWindow::DrawFigure()
 {
+    QElapsedTimer drawing;
+    drawing.start();
     auto* fresh = new QCustomPlot(this);
     fresh->setObjectName(QStringLiteral("StudyPlot"));
     fresh->setMinimumSize(400, 250);
@@ -682,6 +691,7 @@ void TStudyWindow::DrawFigure()
     }
     Plot = fresh;
     Plot->replot();
+    LastFigureMs = static_cast<int>(drawing.elapsed());
 }
 
 void TStudyWindow::SortRows(int column, bool ascending)

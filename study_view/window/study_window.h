@@ -123,6 +123,8 @@ private:
     void SetMessage(const QString& text, bool wrong);
 
     TStudyHost Host;
+    // Made at the first run, and again when it has ended.
+    std::unique_ptr<TStudyServer> Server;
     std::unique_ptr<TBackgroundStudy> Job;
     TStudy Study;
     TEditTexts Base;
@@ -130,6 +132,7 @@ private:
     bool InProgress = false;
     bool Complete = true;
     bool FigurePending = false;
+    int LastFigureMs = 0;  // how long the figure's last drawing took
     // What the start of the last run said (a spread that varies nothing).
     QString Warnings;
 
