@@ -15,6 +15,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -151,6 +153,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A screenshot is the documentation's picture: it neither takes the
+    // places that windows remember between sessions nor changes them.
+    QTemporaryDir screenshotSettings;
+    if (shot >= 0 || viewerShot >= 0)
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, screenshotSettings.path());
+
     SetOptimizerJobs(OptimizerJobsFromEnvironment());
     TForm1 form1;
     InstallWindow(&form1);
@@ -186,6 +194,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &form1, [&form1, file] {
             QCoreApplication::processEvents();
             TViewerWindow* viewer = form1.ShowViewer();
+            // The same picture on any screen.
+            viewer->resize(TViewerWindow::FirstSize);
             if (viewer->Model() == nullptr) {
                 QCoreApplication::exit(1);
                 return;

@@ -26,7 +26,7 @@ ALLOWED = {
     "study/figure": ["core", "app/shell", "study"],
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
-    "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
+    "viewer": ["core", "app/shell", "gj", "analysis", "plot", "qt"],
     "cli": ["core", "app/shell", "analysis", "plot", "optimize", "study", "study/figure", "design", "export", "circuit",
             "exchange", "qt"],
     "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "exchange", "qt",

@@ -4,22 +4,31 @@
 #include <cmath>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
 
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
+#include "qt/qt_text.h"
+#include "viewer/measured_number.h"
+#include "viewer/placement.h"
+#include "viewer/readouts.h"
 #include "viewer/unit_ticker.h"
 #include "viewer/viewer_export.h"
 
@@ -30,14 +39,12 @@ constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
 constexpr int ClickSlack = 3;
 
-const char* const OutputUnits[6] = {"V", "V", "V", "A", "A", "A"};
-const char* const DefaultNames[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
+// A drag along a value axis of this many pixels scales it as one wheel step.
+constexpr double AxisDragStep = 40;
+// Where the viewer's size and place are kept between sessions.
+const char* const GeometryKey = "viewer/geometry";
 constexpr TColour DefaultColours[6] = {{255, 255, 0}, {0, 255, 0}, {255, 0, 0},
                                        {255, 255, 0}, {0, 255, 0}, {255, 0, 0}};
-
-// Rows of the readout table.
-enum { TimeRow = 0, InverseRow = 7, ReadoutRows = 8 };
-enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
 
 struct TTheme {
     QColor Background, Axis, Grid, Text, Legend, Hidden, Marker;
@@ -64,7 +71,8 @@ QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
 double ToDouble(Extended x) { return static_cast<double>(x.v); }
 Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
 
-QString Readout(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
+QRect ToQRect(const TWindowRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
+TWindowRect ToWindowRect(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
 
 void StyleAxis(QCPAxis* axis, const TTheme& theme)
 {
@@ -79,13 +87,15 @@ void StyleAxis(QCPAxis* axis, const TTheme& theme)
 
 }  // namespace
 
-TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report)
+TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report, TKeepClear keepClear)
     : QWidget(parent, Qt::Window), Source(std::move(source)), Report(std::move(report)),
-      ShownModel(std::make_unique<TAnalysisState>())
+      KeepClear(std::move(keepClear)), ShownModel(std::make_unique<TAnalysisState>()),
+      Settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zelvar"),
+                                           QStringLiteral("zelvar")))
 {
     setObjectName(QStringLiteral("WaveformViewer"));
     setWindowTitle(QStringLiteral("Waveform viewer"));
-    resize(1000, 720);
+    resize(FirstSize);
     CreateControls();
     SetUpPlot();
     ApplyTheme();
@@ -147,28 +157,32 @@ void TViewerWindow::CreateControls()
     Hover = new QLabel(this);
     Hover->setObjectName(QStringLiteral("Hover"));
     Hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Its text changes with every move of the pointer and must never move the plot.
+    // Its text changes with every move of the pointer and must never move the
+    // plot: two lines high always, and a line too long for the width wraps
+    // between its fields.
+    Hover->setWordWrap(true);
     Hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Hover->setFixedHeight(2 * Hover->fontMetrics().lineSpacing() + 2 * Hover->margin());
     layout->addWidget(Hover);
 
     auto* lower = new QHBoxLayout;
     layout->addLayout(lower);
-    Readouts = new QTableWidget(ReadoutRows, 3, this);
+    Readouts = new QTableWidget(TCursorTable::Rows, TCursorTable::Columns, this);
     Readouts->setObjectName(QStringLiteral("Readouts"));
-    Readouts->setHorizontalHeaderLabels(
-        {QStringLiteral("Cursor 1"), QStringLiteral("Cursor 2"), QString::fromUtf8("\u0394 (2 \u2212 1)")});
     Readouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Readouts->setContextMenuPolicy(Qt::CustomContextMenu);
+    Readouts->setToolTip(QStringLiteral("Right-click a value to copy it; Ctrl+C copies the table"));
     Readouts->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Readouts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Readouts->verticalHeader()->setDefaultSectionSize(Readouts->fontMetrics().height() + 6);
-    for (int row = 0; row < ReadoutRows; ++row)
-        for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < TCursorTable::Rows; ++row)
+        for (int column = 0; column < TCursorTable::Columns; ++column) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             Readouts->setItem(row, column, item);
         }
     Readouts->setFixedHeight(Readouts->horizontalHeader()->sizeHint().height()
-                             + ReadoutRows * Readouts->verticalHeader()->defaultSectionSize()
+                             + TCursorTable::Rows * Readouts->verticalHeader()->defaultSectionSize()
                              + 2 * Readouts->frameWidth());
     lower->addWidget(Readouts, 3);
 
@@ -180,9 +194,11 @@ void TViewerWindow::CreateControls()
     auto* help = new QLabel(
         QString::fromUtf8(
             "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
-            "(Ctrl: the values); + and \u2212 about the middle.  Home or double-click: the whole window.\n"
+            "(Ctrl: the volts, Ctrl+Shift: the amperes); + and \u2212 about the middle.  Wheel or drag on an "
+            "axis: zoom that axis.  Home or double-click: the whole window.\n"
             "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
-            "cursor (Shift: ten steps).  Esc: remove the cursors.  Legend: show or hide a trace."),
+            "cursor (Shift: ten steps).  Esc: remove the cursors.  Ctrl+C: copy the table; right-click a value: "
+            "copy it.  Legend: show or hide a trace."),
         this);
     help->setWordWrap(true);
     notes->addWidget(Status);
@@ -200,6 +216,8 @@ void TViewerWindow::CreateControls()
     connect(reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
     connect(exportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
     connect(exportCsv, &QPushButton::clicked, this, &TViewerWindow::ChooseCsvFile);
+    connect(Readouts, &QWidget::customContextMenuRequested, this, &TViewerWindow::CopyCell);
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, &TViewerWindow::CopyTable);
 }
 
 void TViewerWindow::SetUpPlot()
@@ -227,9 +245,7 @@ void TViewerWindow::SetUpPlot()
 
     for (int a = VC1; a <= IL3; ++a) {
         QCPGraph* graph = p->addGraph(p->xAxis, a >= IL1 ? p->yAxis2 : p->yAxis);
-        graph->setObjectName(QLatin1String(DefaultNames[a - 1]));
-        graph->setName(
-            QStringLiteral("%1 (%2)").arg(QLatin1String(DefaultNames[a - 1]), QLatin1String(OutputUnits[a - 1])));
+        graph->setObjectName(FromUtf8(DefaultOutputName(a)));
         Traces[static_cast<std::size_t>(a - 1)] = graph;
     }
     PeakMarker = p->addGraph(p->xAxis, p->yAxis);
@@ -268,9 +284,9 @@ void TViewerWindow::SetUpPlot()
             [this](const QCPRange& range, const QCPRange& old) {
                 TimeRangeChanged(range.lower, range.upper, old.lower, old.upper);
             });
-    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TViewerWindow::ValueRangeChanged);
-    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this] { LabelAxis(Chart->yAxis2, *AmpereTicker, "Current", "A"); });
+    // Each value axis zooms on its own and names its unit in the legend.
+    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { LabelValueAxis(false); });
+    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { LabelValueAxis(true); });
     connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
     connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
     connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
@@ -284,8 +300,21 @@ void TViewerWindow::SetUpPlot()
                 SetTraceVisible(a, !TraceVisible(a));
     });
     LabelAxis(p->xAxis, *TimeTicker, "Time", "s");
-    LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
-    LabelAxis(p->yAxis2, *AmpereTicker, "Current", "A");
+    LabelValueAxis(false);
+    LabelValueAxis(true);
+}
+
+void TViewerWindow::LabelValueAxis(bool currents)
+{
+    QCPAxis* axis = currents ? Chart->yAxis2 : Chart->yAxis;
+    TUnitTicker& ticker = currents ? *AmpereTicker : *VoltTicker;
+    LabelAxis(axis, ticker, currents ? "Current" : "Voltage", currents ? "A" : "V");
+    // The legend names the unit of the axis its curve is read against.
+    for (int a = currents ? IL1 : VC1; a <= (currents ? IL3 : VC3); ++a)
+        Traces[static_cast<std::size_t>(a - 1)]->setName(
+            QStringLiteral("%1 (%2%3)")
+                .arg(HasModel ? FromUtf8(ShownModel->Outputs[a].Name) : FromUtf8(DefaultOutputName(a)),
+                     FromUtf8(SiPrefix(ticker.Exponent)), FromUtf8(OutputUnit(a))));
 }
 
 void TViewerWindow::ApplyTheme()
@@ -311,7 +340,9 @@ void TViewerWindow::ApplyTheme()
         if (!Dark->isChecked())
             colour = colour.darker(160);
         const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : (a >= IL1 ? 1 : 2);
-        graph->setPen(QPen(colour, width));
+        // A voltage and the current of the same element share a colour; the
+        // current's line is dashed.
+        graph->setPen(QPen(colour, width, a >= IL1 ? Qt::DashLine : Qt::SolidLine));
         if (QCPPlottableLegendItem* entry = p->legend->itemWithPlottable(graph))
             entry->setTextColor(graph->visible() ? theme.Text : theme.Hidden);
     }
@@ -328,22 +359,44 @@ const TAnalysisState* TViewerWindow::Model() const { return HasModel ? ShownMode
 void TViewerWindow::ShowAndRaise()
 {
     if (!Placed) {
+        Place();
         Placed = true;
-        // Beside the main window, as far as the screen allows.
-        if (QWidget* main = parentWidget()) {
-            const QRect frame = main->frameGeometry();
-            const QRect screen = main->screen()->availableGeometry();
-            QPoint at(frame.right() + 1, frame.top());
-            if (at.x() + width() > screen.right())
-                at.setX(std::max(screen.left(), screen.right() - width()));
-            move(at);
-        }
     }
     show();
     raise();
     activateWindow();
     if (Follow->isChecked() || !HasModel)
         TakeLatestModel();
+}
+
+// The first opening of a session: where the viewer was last time, or beside
+// the main window; the main window moves aside where the two would overlap
+// and the screen has room for both.
+void TViewerWindow::Place()
+{
+    QWidget* main = parentWidget();
+    std::optional<TWindowRect> remembered;
+    if (Settings->contains(QLatin1String(GeometryKey))
+        && restoreGeometry(Settings->value(QLatin1String(GeometryKey)).toByteArray()))
+        remembered = ToWindowRect(frameGeometry());
+    if (main == nullptr)
+        return;
+    // Before its first show a window knows no frame of its own; the main
+    // window's is the best guess of it.
+    const QRect mainFrame = main->frameGeometry();
+    const QSize margins = mainFrame.size() - main->geometry().size();
+    const QRect keepClear = KeepClear ? KeepClear() : mainFrame;
+    const QSize smallest = minimumSizeHint().expandedTo(minimumSize()) + margins;
+    const TArrangement arrangement = ArrangeViewer(
+        ToWindowRect(main->screen()->availableGeometry()), ToWindowRect(mainFrame), ToWindowRect(keepClear), remembered,
+        width() + margins.width(), height() + margins.height(), smallest.width());
+    if (arrangement.MainLeft != mainFrame.left())
+        main->move(arrangement.MainLeft, mainFrame.top());
+    if (!remembered) {
+        const QRect frame = ToQRect(arrangement.Viewer);
+        resize(frame.size() - margins);
+        move(frame.topLeft());
+    }
 }
 
 void TViewerWindow::NoteModelPlotted()
@@ -375,9 +428,15 @@ void TViewerWindow::TakeLatestModel()
     *ShownModel = *latest;
     HasModel = true;
     Taken = Plotted;
-    for (int a = VC1; a <= IL3; ++a)
-        Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
-            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(OutputUnits[a - 1])));
+    // A model whose precision cannot be measured shows its values without
+    // digits that could be trusted: "—".
+    try {
+        Precision = MeasurePrecision(*ShownModel);
+    } catch (const TFault&) {
+        Precision.Coefficients = UnknownValue();
+    }
+    LabelValueAxis(false);
+    LabelValueAxis(true);
     ApplyTheme();
     if (sameView)
         Resample();
@@ -397,7 +456,14 @@ void TViewerWindow::ResetView()
     FullSpan = std::fabs(t1 - t0);
     const QCPRange before = Chart->xAxis->range();
     Chart->yAxis->setRange(std::min(v0, v1), std::max(v0, v1));
-    ValueRangeChanged();
+    // The amperes start in the main plot's arrangement: a current of i
+    // amperes lies where the main plot draws i times the R factor on the
+    // volts. From there each axis zooms on its own.
+    const double r = ToDouble(ShownModel->RFactor);
+    if (r != 0 && std::isfinite(r)) {
+        Chart->yAxis2->setRangeReversed(r < 0);
+        Chart->yAxis2->setRange(std::min(v0 / r, v1 / r), std::max(v0 / r, v1 / r));
+    }
     Chart->xAxis->setRange(std::min(t0, t1), std::max(t0, t1));
     if (Chart->xAxis->range() == before)
         Resample();
@@ -452,20 +518,11 @@ void TViewerWindow::TimeRangeChanged(double lower, double upper, double oldLower
     }
     LabelAxis(Chart->xAxis, *TimeTicker, "Time", "s");
     Resample();
-}
-
-void TViewerWindow::ValueRangeChanged()
-{
-    QCustomPlot* p = Chart;
-    LabelAxis(p->yAxis, *VoltTicker, "Voltage", "V");
-    // The amperes keep the main plot's arrangement: a current of i amperes
-    // lies where the main plot draws i times the R factor on the volts.
-    const double r = HasModel ? ToDouble(ShownModel->RFactor) : 1;
-    if (r == 0 || !std::isfinite(r))
-        return;
-    const QCPRange volts = p->yAxis->range();
-    p->yAxis2->setRangeReversed(r < 0);
-    p->yAxis2->setRange(std::min(volts.lower / r, volts.upper / r), std::max(volts.lower / r, volts.upper / r));
+    // The readouts' digits follow the zoom.
+    if (HasModel) {
+        ShowPeak();
+        ShowReadouts();
+    }
 }
 
 void TViewerWindow::ShowPeak()
@@ -474,7 +531,7 @@ void TViewerWindow::ShowPeak()
     const Extended v = ShownModel->Outputs[VC3].PeakValue;
     PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
     PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
-    PeakLabel->setText(QStringLiteral("VC3 peak\n%1, %2").arg(Readout(t, "s"), Readout(v, "V")));
+    PeakLabel->setText(FromUtf8(PeakText(*ShownModel, Precision, Resolution())));
 }
 
 void TViewerWindow::PlaceCursor(int cursor, Extended t)
@@ -509,40 +566,31 @@ void TViewerWindow::ShowCursors()
     }
 }
 
+// One step between the samples of the view: what the zoom resolves.
+Extended TViewerWindow::Resolution() const
+{
+    const std::size_t n = std::max<std::size_t>(ViewSamples.Times.size(), MinimumViewSamples);
+    return ToExtended(Chart->xAxis->range().size()) / Extended(static_cast<int>(n - 1));
+}
+
+TCursorTable TViewerWindow::ReadoutTable() const
+{
+    return CursorTable(HasModel ? ShownModel.get() : nullptr, Precision, Cursors, Resolution());
+}
+
 void TViewerWindow::ShowReadouts()
 {
-    QStringList rows{QStringLiteral("t")};
-    for (int a = VC1; a <= IL3; ++a)
-        rows.append(HasModel ? QString::fromStdString(ShownModel->Outputs[a].Name)
-                             : QLatin1String(DefaultNames[a - 1]));
-    rows.append(QString::fromUtf8("1/\u0394t"));
+    const TCursorTable table = ReadoutTable();
+    QStringList columns, rows;
+    for (const std::string& name : table.ColumnNames)
+        columns.append(FromUtf8(name));
+    for (const std::string& name : table.RowNames)
+        rows.append(FromUtf8(name));
+    Readouts->setHorizontalHeaderLabels(columns);
     Readouts->setVerticalHeaderLabels(rows);
-
-    auto set = [this](int row, int column, const QString& text) { Readouts->item(row, column)->setText(text); };
-    const QString none = QString::fromUtf8("\u2014");
-    for (int row = 0; row < ReadoutRows; ++row)
-        for (int column = 0; column < 3; ++column)
-            set(row, column, none);
-    if (!HasModel)
-        return;
-    auto column = [&](int c, const TReadout& readout) {
-        set(TimeRow, c, Readout(readout.Time, "s"));
-        for (int i = 0; i < 6; ++i)
-            set(i + 1, c, Readout(readout.Values[static_cast<std::size_t>(i)], OutputUnits[i]));
-    };
-    if (Cursors[0] && Cursors[1]) {
-        const TCursorComparison c = CompareCursors(*ShownModel, *Cursors[0], *Cursors[1]);
-        column(FirstColumn, c.First);
-        column(SecondColumn, c.Second);
-        set(TimeRow, DifferenceColumn, Readout(c.DeltaT, "s"));
-        for (int i = 0; i < 6; ++i)
-            set(i + 1, DifferenceColumn, Readout(c.Differences[static_cast<std::size_t>(i)], OutputUnits[i]));
-        set(InverseRow, DifferenceColumn, Readout(c.InverseDeltaT, "Hz"));
-        return;
-    }
-    for (int c = 0; c < 2; ++c)
-        if (Cursors[static_cast<std::size_t>(c)])
-            column(c, ReadOutputs(*ShownModel, *Cursors[static_cast<std::size_t>(c)]));
+    for (int row = 0; row < TCursorTable::Rows; ++row)
+        for (int column = 0; column < TCursorTable::Columns; ++column)
+            Readouts->item(row, column)->setText(FromUtf8(table.Cells[row][column]));
 }
 
 void TViewerWindow::ShowHover(std::optional<Extended> t)
@@ -551,13 +599,7 @@ void TViewerWindow::ShowHover(std::optional<Extended> t)
         Hover->setText(QStringLiteral("Point at the curves to read the six values there."));
         return;
     }
-    const TReadout readout = ReadOutputs(*ShownModel, *t);
-    QString text = QStringLiteral("t = %1").arg(Readout(readout.Time, "s"));
-    for (int a = VC1; a <= IL3; ++a)
-        text += QStringLiteral("    %1 = %2")
-                    .arg(QString::fromStdString(ShownModel->Outputs[a].Name),
-                         Readout(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnits[a - 1]));
-    Hover->setText(text);
+    Hover->setText(FromUtf8(PointerText(*ShownModel, Precision, *t, Resolution())));
 }
 
 void TViewerWindow::ShowStatus()
@@ -582,6 +624,21 @@ bool TViewerWindow::InPlotArea(QPoint at) const { return Chart->axisRect()->rect
 double TViewerWindow::PointerTime() const
 {
     return Pointer ? Chart->xAxis->pixelToCoord(Pointer->x()) : Chart->xAxis->range().center();
+}
+
+// The value axis (its line, tick labels or title) at a point, or null.
+QCPAxis* TViewerWindow::ValueAxisAt(QPoint at) const
+{
+    for (QCPAxis* axis : {Chart->yAxis, Chart->yAxis2})
+        if (axis->getPartAt(at) != QCPAxis::spNone)
+            return axis;
+    return nullptr;
+}
+
+void TViewerWindow::ZoomValueAxis(QCPAxis* axis, double factor, int aboutY)
+{
+    axis->scaleRange(factor, axis->pixelToCoord(aboutY));
+    Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TViewerWindow::PressOnPlot(QMouseEvent* event)
@@ -648,21 +705,62 @@ void TViewerWindow::MoveOnPlot(QMouseEvent* event)
 
 void TViewerWindow::WheelOnPlot(QWheelEvent* event)
 {
-    const QPointF at = event->position();
-    if (!InPlotArea(at.toPoint()))
+    const QPoint at = event->position().toPoint();
+    // With Shift some systems turn the wheel's steps sideways.
+    const QPoint delta = event->angleDelta();
+    const double factor = std::pow(WheelFactor, (delta.y() != 0 ? delta.y() : delta.x()) / 120.0);
+    if (QCPAxis* axis = ValueAxisAt(at)) {
+        ZoomValueAxis(axis, factor, at.y());
         return;
-    const double factor = std::pow(WheelFactor, event->angleDelta().y() / 120.0);
-    if (event->modifiers() & Qt::ControlModifier) {
-        Chart->yAxis->scaleRange(factor, Chart->yAxis->pixelToCoord(at.y()));
-        Chart->replot(QCustomPlot::rpQueuedReplot);
-    } else {
+    }
+    if (!InPlotArea(at))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier))
+        ZoomValueAxis(Chart->yAxis2, factor, at.y());
+    else if (modifiers & Qt::ControlModifier)
+        ZoomValueAxis(Chart->yAxis, factor, at.y());
+    else
         ZoomTime(factor, Chart->xAxis->pixelToCoord(at.x()));
+}
+
+// A drag along a value axis zooms that axis alone about where it began: up
+// zooms in, down out, as the wheel's steps do. The plot never sees it, so
+// that its own drag of an axis does not pan it meanwhile.
+bool TViewerWindow::DragAxis(QEvent* event)
+{
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        DraggedAxis = mouse->button() == Qt::LeftButton ? ValueAxisAt(mouse->pos()) : nullptr;
+        if (DraggedAxis == nullptr)
+            return false;
+        AxisDragFrom = mouse->pos().y();
+        AxisDragLower = DraggedAxis->range().lower;
+        AxisDragUpper = DraggedAxis->range().upper;
+        return true;
+    case QEvent::MouseMove:
+        if (DraggedAxis == nullptr)
+            return false;
+        DraggedAxis->setRange(AxisDragLower, AxisDragUpper);
+        ZoomValueAxis(DraggedAxis, std::pow(WheelFactor, (AxisDragFrom - mouse->pos().y()) / AxisDragStep),
+                      AxisDragFrom);
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (DraggedAxis == nullptr)
+            return false;
+        DraggedAxis = nullptr;
+        return true;
+    default:
+        return false;
     }
 }
 
 bool TViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Chart) {
+        if (DragAxis(event))
+            return true;
         if (event->type() == QEvent::Leave) {
             Pointer.reset();
             ShowHover(std::nullopt);
@@ -721,10 +819,49 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
     const bool more = HasModel && static_cast<std::size_t>(needed) > ViewSamples.Times.size();
     if (more)
         Resample(needed);
-    const QByteArray bytes = RenderPlot(Chart, format, size);
+    // Placed cursors go into the picture with their table, as the window shows them.
+    const bool cursors = Cursors[0] || Cursors[1];
+    const QByteArray bytes = cursors ? RenderPlot(Chart, format, size, ReadoutTable(), ExportTableColours())
+                                     : RenderPlot(Chart, format, size);
     if (more)
         Resample();
     return WriteExport(path, bytes, "view", TFilePurpose::ViewerView);
+}
+
+TTableColours TViewerWindow::ExportTableColours() const
+{
+    const TTheme& theme = Dark->isChecked() ? DarkTheme : LightTheme;
+    return {theme.Background, theme.Text, theme.Grid};
+}
+
+void TViewerWindow::CopyTable() { QGuiApplication::clipboard()->setText(FromUtf8(TabSeparated(ReadoutTable()))); }
+
+void TViewerWindow::CopyCell(QPoint at)
+{
+    const QTableWidgetItem* item = Readouts->itemAt(at);
+    if (item == nullptr)
+        return;
+    QGuiApplication::clipboard()->setText(item->text());
+    QToolTip::showText(Readouts->viewport()->mapToGlobal(at), QStringLiteral("Copied %1").arg(item->text()), Readouts);
+}
+
+void TViewerWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    RememberGeometry();
+}
+
+void TViewerWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    RememberGeometry();
+}
+
+// Once placed and shown, every size and place is the one the next session opens with.
+void TViewerWindow::RememberGeometry()
+{
+    if (Placed && isVisible())
+        Settings->setValue(QLatin1String(GeometryKey), saveGeometry());
 }
 
 bool TViewerWindow::ExportCsv(const QString& path)

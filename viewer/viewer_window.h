@@ -1,7 +1,10 @@
 // The waveform viewer: a resizable window beside the main window that shows
 // the six outputs of the plotted model in real units on QCustomPlot, with
-// zoom, pan, a hover readout, two cursors, the VC3 peak and exports of the
-// view and of its samples.
+// zoom and pan (the amperes' axis on its own), a hover readout, two cursors
+// with their table (copied by Ctrl+C, a value by a right-click), the VC3
+// peak and exports of the view and of its samples. It opens where it was in
+// the last session (QSettings), else beside the main window, clear of its
+// plot and log.
 //
 // It works on a copy of the model of its own, taken from the main window's
 // copy of what its plot area shows, and evaluates only that copy: it never
@@ -15,12 +18,16 @@
 #include <memory>
 #include <optional>
 
+#include <QRect>
 #include <QSharedPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include "qt/file_dialog.h"
+#include "viewer/evaluation_precision.h"
+#include "viewer/readouts.h"
+#include "viewer/viewer_export.h"
 #include "viewer/waveforms.h"
 
 class QCheckBox;
@@ -31,6 +38,9 @@ class QCPItemText;
 class QCustomPlot;
 class QLabel;
 class QMouseEvent;
+class QMoveEvent;
+class QResizeEvent;
+class QSettings;
 class QSpinBox;
 class QTableWidget;
 class QWheelEvent;
@@ -44,9 +54,15 @@ public:
     using TModelSource = std::function<const TAnalysisState*()>;
     // Shows a failure in the program's error box.
     using TReporter = std::function<void(QWidget* parent, const QString& text)>;
+    // The part of the main window that the viewer should not cover (its plot
+    // and log), in screen coordinates.
+    using TKeepClear = std::function<QRect()>;
+
+    // Its size before it is fitted beside the main window.
+    static constexpr QSize FirstSize{1000, 720};
 
     // A window of its own, deleted with its parent (the main window).
-    TViewerWindow(QWidget* parent, TModelSource source, TReporter report);
+    TViewerWindow(QWidget* parent, TModelSource source, TReporter report, TKeepClear keepClear);
     ~TViewerWindow() override;
 
     // Shows the window beside its parent and brings it to the front; it takes
@@ -77,21 +93,33 @@ public:
     void SetTraceVisible(int a, bool visible);
     bool TraceVisible(int a) const;
 
+    // The cursor table as the window shows it.
+    TCursorTable ReadoutTable() const;
+
     // Writes the view as PNG, SVG or PDF (by the name's extension) at the
     // given size in pixels (points for PDF), or the visible samples as CSV.
     // A failure is shown in the error box with its reason; true on success.
     // Export view… and Export CSV… ask for the name (qt/file_dialog.h) and
     // open in the folder of the last export of their kind that succeeded.
+    // given size in pixels (points for PDF), with the cursor table below the
+    // plot when a cursor is placed, or the visible samples as CSV. A failure
+    // is shown in the error box with its reason; true on success.
     bool ExportView(const QString& path, QSize size);
     bool ExportCsv(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
     void SetUpPlot();
+    void Place();
+    void RememberGeometry();
+    // Labels a value axis with its unit's prefix and names it in the legend.
+    void LabelValueAxis(bool currents);
     void ApplyTheme();
     // Takes the source's model when it is newer than the one shown (or there is none).
     void TakeLatestModel();
@@ -100,7 +128,7 @@ private:
     void Resample(int n = 0);
     int ViewSampleCount(int plotWidth) const;
     void TimeRangeChanged(double lower, double upper, double oldLower, double oldUpper);
-    void ValueRangeChanged();
+    Extended Resolution() const;
     void ShowPeak();
     void ShowCursors();
     void ShowReadouts();
@@ -112,6 +140,12 @@ private:
     void DoubleClickOnPlot(QMouseEvent* event);
     void ZoomToRectangle(const QRect& rectangle);
     void WheelOnPlot(QWheelEvent* event);
+    QCPAxis* ValueAxisAt(QPoint at) const;
+    void ZoomValueAxis(QCPAxis* axis, double factor, int aboutY);
+    bool DragAxis(QEvent* event);
+    void CopyTable();
+    void CopyCell(QPoint at);
+    TTableColours ExportTableColours() const;
     bool InPlotArea(QPoint at) const;
     double PointerTime() const;
     void ChooseExportFile();
@@ -121,8 +155,11 @@ private:
 
     TModelSource Source;
     TReporter Report;
+    TKeepClear KeepClear;
     std::unique_ptr<TAnalysisState> ShownModel;
     bool HasModel = false;
+    TEvaluationPrecision Precision;
+    std::unique_ptr<QSettings> Settings;
     // NoteModelPlotted counts the models plotted; the one taken has Taken.
     unsigned long long Plotted = 0;
     unsigned long long Taken = 0;
@@ -143,6 +180,10 @@ private:
     bool Pressed = false;
     // Where the pointer is over the curves, for the cursor keys.
     std::optional<QPoint> Pointer;
+    // The value axis being dragged, from where and from which range.
+    QCPAxis* DraggedAxis = nullptr;
+    int AxisDragFrom = 0;
+    double AxisDragLower = 0, AxisDragUpper = 0;
 
     QCheckBox* Follow = nullptr;
     QCheckBox* Dark = nullptr;

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 
 #include <chrono>
 
@@ -235,4 +236,35 @@ TEST_F(TQuietRunTest, StopsTooltipShowsTheProgress)
     EXPECT_EQ(Button("Bstop")->toolTip(), QString());
     for (const QString& line : LogLines().mid(before))
         EXPECT_FALSE(line.startsWith(QStringLiteral("Optimizing: "))) << line.toStdString();
+}
+
+// A tooltip is drawn once when it opens; the one held open over Stop is
+// drawn again with each new progress, and another box's is left alone.
+TEST_F(TQuietRunTest, StopsTooltipFollowsTheRunWhileItIsShown)
+{
+    Edit("Etentativas")->setText(QStringLiteral("100000000"));
+    Form1->show();
+    QPushButton* stop = Button("Bstop");
+    const QPoint over = stop->mapToGlobal(stop->rect().center());
+    QString opened, later, tipLater, other;
+    // Each step at an event processing after the one before, with progress between.
+    QTimer::singleShot(50, Qt::PreciseTimer, Form1.get(), [&] {
+        QToolTip::showText(over, stop->toolTip(), stop);
+        opened = QToolTip::text();
+        QTimer::singleShot(30, Qt::PreciseTimer, Form1.get(), [&] {
+            later = QToolTip::text();
+            tipLater = stop->toolTip();
+            QToolTip::showText(over, Edit("Ec1")->toolTip(), Edit("Ec1"));
+            QTimer::singleShot(30, Qt::PreciseTimer, Form1.get(), [&] {
+                other = QToolTip::text();
+                QToolTip::hideText();
+                stop->click();
+            });
+        });
+    });
+    Button("Boptimize")->click();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("Optimizing: "))) << opened.toStdString();
+    EXPECT_EQ(later, tipLater);
+    EXPECT_NE(later, opened);
+    EXPECT_EQ(other, Edit("Ec1")->toolTip());
 }

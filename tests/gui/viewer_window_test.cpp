@@ -5,6 +5,7 @@
 // window comes out of a session with the viewer as it does without.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -30,6 +33,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/same_bits.h"
 #include "viewer/viewer_window.h"
 #include "viewer/waveforms.h"
@@ -46,13 +50,6 @@ Extended Expected(const TAnalysisState& model, int a, Extended t)
 
 Extended FromDouble(double x) { return Extended(static_cast<long double>(x)); }
 double ToDouble(Extended x) { return static_cast<double>(x.v); }
-
-// Rows and columns of the readout table.
-enum { TimeRow = 0, InverseRow = 7 };
-enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
-const char* const Units[6] = {"V", "V", "V", "A", "A", "A"};
-
-QString Text(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
 
 // Pixels that read as the given hue: the curves are antialiased.
 int CountReddish(const QImage& image)
@@ -88,6 +85,13 @@ protected:
     QTableWidget* Readouts() const { return Find<QTableWidget>(Viewer, "Readouts"); }
     QString Cell(int row, int column) const { return Readouts()->item(row, column)->text(); }
     QCheckBox* Follow() const { return Find<QCheckBox>(Viewer, "CBfollow"); }
+    // What the readouts carry: the model's precision, and one step of the
+    // view's samples.
+    TEvaluationPrecision Precision() const { return MeasurePrecision(Plotted()); }
+    Extended Resolution() const
+    {
+        return FromDouble(TimeRange().size()) / Extended(static_cast<int>(Viewer->Samples().Times.size() - 1));
+    }
 
     // A pixel of the curves' area at time t (or at a share of the width).
     QPoint PixelAt(double t) const
@@ -216,13 +220,15 @@ TEST_F(TViewerTest, CurvesAreEvalOutputInRealUnitsOverThePlotWindow)
     EXPECT_EQ(Plot()->yAxis2->label(), "Current (mA)");
     ExpectSamplesOfTheView(Plotted());
 
-    // The main plot's colours and widths, and a legend with the units.
+    // The main plot's colours and widths, the currents dashed, and a legend
+    // with the units of the axes.
     const QColor colours[6] = {QColor(255, 255, 0), QColor(0, 255, 0), QColor(255, 0, 0),
                                QColor(255, 255, 0), QColor(0, 255, 0), QColor(255, 0, 0)};
-    const char* const names[6] = {"VC1 (V)", "VC2 (V)", "VC3 (V)", "IL1 (A)", "IL2 (A)", "IL3 (A)"};
+    const char* const names[6] = {"VC1 (V)", "VC2 (V)", "VC3 (V)", "IL1 (mA)", "IL2 (mA)", "IL3 (mA)"};
     for (int a = VC1; a <= IL3; ++a) {
         EXPECT_EQ(Trace(a)->pen().color(), colours[a - 1]) << a;
         EXPECT_EQ(Trace(a)->pen().width(), a >= IL1 ? 1 : 2) << a;
+        EXPECT_EQ(Trace(a)->pen().style(), a >= IL1 ? Qt::DashLine : Qt::SolidLine) << a;
         EXPECT_EQ(Trace(a)->name(), names[a - 1]);
         EXPECT_NE(Plot()->legend->itemWithPlottable(Trace(a)), nullptr);
         EXPECT_EQ(Trace(a)->valueAxis(), a >= IL1 ? Plot()->yAxis2 : Plot()->yAxis);
@@ -255,8 +261,9 @@ TEST_F(TViewerTest, EveryZoomAndPanEvaluatesTheVisibleRangeAtFullResolution)
         EXPECT_NEAR(TimeRange().upper, t1, (t1 - t0) * 1e-9);
         EXPECT_NEAR(Plot()->yAxis->range().lower, v0, (v1 - v0) * 1e-9);
         EXPECT_NEAR(Plot()->yAxis->range().upper, v1, (v1 - v0) * 1e-9);
-        // The amperes follow the volts.
-        EXPECT_DOUBLE_EQ(Plot()->yAxis2->range().lower, Plot()->yAxis->range().lower / 1000);
+        // The amperes keep their own range.
+        EXPECT_DOUBLE_EQ(Plot()->yAxis2->range().lower, -0.011);
+        EXPECT_DOUBLE_EQ(Plot()->yAxis2->range().upper, 0.011);
         ExpectSamplesOfTheView(Plotted());
         EXPECT_FALSE(Viewer->CursorTime(0).has_value());
         EXPECT_FALSE(Viewer->CursorTime(1).has_value());
@@ -277,7 +284,7 @@ TEST_F(TViewerTest, EveryZoomAndPanEvaluatesTheVisibleRangeAtFullResolution)
     Wheel(PixelAtShare(0.5), 1, Qt::ControlModifier);
     EXPECT_EQ(TimeRange(), time);
     EXPECT_NEAR(Plot()->yAxis->range().size(), volts * 0.85, volts * 1e-12);
-    EXPECT_DOUBLE_EQ(Plot()->yAxis2->range().upper, Plot()->yAxis->range().upper / 1000);
+    EXPECT_DOUBLE_EQ(Plot()->yAxis2->range().upper, 0.011);
 
     // Home and a double-click give the whole window back.
     QTest::keyClick(Plot(), Qt::Key_Home);
@@ -290,6 +297,97 @@ TEST_F(TViewerTest, EveryZoomAndPanEvaluatesTheVisibleRangeAtFullResolution)
     Drain();
     EXPECT_EQ(TimeRange(), QCPRange(0.0, 15e-6));
     EXPECT_FALSE(Viewer->CursorTime(0).has_value()) << "the double-click's first click placed a cursor";
+}
+
+// The amperes have an axis of their own that zooms alone, so that a zoom
+// into the VC3 peak keeps the currents in view, and the legend names the
+// unit that their axis shows.
+TEST_F(TViewerTest, TheAmperesZoomOnTheirOwnAxis)
+{
+    Open();
+    QCPAxis* volts = Plot()->yAxis;
+    QCPAxis* amperes = Plot()->yAxis2;
+    const QRect area = Plot()->axisRect()->rect();
+    const QCPRange time = TimeRange();
+    auto expectScaled = [](QCPAxis* axis, const QCPRange& before, double factor, double about) {
+        EXPECT_NEAR(axis->range().size(), before.size() * factor, before.size() * 1e-12);
+        EXPECT_NEAR(axis->range().lower, about + (before.lower - about) * factor, before.size() * 1e-12);
+    };
+
+    // Ctrl+Shift and the wheel, over the curves.
+    QPoint at = PixelAtShare(0.5) + QPoint(0, -50);
+    QCPRange before = amperes->range();
+    const QCPRange voltRange = volts->range();
+    double about = amperes->pixelToCoord(at.y());
+    Wheel(at, 2, Qt::ControlModifier | Qt::ShiftModifier);
+    expectScaled(amperes, before, 0.85 * 0.85, about);
+    EXPECT_EQ(volts->range(), voltRange);
+    EXPECT_EQ(TimeRange(), time);
+
+    // The wheel over either value axis zooms that one.
+    struct TAxisCase {
+        const char* Which;
+        QCPAxis* Axis;
+        QCPAxis* Other;
+        QPoint At;
+    };
+    const TAxisCase axes[] = {
+        {"amperes", amperes, volts, QPoint(area.right() + 12, area.center().y() + 40)},
+        {"volts", volts, amperes, QPoint(area.left() - 12, area.center().y() + 40)},
+    };
+    for (const TAxisCase& c : axes) {
+        SCOPED_TRACE(c.Which);
+        ASSERT_NE(c.Axis->getPartAt(c.At), QCPAxis::spNone);
+        before = c.Axis->range();
+        const QCPRange other = c.Other->range();
+        about = c.Axis->pixelToCoord(c.At.y());
+        Wheel(c.At, -1);
+        expectScaled(c.Axis, before, 1 / 0.85, about);
+        EXPECT_EQ(c.Other->range(), other);
+        // A drag along it zooms it about where the drag began: 40 pixels up, one step in.
+        before = c.Axis->range();
+        about = c.Axis->pixelToCoord(c.At.y());
+        Drag(c.At, c.At + QPoint(0, -40));
+        expectScaled(c.Axis, before, 0.85, about);
+        Drag(c.At, c.At + QPoint(0, 80));
+        expectScaled(c.Axis, before, 0.85 / 0.85 / 0.85, about);
+        EXPECT_EQ(c.Other->range(), other);
+        EXPECT_EQ(TimeRange(), time);
+        EXPECT_FALSE(Viewer->CursorTime(0).has_value());
+    }
+
+    // Zoomed into the VC3 peak, the volts show some 10 mV and the currents
+    // keep their range and stay in view; in by a hundred, they are named in
+    // microamperes.
+    Viewer->ResetView();
+    Drain();
+    const Extended peak = Plotted().PeakTime;
+    Viewer->SetTimeRange(peak - 1e-7L, peak + 1e-7L);
+    volts->setRange(-10.005, -9.995);
+    Drain();
+    EXPECT_EQ(volts->label(), "Voltage (V)");
+    EXPECT_DOUBLE_EQ(amperes->range().upper, 0.011);
+    bool found = false;
+    const QCPRange shown = Trace(IL3)->data()->valueRange(found);
+    ASSERT_TRUE(found);
+    EXPECT_GE(shown.lower, amperes->range().lower);
+    EXPECT_LE(shown.upper, amperes->range().upper);
+    EXPECT_EQ(Trace(IL1)->name(), "IL1 (mA)");
+    amperes->setRange(-0.0001, 0.0001);
+    Drain();
+    EXPECT_EQ(amperes->label(), QString::fromUtf8("Current (\u00b5A)"));
+    EXPECT_EQ(Trace(IL1)->name(), QString::fromUtf8("IL1 (\u00b5A)"));
+    EXPECT_EQ(Trace(VC1)->name(), "VC1 (V)");
+    volts->setRange(-0.002, 0.002);
+    Drain();
+    EXPECT_EQ(Trace(VC1)->name(), "VC1 (mV)");
+
+    // Home gives the amperes back their first range too.
+    QTest::keyClick(Plot(), Qt::Key_Home);
+    Drain();
+    EXPECT_DOUBLE_EQ(amperes->range().lower, -0.011);
+    EXPECT_DOUBLE_EQ(amperes->range().upper, 0.011);
+    EXPECT_EQ(Trace(IL1)->name(), "IL1 (mA)");
 }
 
 TEST_F(TViewerTest, APlotWiderThanTheSamplesGetsOnePerPixel)
@@ -336,32 +434,37 @@ TEST_F(TViewerTest, CursorReadoutsOfTheDefaultCircuit)
             EXPECT_EQ(Cell(row, column), QString::fromUtf8("\u2014"));
 
     // From the start to the VC3 peak: all of C1's 1 V moved into C3 as
-    // 10 V, half a period of 500 krad/s after the start.
+    // 10 V, half a period of 500 krad/s after the start; C1 keeps some
+    // hundred picovolts, of which the whole window's zoom leaves two digits.
     const Extended peak = Plotted().PeakTime;
     Viewer->PlaceCursor(0, 0.0L);
-    EXPECT_EQ(Cell(TimeRow, FirstColumn), "0 s");
-    EXPECT_EQ(Cell(VC1, FirstColumn), "1.000000000 V");
+    EXPECT_EQ(Cell(TimeRow, FirstColumn), "0 ns");
+    EXPECT_EQ(Cell(VC1, FirstColumn), "1.000000 V");
     EXPECT_EQ(Cell(VC3, SecondColumn), QString::fromUtf8("\u2014"));
     Viewer->PlaceCursor(1, peak);
-    EXPECT_EQ(Cell(TimeRow, SecondColumn), QString::fromUtf8("6.283185682 \u00b5s"));
-    EXPECT_EQ(Cell(VC3, SecondColumn), "-10.00000000 V");
-    EXPECT_EQ(Cell(TimeRow, DifferenceColumn), QString::fromUtf8("6.283185682 \u00b5s"));
-    EXPECT_EQ(Cell(InverseRow, DifferenceColumn), "159.1549336 kHz");
-    EXPECT_EQ(Cell(VC3, DifferenceColumn), "-10.00000000 V");
-    EXPECT_EQ(Cell(VC1, DifferenceColumn), "-1.000000000 V");
+    EXPECT_EQ(Cell(TimeRow, SecondColumn), QString::fromUtf8("6.283 \u00b5s"));
+    EXPECT_EQ(Cell(VC1, SecondColumn), "-97 pV");
+    EXPECT_EQ(Cell(VC3, SecondColumn), "-10.00000 V");
+    EXPECT_EQ(Cell(TimeRow, DifferenceColumn), QString::fromUtf8("6.283 \u00b5s"));
+    EXPECT_EQ(Cell(InverseRow, DifferenceColumn), "159.2 kHz");
+    EXPECT_EQ(Cell(VC3, DifferenceColumn), "-10.00000 V");
+    EXPECT_EQ(Cell(VC1, DifferenceColumn), "-1.000000 V");
+    // Zoomed in, the same cursors carry more digits.
+    Viewer->SetTimeRange(peak - 1e-12L, peak + 1e-12L);
+    Drain();
+    EXPECT_EQ(Cell(TimeRow, SecondColumn), QString::fromUtf8("6.2831856822 \u00b5s"));
+    EXPECT_EQ(Cell(VC1, SecondColumn), "-97.12 pV");
+    EXPECT_EQ(Cell(VC3, SecondColumn), "-9.9999999999993 V");
+    Viewer->ResetView();
+    Drain();
 
-    // Every cell is the comparison of the two cursors on the model.
+    // Every cell is the table of the two cursors on the model at the view's
+    // resolution, one step of its samples.
     auto expectTable = [this](Extended t1, Extended t2) {
-        const TCursorComparison c = CompareCursors(Plotted(), t1, t2);
-        EXPECT_EQ(Cell(TimeRow, FirstColumn), Text(t1, "s"));
-        EXPECT_EQ(Cell(TimeRow, SecondColumn), Text(t2, "s"));
-        EXPECT_EQ(Cell(TimeRow, DifferenceColumn), Text(t2 - t1, "s"));
-        EXPECT_EQ(Cell(InverseRow, DifferenceColumn), Text(Extended(1) / (t2 - t1), "Hz"));
-        for (int a = VC1; a <= IL3; ++a) {
-            EXPECT_EQ(Cell(a, FirstColumn), Text(Expected(Plotted(), a, t1), Units[a - 1])) << a;
-            EXPECT_EQ(Cell(a, SecondColumn), Text(Expected(Plotted(), a, t2), Units[a - 1])) << a;
-            EXPECT_EQ(Cell(a, DifferenceColumn), Text(c.Differences[a - 1], Units[a - 1])) << a;
-        }
+        const TCursorTable table = CursorTable(&Plotted(), Precision(), {t1, t2}, Resolution());
+        for (int row = 0; row < TCursorTable::Rows; ++row)
+            for (int column = 0; column < TCursorTable::Columns; ++column)
+                EXPECT_EQ(Cell(row, column), QString::fromStdString(table.Cells[row][column])) << row << " " << column;
     };
     expectTable(0.0L, peak);
 
@@ -398,22 +501,42 @@ TEST_F(TViewerTest, CursorReadoutsOfTheDefaultCircuit)
     EXPECT_FALSE(Find<QCPItemStraightLine>(Plot(), "Cursor1")->visible());
 }
 
+// The line under the pointer: its time and six values, never cut off at
+// the window's first size, zoomed out or deep into the peak, where the time
+// has many digits: it wraps between its fields within its two lines.
 TEST_F(TViewerTest, HoverShowsTheTimeAndTheSixValuesUnderThePointer)
 {
     Open();
     auto* hover = Find<QLabel>(Viewer, "Hover");
-    const QPoint at = PixelAtShare(0.4);
-    Move(at);
-    const Extended t = FromDouble(Plot()->xAxis->pixelToCoord(at.x()));
-    QString expected = QStringLiteral("t = ") + Text(t, "s");
-    const char* const names[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
-    for (int a = VC1; a <= IL3; ++a)
-        expected += QStringLiteral("    %1 = %2")
-                        .arg(QLatin1String(names[a - 1]), Text(Expected(Plotted(), a, t), Units[a - 1]));
-    EXPECT_EQ(hover->text(), expected);
+    const Extended peak = Plotted().PeakTime;
+    const int height = hover->height();
+    struct TCase {
+        int Width;
+        long double Span;
+    };
+    // The window's first size (before it is fitted to a screen) and its
+    // smallest width, zoomed out and in.
+    const TCase cases[] = {{1000, 15e-6L}, {1000, 1e-14L}, {Viewer->minimumSizeHint().width(), 1e-14L}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " " << static_cast<double>(c.Span));
+        Viewer->resize(c.Width, 720);
+        if (c.Span < 1e-6L)
+            Viewer->SetTimeRange(peak - c.Span / 2, peak + c.Span / 2);
+        Drain();
+        const QPoint at = PixelAtShare(0.4);
+        Move(at);
+        const Extended t = FromDouble(Plot()->xAxis->pixelToCoord(at.x()));
+        EXPECT_EQ(hover->text(), QString::fromStdString(PointerText(Plotted(), Precision(), t, Resolution())));
+        EXPECT_TRUE(hover->text().startsWith(QString::fromUtf8("t\u00a0=\u00a0")));
+        const QRect needed = hover->fontMetrics().boundingRect(QRect(0, 0, hover->contentsRect().width(), 10000),
+                                                               Qt::TextWordWrap, hover->text());
+        EXPECT_LE(needed.width(), hover->contentsRect().width());
+        EXPECT_LE(needed.height(), hover->contentsRect().height()) << hover->text().toStdString();
+        EXPECT_EQ(hover->height(), height);
+    }
     // Off the curves' area, the hint again.
     Move(QPoint(2, 2));
-    EXPECT_FALSE(hover->text().startsWith(QStringLiteral("t = ")));
+    EXPECT_FALSE(hover->text().startsWith(QStringLiteral("t")));
 }
 
 TEST_F(TViewerTest, ALegendClickHidesAndShowsItsTrace)
@@ -452,11 +575,11 @@ TEST_F(TViewerTest, PeakMarkerAtPeakTimeWithItsTimeAndValue)
         EXPECT_EQ(marker->data()->at(0)->key, ToDouble(t));
         EXPECT_EQ(marker->data()->at(0)->value, ToDouble(v));
         EXPECT_EQ(Find<QCPItemText>(Plot(), "PeakLabel")->text(),
-                  QStringLiteral("VC3 peak\n%1, %2").arg(Text(t, "s"), Text(v, "V")));
+                  QString::fromStdString(PeakText(Plotted(), Precision(), Resolution())));
     };
     expectPeak();
     EXPECT_EQ(Find<QCPItemText>(Plot(), "PeakLabel")->text(),
-              QString::fromUtf8("VC3 peak\n6.283185682 \u00b5s, -10.00000000 V"));
+              QString::fromUtf8("VC3 peak\n6.283 \u00b5s, -10.00000 V"));
     // A lossy circuit peaks elsewhere; the marker moves with the model.
     Edit("Er3")->setText(QStringLiteral("300"));
     Form1->InvalidatePlot();
@@ -631,6 +754,155 @@ TEST_F(TViewerTest, ExportsTheViewAndTheVisibleSamples)
     EXPECT_TRUE(Boxes.empty());
 }
 
+namespace {
+
+// The texts of an SVG file's <text> elements, in order.
+QStringList SvgTexts(const QByteArray& svg)
+{
+    QStringList texts;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+            texts.append(xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+    return texts;
+}
+
+// Whether a part of a picture holds a pixel brighter than mid-grey: text on
+// the dark background.
+bool HasBrightPixel(const QImage& image, const QRect& part)
+{
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 128)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+// With cursors placed, an exported view carries their table beneath the
+// plot, cell for cell what the window shows, in the size asked for; without
+// them it is the plot alone.
+TEST_F(TViewerTest, AnExportedViewHoldsTheCursorTable)
+{
+    Open();
+    const Extended peak = Plotted().PeakTime;
+    Viewer->SetTimeRange(peak - 1.2e-6L, peak + 0.8e-6L);
+    Drain();
+    QTemporaryDir dir;
+    const QString bare = dir.filePath(QStringLiteral("bare.svg"));
+    ASSERT_TRUE(Viewer->ExportView(bare, QSize(900, 700)));
+    Viewer->PlaceCursor(0, peak - 0.75e-6L);
+    Viewer->PlaceCursor(1, peak);
+    const TCursorTable table = Viewer->ReadoutTable();
+    EXPECT_EQ(table.Cells[VC1][SecondColumn], "-97.12 pV");
+
+    const QString svg = dir.filePath(QStringLiteral("view.svg"));
+    ASSERT_TRUE(Viewer->ExportView(svg, QSize(900, 700)));
+    const QStringList withTable = SvgTexts(ReadFile(svg));
+    const QStringList plotAlone = SvgTexts(ReadFile(bare));
+    // The plot's own texts (ticks, labels, legend) and then the table's,
+    // header first, row by row.
+    QStringList cells;
+    for (const std::string& name : table.ColumnNames)
+        cells.append(QString::fromStdString(name));
+    for (int row = 0; row < TCursorTable::Rows; ++row) {
+        cells.append(QString::fromStdString(table.RowNames[row]));
+        for (const std::string& cell : table.Cells[row])
+            cells.append(QString::fromStdString(cell));
+    }
+    // A text may be split into runs of one script each ("1/Δ", "t").
+    EXPECT_TRUE(withTable.join(QString()).endsWith(cells.join(QString())))
+        << withTable.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(plotAlone.join(QString()).contains(cells.join(QString())));
+    QSvgRenderer renderer(svg);
+    EXPECT_EQ(renderer.viewBox(), QRect(0, 0, 900, 700));
+
+    // In a PNG of the size asked for, the table's last line stands at the
+    // bottom left, where the plot alone leaves its dark margin.
+    const QString png = dir.filePath(QStringLiteral("view.png"));
+    const QString barePng = dir.filePath(QStringLiteral("bare.png"));
+    ASSERT_TRUE(Viewer->ExportView(png, QSize(900, 700)));
+    Viewer->ClearCursors();
+    ASSERT_TRUE(Viewer->ExportView(barePng, QSize(900, 700)));
+    const QImage image(png), bareImage(barePng);
+    EXPECT_EQ(image.size(), QSize(900, 700));
+    const QRect corner(0, 680, 200, 20);
+    EXPECT_TRUE(HasBrightPixel(image, corner));
+    EXPECT_FALSE(HasBrightPixel(bareImage, corner));
+
+    // PDF as well: a page of the size asked for, larger for the table's text.
+    const QString pdf = dir.filePath(QStringLiteral("view.pdf"));
+    ASSERT_TRUE(Viewer->ExportView(pdf, QSize(900, 700)));
+    EXPECT_TRUE(ReadFile(pdf).contains("/MediaBox [0 0 900.000000 700.000000]"));
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// Ctrl+C copies the cursor table as tab-separated text, wherever the focus
+// is in the viewer; a right-click on a readout copies that value.
+TEST_F(TViewerTest, CopiesTheTableAndAValue)
+{
+    Open();
+    Viewer->PlaceCursor(0, 1e-6L);
+    Viewer->PlaceCursor(1, Plotted().PeakTime);
+    const QString tsv = QString::fromStdString(TabSeparated(Viewer->ReadoutTable()));
+    EXPECT_TRUE(tsv.startsWith(QString::fromUtf8("\tCursor 1\tCursor 2\t\u0394 (2 \u2212 1)\nt\t")));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (QWidget* focus : {static_cast<QWidget*>(Plot()), static_cast<QWidget*>(Readouts())}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        clipboard->clear();
+        Viewer->activateWindow();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), tsv);
+    }
+    const QRect cell = Readouts()->visualItemRect(Readouts()->item(VC3, SecondColumn));
+    emit Readouts()->customContextMenuRequested(cell.center());
+    EXPECT_EQ(clipboard->text(), Cell(VC3, SecondColumn));
+    EXPECT_EQ(clipboard->text(), "-10.00000 V");
+}
+
+// The viewer opens beside the main window where the screen leaves room, and
+// a later session opens it where it was left, at the size it had.
+TEST_F(TViewerTest, OpensBesideTheMainWindowAndRemembersItsPlace)
+{
+    const QRect screen = Form1->screen()->availableGeometry();
+    // Room on the right of the main window, the rest of it off the screen.
+    Form1->move(screen.left() - Form1->frameGeometry().width() + 10, screen.top());
+    Drain();
+    Open();
+    const QRect main = Form1->frameGeometry();
+    EXPECT_EQ(Viewer->frameGeometry().left(), main.right() + 1);
+    EXPECT_EQ(Viewer->frameGeometry().top(), main.top());
+    EXPECT_LE(Viewer->frameGeometry().right(), screen.right());
+    EXPECT_GE(Viewer->width(), Viewer->minimumSizeHint().width());
+    const QRect plot(Find<QWidget>(Form1.get(), "PaintBox1")->mapToGlobal(QPoint(0, 0)),
+                     Find<QWidget>(Form1.get(), "PaintBox1")->size());
+    EXPECT_FALSE(Viewer->frameGeometry().intersects(plot));
+
+    // Moved and resized, then the windows closed; the next session's viewer
+    // takes that size and place, and the main window stays where it is.
+    const QRect chosen(screen.left() + 10, screen.top() + 30, screen.width() - 15, screen.height() - 40);
+    Viewer->setGeometry(chosen);
+    Drain();
+    ASSERT_EQ(Viewer->geometry(), chosen);
+    InstallWindow(nullptr);
+    Form2.reset();
+    Form1.reset();
+    State = TAnalysisState{};
+    Form1 = std::make_unique<TForm1>();
+    Form2 = std::make_unique<TForm2>();
+    Form1->SetDesignWindow(Form2.get());
+    InstallWindow(Form1.get());
+    Form1->move(screen.left() + 400, screen.top());
+    Form1->show();
+    Drain();
+    const QPoint mainAt = Form1->pos();
+    Open();
+    EXPECT_EQ(Viewer->geometry(), chosen);
+    EXPECT_EQ(Form1->pos(), mainAt);
+}
+
 TEST_F(TViewerTest, AFailedExportSaysWhyAndWritesNothing)
 {
     Open();
@@ -680,7 +952,9 @@ TEST_F(TViewerTest, AModelWithoutRFactorShowsVoltagesAndSaysWhyNotCurrents)
     }
     Viewer->PlaceCursor(0, 1e-6L);
     EXPECT_EQ(Cell(IL1, FirstColumn), QString::fromUtf8("\u2014"));
-    EXPECT_EQ(Cell(VC1, FirstColumn), Text(EvalOutput(Plotted(), VC1, 1e-6L), "V"));
+    EXPECT_EQ(Cell(VC1, FirstColumn),
+              QString::fromStdString(
+                  CursorTable(&Plotted(), Precision(), {1e-6L, std::nullopt}, Resolution()).Cells[VC1][FirstColumn]));
 }
 
 namespace {
@@ -698,6 +972,8 @@ struct TOutcome {
 
 TOutcome RunSession(bool withViewer)
 {
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     State = TAnalysisState{};
     RandomSeed = 0;
     TForm1 form1;
