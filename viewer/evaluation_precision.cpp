@@ -49,8 +49,9 @@ void MeasureRootShifts(const TAnalysisState& model, TEvaluationPrecision& precis
             power *= modulus;
         }
         const Extended slope = Modulus(dRe, dIm);
-        precision.RootShift[static_cast<std::size_t>(j)] =
-            slope == Extended(0) ? modulus : (Modulus(pRe, pIm) + Epsilon * size) / slope;
+        precision.RootShift[static_cast<std::size_t>(j)] = slope == Extended(0)
+                                                               ? modulus
+                                                               : (Modulus(pRe, pIm) + Epsilon * size) / slope;
     }
 }
 
@@ -153,8 +154,8 @@ Extended OutputUncertainty(const TAnalysisState& model, const TEvaluationPrecisi
     }
     // A coefficient's error is a share of all of them: it outlives the term
     // of a fast-decaying pole.
-    const Extended coefficientError =
-        precision.Coefficients * (terms > coefficients * largestGrowth ? terms : coefficients * largestGrowth);
+    const Extended coefficientError = precision.Coefficients
+                                      * (terms > coefficients * largestGrowth ? terms : coefficients * largestGrowth);
     const Extended bound = Safety * (coefficientError + rounding) + dropped;
     return a >= IL1 ? bound / Abs(model.RFactor) : bound;
 }

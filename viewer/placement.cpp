@@ -53,13 +53,8 @@ TArrangement ArrangeViewer(const TWindowRect& screen, const TWindowRect& main, c
         viewer.Left = main.Left - viewer.Width;
     } else if (screen.Width - main.Width >= smallestWidth) {
         viewer.Width = std::min(width, screen.Width - main.Width);
-        if (rightRoom >= leftRoom) {
-            arrangement.MainLeft = main.Left - (viewer.Width - rightRoom);
-            viewer.Left = arrangement.MainLeft + main.Width;
-        } else {
-            arrangement.MainLeft = main.Left + (viewer.Width - leftRoom);
-            viewer.Left = arrangement.MainLeft - viewer.Width;
-        }
+        arrangement.MainLeft = screen.Right() - viewer.Width - main.Width;
+        viewer.Left = arrangement.MainLeft + main.Width;
     } else {
         viewer.Width = std::min(smallestWidth, screen.Width);
         TWindowRect atRight = viewer;

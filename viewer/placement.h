@@ -30,8 +30,9 @@ struct TArrangement {
 // given size goes into the room to the right of the main window, else to its
 // left, and is narrowed to the room, down to its smallest width. Where
 // neither side holds that, but the screen holds both windows side by side,
-// the main window moves aside just enough, the viewer taking the side with
-// more room (the right when they are equal). On a screen too narrow even
+// the main window moves left just enough for the viewer on its right (as
+// wide as it asks, or the screen's width beside the main window). On a
+// screen too narrow even
 // for that, the viewer keeps its smallest width at the screen's edge that
 // covers less of the plot and log (`keepClear`). It stands at the main
 // window's height, moved up as far as its height needs, as tall as the

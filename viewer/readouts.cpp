@@ -48,11 +48,10 @@ TCursorTable CursorTable(const TAnalysisState* model, const TEvaluationPrecision
         table.Cells[TimeRow][DifferenceColumn] = FormatMeasured(c.DeltaT, c.DeltaTUncertainty, "s");
         for (int a = VC1; a <= IL3; ++a) {
             const std::size_t i = static_cast<std::size_t>(a - 1);
-            table.Cells[a][DifferenceColumn] =
-                FormatMeasured(c.Differences[i], c.DifferenceUncertainties[i], OutputUnit(a));
+            table.Cells[a][DifferenceColumn] = FormatMeasured(c.Differences[i], c.DifferenceUncertainties[i],
+                                                              OutputUnit(a));
         }
-        table.Cells[InverseRow][DifferenceColumn] =
-            FormatMeasured(c.InverseDeltaT, c.InverseDeltaTUncertainty, "Hz");
+        table.Cells[InverseRow][DifferenceColumn] = FormatMeasured(c.InverseDeltaT, c.InverseDeltaTUncertainty, "Hz");
         return table;
     }
     for (int column = 0; column < 2; ++column)

@@ -141,8 +141,9 @@ TEST(OutputUncertainty, BoundsTheDistanceFromAnIndependentModel)
                 }
                 const long double exact = reference[c][6 * i + static_cast<std::size_t>(a - 1)];
                 const long double distance = std::fabs(value.v - exact);
-                EXPECT_LE(distance, bound.v + referenceRounding) << "output " << a << " at " << MachineText(t.v, 21) << ": "
-                                             << MachineText(value.v, 21) << " against " << MachineText(exact, 21);
+                EXPECT_LE(distance, bound.v + referenceRounding)
+                    << "output " << a << " at " << MachineText(t.v, 21) << ": " << MachineText(value.v, 21)
+                    << " against " << MachineText(exact, 21);
                 if (std::fabs(value.v) > bound.v)
                     worst = std::max(worst, distance / bound.v);
                 ++checked;

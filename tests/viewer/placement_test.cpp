@@ -36,7 +36,8 @@ TEST(ArrangeViewer, BesideTheMainWindowAndClearOfItsPlotAndLog)
         // Centred on a 1920 screen neither side holds 700 pixels: the main
         // window moves left by as much as the viewer lacks on the right.
         {"centred on 1920", {0, 0, 1920, 1080}, main(483, 200), {953, 200, 967, tall}, 0},
-        {"more room on the left", {0, 0, 1920, 1080}, main(600, 200), {0, 200, 967, tall}, 967},
+        {"more room on the left", {0, 0, 1920, 1080}, main(600, 200), {953, 200, 967, tall}, 0},
+        {"room for the whole viewer", {0, 0, 2100, 1080}, main(600, 200), {1100, 200, wide, tall}, 147},
         {"a screen to the right of another", {1920, 0, 1920, 1080}, main(2403, 200), {2873, 200, 967, tall}, 1920},
         // Too narrow for both: at the edge that covers the boxes, not the plot.
         {"1366 pixels", {0, 0, 1366, 768}, main(206, 40), {0, 18, smallest, tall}, 206},
