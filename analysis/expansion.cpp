@@ -272,8 +272,8 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
         const Extended zRe = points.Re[w];
         const Extended zIm = points.Im[w];
         // z - p_j of each pole, formed once for its column and again used in D(z).
-        Extended diffRe[9];
-        Extended diffIm[9];
+        TUnsetExtended<9> diffRe;
+        TUnsetExtended<9> diffIm;
         for (int j = 1; j <= terms; ++j) {
             Extended qRe = 1;
             Extended qIm = 0;
@@ -283,8 +283,8 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
                 ReRows[w][j] = qRe;
                 ImRows[w][j] = qIm;
             } else {
-                const Extended measure = PolePower(zRe, zIm, rootRe[j], rootIm[j], out.Mult[j], diffRe[j], diffIm[j],
-                                                   qRe, qIm);
+                const Extended measure = PolePower(zRe, zIm, rootRe[j], rootIm[j], out.Mult[j], diffRe.Values[j],
+                                                   diffIm.Values[j], qRe, qIm);
                 if (measure < Tolerance)
                     FailRadius();
                 const Extended entryRe = CDiv(1, 0, qRe, qIm);
@@ -293,20 +293,18 @@ void SolveCollocation(const TAnalysisState& state, TOutputRecord& out, int n, in
                 ImRows[w][j] = entryIm;
             }
         }
-        Extended dRe;
-        Extended dIm;
-        Denominator(n, diffRe, diffIm, dRe, dIm);
-        LatestCollocation.ZRe[w] = zRe;
-        LatestCollocation.ZIm[w] = zIm;
-        LatestCollocation.DRe[w] = dRe;
-        LatestCollocation.DIm[w] = dIm;
+        Extended& dRe = LatestCollocation.DRe[w];
+        Extended& dIm = LatestCollocation.DIm[w];
+        Denominator(n, diffRe.Values, diffIm.Values, dRe, dIm);
         TransformAt(out, zRe, zIm, dRe, dIm, ReRows[w][terms + 1], ImRows[w][terms + 1]);
     }
+    CopyExtended(&LatestCollocation.ZRe[1], &points.Re[1], terms);
+    CopyExtended(&LatestCollocation.ZIm[1], &points.Im[1], terms);
     if (!SolveSystem())
         FailSingular();
     for (int j = 1; j <= terms; ++j) {
-        out.ResRe[j] = ReRows[j][terms + 1];
-        out.ResIm[j] = ImRows[j][terms + 1];
+        CopyExtended(&out.ResRe[j], &ReRows[j][terms + 1], 1);
+        CopyExtended(&out.ResIm[j], &ImRows[j][terms + 1], 1);
     }
     RecordSolve(LatestCollocation.Solve);
     LatestCollocation.Poles = n;
@@ -329,14 +327,12 @@ void ReuseCollocation(TOutputRecord& out, int terms)
     // AllocSystem would release it.
     ReleaseSystem();
     PivotTolerance = Tolerance;
-    Extended re[9];
-    Extended im[9];
+    TUnsetExtended<9> re;
+    TUnsetExtended<9> im;
     for (int w = 1; w <= terms; ++w)
         TransformAt(out, LatestCollocation.ZRe[w], LatestCollocation.ZIm[w], LatestCollocation.DRe[w],
-                    LatestCollocation.DIm[w], re[w], im[w]);
-    SolveRecorded(LatestCollocation.Solve, re, im);
-    CopyExtended(&out.ResRe[1], &re[1], terms);
-    CopyExtended(&out.ResIm[1], &im[1], terms);
+                    LatestCollocation.DIm[w], re.Values[w], im.Values[w]);
+    SolveRecorded(LatestCollocation.Solve, re.Values, im.Values, out.ResRe, out.ResIm);
 }
 
 Extended ExpOf(TTermValues& term, Extended x)
@@ -403,15 +399,17 @@ void LogComponents(const TOutputRecord& out, int terms)
 thread_local constinit TCollocation LatestCollocation;
 thread_local constinit TTermValues LatestTerms[9];
 
+namespace {
+
 // Arithmetic gives every zero, denormal and normal number one encoding, so
 // equal bits are the same value and sign, and different bits (which only an
 // encoding that arithmetic never gives could show for one value) at worst
 // solve the system again, to the same coefficients. A root that is not a
 // number never reaches LatestCollocation: its expansion faults. One test of
 // all the differences, with no branch per root.
-bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
+bool LatestRootsFit(const TAnalysisState& state, int n)
 {
-    if (!LatestCollocation.Valid || LatestCollocation.Poles != n || LatestCollocation.Terms != terms)
+    if (!LatestCollocation.Valid || LatestCollocation.Poles != n)
         return false;
     std::uint64_t differ = 0;
     for (int j = 1; j <= n; ++j)
@@ -420,7 +418,8 @@ bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
     return differ == 0;
 }
 
-void ExpandOutput(int a)
+// Expands output a; rootsFit says whether LatestRootsFit holds.
+void ExpandWith(int a, bool rootsFit)
 {
     TAnalysisState& state = State;
     TOutputRecord& out = state.Outputs[a];
@@ -428,7 +427,7 @@ void ExpandOutput(int a)
     if (state.Verbose)
         AddLine("Output " + out.Name + ":");
     const int terms = CountTerms(out, n);
-    if (LatestCollocationFits(state, n, terms)) {
+    if (rootsFit && LatestCollocation.Terms == terms) {
         for (int j = 1; j <= n; ++j) {
             out.Kind[j] = LatestCollocation.Kind[j];
             out.Mult[j] = LatestCollocation.Mult[j];
@@ -441,6 +440,27 @@ void ExpandOutput(int a)
     }
     if (state.Verbose)
         LogComponents(out, terms);
+}
+
+}  // namespace
+
+bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
+{
+    return LatestRootsFit(state, n) && LatestCollocation.Terms == terms;
+}
+
+void ExpandOutput(int a) { ExpandWith(a, LatestRootsFit(State, State.DenDegree)); }
+
+// The roots are compared once: an expansion that returns leaves the
+// collocation of State's roots, reused or solved, as the latest.
+void ExpandOutputs(TOutputSet outputs)
+{
+    bool rootsFit = LatestRootsFit(State, State.DenDegree);
+    for (int a = VC1; a <= IL3; ++a)
+        if ((outputs & OutputBit(a)) != 0) {
+            ExpandWith(a, rootsFit);
+            rootsFit = true;
+        }
 }
 
 Extended EvalOutput(int a, Extended t) { return EvalOutput(State, a, t); }

@@ -13,6 +13,10 @@ public:
 
 // Expands output a (1..6) of State into time-domain terms.
 void ExpandOutput(int a);
+// Expands the outputs of the set in increasing order, as ExpandOutput of each
+// in turn would, comparing State's roots with those of the latest
+// collocation system once for them all.
+void ExpandOutputs(TOutputSet outputs);
 
 // Output a at time t (seconds) from its expansion in State.
 Extended EvalOutput(int a, Extended t);

@@ -132,7 +132,5 @@ void BuildModel(TOutputSet expanded)
     std::array<Extended, 8> den;
     CopyExtended(den.data(), s.Den, 8);
     FindRoots(s.DenDegree, den, s.RootRe, s.RootIm);
-    for (int a = VC1; a <= IL3; ++a)
-        if ((expanded & OutputBit(a)) != 0)
-            ExpandOutput(a);
+    ExpandOutputs(expanded);
 }

@@ -1,12 +1,21 @@
 #include "app/file_actions.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QKeySequence>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_state.h"
 #include "app/error_box.h"
+#include "app/shell/window_port.h"
+#include "core/file_replace.h"
+#include "exchange/spice_netlist.h"
 #include "qt/file_dialog.h"
 #include "qt/qt_canvas.h"
 #include "viewer/viewer_window.h"
@@ -16,6 +25,8 @@ namespace {
 const TFileRequest PictureRequest{
     TFilePurpose::Picture, true, "Save picture as", {{"PNG image (*.png)", "png"}, {"SVG drawing (*.svg)", "svg"}}};
 const std::vector<TFileFilter> CircuitFilters{{"Zelvar circuit (*.zelvar)", "zelvar"}};
+const TFileRequest NetlistRequest{
+    TFilePurpose::SpiceNetlist, true, "Export SPICE netlist", {{"SPICE netlist (*.cir)", "cir"}}};
 
 }  // namespace
 
@@ -47,6 +58,9 @@ TFileActions::TFileActions(QWidget& window, const TPlotPicture& picture, std::fu
         if (!choice.Path.isEmpty())
             SaveCircuit(choice.Path);
     });
+    ExportSpiceAction = new QAction(QString::fromUtf8("Export SPICE netlist\u2026"), &Window);
+    ExportSpiceAction->setObjectName(QStringLiteral("ExportSpiceNetlist"));
+    QObject::connect(ExportSpiceAction, &QAction::triggered, &Window, [this] { ExportSpiceNetlist(); });
     ViewerAction = add("WaveformViewer", "Waveform viewer", QKeyCombination(Qt::Key_F6));
     QObject::connect(ViewerAction, &QAction::triggered, &Window, [this] { ShowViewer(); });
 }
@@ -87,6 +101,39 @@ bool TFileActions::SaveCircuit(const QString& path)
         return false;
     }
     RememberFolder(TFilePurpose::Circuit, path);
+    return true;
+}
+
+void TFileActions::ExportSpiceNetlist()
+{
+    const TFileChoice choice = AskFileName(&Window, NetlistRequest);
+    if (!choice.Path.isEmpty())
+        ExportSpiceNetlist(choice.Path);
+}
+
+bool TFileActions::ExportSpiceNetlist(const QString& path)
+{
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string waveforms = SpiceWaveformFile(file);
+    // Not even the root finder's warnings go to the log.
+    const auto saved = std::make_unique<TAnalysisState>(State);
+    std::vector<std::string> unlogged;
+    CaptureLog(&unlogged);
+    std::string netlist;
+    bool formed = false;
+    RunHandler([&netlist, &formed, &waveforms] {
+        netlist = SpiceNetlist(waveforms);
+        formed = true;
+    });
+    CaptureLog(nullptr);
+    State = *saved;
+    if (!formed)
+        return false;
+    if (const int error = WriteNamedFile(file, netlist); error != 0) {
+        ReportError(&Window, WriteFailureText("netlist", path, error));
+        return false;
+    }
+    RememberFolder(TFilePurpose::SpiceNetlist, path);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The main window's files and its second window: Save picture as…, Open
-// circuit… and Save circuit… (keys, the plot area's menu and the dialogs,
-// every name asked through qt/file_dialog.h), and the waveform viewer, which
-// opens beside the window on the model that the plot area shows.
+// circuit…, Save circuit… and Export SPICE netlist… (keys, the plot area's
+// menu and the dialogs, every name asked through qt/file_dialog.h), and the
+// waveform viewer, which opens beside the window on the model that the plot
+// area shows.
 #pragma once
 
 #include <functional>
@@ -31,10 +32,11 @@ public:
 
     // The actions of the plot area's menu, each with its key, which the menu
     // shows beside it: Ctrl+Shift+S (Save picture as…), Ctrl+O, Ctrl+S and
-    // F6 (the viewer).
+    // F6 (the viewer); the netlist's export, on the menu alone, has none.
     QAction* SavePictureAction = nullptr;
     QAction* OpenCircuitAction = nullptr;
     QAction* SaveCircuitAction = nullptr;
+    QAction* ExportSpiceAction = nullptr;
     QAction* ViewerAction = nullptr;
 
     // "Save picture as…": asks for a file and writes the plot area's picture
@@ -49,6 +51,16 @@ public:
     // nothing. True when done.
     bool OpenCircuit(const QString& path);
     bool SaveCircuit(const QString& path);
+
+    // Export SPICE netlist…: asks for a file and
+    // writes the edit boxes' circuit to it as an ngspice netlist whose
+    // control block writes NAME-waveforms.txt. What a netlist cannot hold, or
+    // a fault of its model, is the error box of a handler; a failed write
+    // says why. It logs nothing, and leaves the analysis state as it was, so
+    // that an export during an optimizer run changes nothing of the run.
+    // True when written.
+    void ExportSpiceNetlist();
+    bool ExportSpiceNetlist(const QString& path);
 
     // Opens the waveform viewer, or brings it to the front: the same window
     // every time.

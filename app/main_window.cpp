@@ -118,7 +118,7 @@ TForm1::TForm1()
     CreateKeys();
 }
 
-// Save picture as…, the circuit files and the viewer.
+// Save picture as…, the circuit files, the netlist and the viewer.
 void TForm1::CreatePlotAreaMenu()
 {
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -128,6 +128,7 @@ void TForm1::CreatePlotAreaMenu()
         menu.addSeparator();
         menu.addAction(Files->OpenCircuitAction);
         menu.addAction(Files->SaveCircuitAction);
+        menu.addAction(Files->ExportSpiceAction);
         menu.addSeparator();
         menu.addAction(Files->ViewerAction);
         menu.exec(PaintBox1->mapToGlobal(at));

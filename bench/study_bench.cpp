@@ -2,13 +2,17 @@
 // per second, in this process (1 worker) and on worker processes up to
 // every core. The rows go to /dev/null; the time is the wall clock, since
 // the workers' time is not this process's. And one case with its row, the
-// unit of that work, on the lossy sweep and on the lossless one.
+// unit of that work, on the lossy sweep and on the lossless one; the
+// sensitivities of all ten elements with their error estimates, in this
+// process; every corner of a box of all ten elements (1,024 cases) on 1 and 4
+// workers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <set>
 
 #include "core/processors.h"
+#include "study/sensitivity.h"
 #include "study/study.h"
 #include "study/study_run.h"
 
@@ -67,6 +71,43 @@ void BM_StudyCase(benchmark::State& state)
                                                        benchmark::Counter::kIsRate);
 }
 
+// The rows of the ten sensitivities of the lossy circuit, ranked, as the
+// sensitivity action writes them.
+void BM_Sensitivity(benchmark::State& state)
+{
+    const TStudyRequest request = LossySweep(1);
+    TStudy study;
+    study.Kind = TStudyKind::Sensitivity;
+    for (int e = 0; e < ElementCount; ++e)
+        study.Elements.push_back(e);
+    study.Count = ElementCount;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FormatSensitivity(study, RunSensitivity(request.Base, study.Elements)));
+}
+
+// Every corner of the lossy circuit with all ten elements spread (the
+// losses by an ohm), rows to /dev/null.
+void BM_WorstCase(benchmark::State& state)
+{
+    TStudyRequest request = LossySweep(static_cast<int>(state.range(0)));
+    request.Study = TStudy{};
+    request.Study.Kind = TStudyKind::WorstCase;
+    for (int e = 0; e < ElementCount; ++e) {
+        request.Study.Spread[e] = e % 3 == 2 && e < ElementCount - 1 ? 1 : 2;
+        request.Study.AbsoluteSpread[e] = e % 3 == 2 && e < ElementCount - 1;
+    }
+    request.Study.Count = std::int64_t{1} << ElementCount;
+    std::FILE* out = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        const TStudyOutcome outcome = RunStudy(request, out, nullptr, nullptr);
+        if (outcome.End != TStudyEnd::Done) {
+            state.SkipWithError(outcome.Message.c_str());
+            break;
+        }
+    }
+    std::fclose(out);
+}
+
 // 1, 2, 4 and 8 workers as far as there are cores, and every core.
 void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 {
@@ -82,3 +123,5 @@ void WorkerCounts(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_StudyCase)->ArgName("lossy")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Study)->ArgName("jobs")->Apply(WorkerCounts)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sensitivity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstCase)->ArgName("jobs")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -10,11 +10,12 @@ builds that the program made) of: all instructions (of every object, the C
 library's elementary functions included), and of the program's own code the
 x87 instructions and the 80-bit loads (fldt) and stores (fstpt, fstt). The
 program must be linked without PIE, so that its addresses are those of
-objdump. Example, for 20,000 model builds:
+objdump. Example, for 20,000 model builds (bench/build_model.cpp, built
+without PIE as build/bench/build_model):
 
     valgrind --tool=callgrind --dump-instr=yes --dump-line=no \\
-        --callgrind-out-file=cg.out ./build_model 20000
-    python3 bench/x87_traffic.py ./build_model cg.out 20000
+        --callgrind-out-file=cg.out build/bench/build_model 20000
+    python3 bench/x87_traffic.py build/bench/build_model cg.out 20000
 """
 import re
 import subprocess

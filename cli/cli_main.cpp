@@ -231,7 +231,7 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
         PrintInputs(window);
         break;
     case TActionKind::Study:
-        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, ReportError);
+        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, ReportError, ReportWarning);
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -335,7 +335,7 @@ int main(int argc, char** argv)
         return RunWithCheckedOutput([&line] { return RunMergeCommand(*line.Merge, ReportError); });
 
     for (const QString& warning : line.Warnings)
-        PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), warning));
+        ReportWarning(warning);
 
     TCliWindow window;
     ShowCircuit(window, line.Circuit);

@@ -30,6 +30,8 @@ void ReportError(const QString& message)
     PrintLine(stderr, QString::fromLatin1(ProgramName) + QStringLiteral(": ") + message);
 }
 
+void ReportWarning(const QString& message) { ReportError(QStringLiteral("warning: ") + message); }
+
 // Qt's own messages are about its setting (no runtime folder or one that
 // cannot be made, fonts, the platform), never about what the user asked for:
 // the tool checks every write itself and says what failed. Only a fatal one,

@@ -31,6 +31,8 @@ void PrintOutputLine(const QString& text);
 
 // "zelvar-cli: message" on standard error, after what standard output holds.
 void ReportError(const QString& message);
+// "zelvar-cli: warning: message" on standard error.
+void ReportWarning(const QString& message);
 
 // Qt's message handler for the tool: only a fatal message, as a line of zelvar-cli's.
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);

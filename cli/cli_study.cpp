@@ -15,6 +15,8 @@
 #include "core/file_replace.h"
 #include "core/processors.h"
 #include "study/figure/study_figure.h"
+#include "study/progress_bar.h"
+#include "study/sensitivity.h"
 #include "study/study_options.h"
 #include "study/study_run.h"
 #include "study/study_summary.h"
@@ -29,18 +31,27 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
         {QStringLiteral("seed"), QStringLiteral("Seed of the tolerance study's draws (default 1)."),
          QStringLiteral("N")},
         {QStringLiteral("spread"),
-         QStringLiteral("Tolerances of the tolerance study in percent, e.g. C1=5,L1=2,k12=1."), QStringLiteral("LIST")},
+         QStringLiteral("Tolerances of the tolerance and worst-case studies in percent, or in the element's unit "
+                        "(ohm, F, H), e.g. C1=5,L1=2,R1=0.5ohm."),
+         QStringLiteral("LIST")},
         {QStringLiteral("distribution"),
          QStringLiteral("uniform (within +-spread, the default) or normal (sigma = spread/3)."),
          QStringLiteral("NAME")},
-        {QStringLiteral("geometric"), QStringLiteral("Space the sweep's values in a constant ratio.")},
+        {QStringLiteral("truncate"), QStringLiteral("Draw normal values beyond +-spread again.")},
+        {QStringLiteral("geometric"), QStringLiteral("Space the values of every swept axis in a constant ratio.")},
+        {QStringLiteral("geometric1"), QStringLiteral("Space sweep2's first axis in a constant ratio.")},
+        {QStringLiteral("geometric2"), QStringLiteral("Space sweep2's second axis in a constant ratio.")},
         {QStringLiteral("summary"), QStringLiteral("Print the study's summary table instead of its rows.")},
-        {QStringLiteral("yield"), QStringLiteral("With --summary: the share of cases with energy_C3_percent >= X."),
-         QStringLiteral("X")},
+        {QStringLiteral("yield"),
+         QStringLiteral("With --summary: the share of cases that meet each condition and all, e.g. "
+                        "energy_C3_percent>=99.5,6.2e-6<=t_peak_s<=6.4e-6 (a number X alone: "
+                        "energy_C3_percent>=X); outlined on sweep2's picture."),
+         QStringLiteral("LIST")},
         {QStringLiteral("png"), QStringLiteral("Also draw the study into FILE (PNG)."), QStringLiteral("FILE")},
     };
-    for (const QCommandLineOption* option : {&options.Shard, &options.Seed, &options.Spread, &options.Distribution,
-                                             &options.Geometric, &options.Summary, &options.Yield, &options.Png})
+    for (const QCommandLineOption* option :
+         {&options.Shard, &options.Seed, &options.Spread, &options.Distribution, &options.Truncate, &options.Geometric,
+          &options.Geometric1, &options.Geometric2, &options.Summary, &options.Yield, &options.Png})
         parser.addOption(*option);
     return options;
 }
@@ -49,14 +60,16 @@ qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& stu
 {
     if (words[i] == QLatin1String("merge"))
         throw TUsageError{QStringLiteral("merge runs alone: zelvar-cli [--summary [--yield X]] merge PARTS...")};
-    const int taken = StudyActionWords(words[i].toStdString());
+    std::vector<std::string> texts;
+    for (const QString& word : words)
+        texts.push_back(word.toStdString());
+    const auto taken = static_cast<qsizetype>(StudyActionWords(texts, static_cast<std::size_t>(i)));
     if (taken == 0)
         return 0;
     if (!studyWords.isEmpty())
-        throw TUsageError{QStringLiteral("only one sweep or tolerance per run")};
+        throw TUsageError{QStringLiteral("only one study (sweep, sweep2, tolerance, worstcase, sensitivity) per run")};
     if (i + taken > words.size())
-        throw TUsageError{words[i] == QLatin1String("sweep") ? QStringLiteral("sweep needs NAME FROM TO COUNT")
-                                                             : QStringLiteral("tolerance needs COUNT")};
+        throw TUsageError{QString::fromStdString(StudyActionUsage(texts[static_cast<std::size_t>(i)]))};
     studyWords = words.mid(i, taken);
     return taken;
 }
@@ -70,6 +83,45 @@ std::optional<std::string> Value(const QCommandLineParser& parser, const QComman
     return parser.value(option).toStdString();
 }
 
+bool WriteOut(const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+QString WriteFailure()
+{
+    return QStringLiteral("Cannot write the study: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool WritePicture(const QString& file, const std::string& picture, void (*report)(const QString& message))
+{
+    if (picture.empty()) {
+        report(QStringLiteral("Cannot draw the study's figure."));
+        return false;
+    }
+    if (const int error = WriteNamedFile(QFile::encodeName(file).toStdString(), picture); error != 0) {
+        report(QStringLiteral("Cannot write %1: %2.").arg(file, QString::fromLocal8Bit(std::strerror(error))));
+        return false;
+    }
+    return true;
+}
+
+bool RunSensitivityCommand(const TStudyCommand& command, const TEditTexts& base, void (*report)(const QString& message))
+{
+    const TStudy& study = command.Study;
+    TProgressBar bar(isatty(STDERR_FILENO) ? stderr : nullptr, study.Count);
+    const std::vector<TElementSensitivity> results = RunSensitivity(base, study.Elements, [&bar](std::size_t done) {
+        bar.Show(static_cast<std::int64_t>(done));
+        return true;
+    });
+    bar.Erase();
+    if (!WriteOut(FormatSensitivity(study, results))) {
+        report(WriteFailure());
+        return false;
+    }
+    return command.Png.isEmpty() || WritePicture(command.Png, DrawSensitivityFigure(results), report);
+}
+
 }  // namespace
 
 std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
@@ -77,12 +129,16 @@ std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, 
 {
     if (words.isEmpty()) {
         for (const QCommandLineOption* option : {&options.Shard, &options.Seed, &options.Spread, &options.Distribution,
-                                                 &options.Geometric, &options.Summary, &options.Yield, &options.Png})
+                                                 &options.Truncate, &options.Geometric, &options.Geometric1,
+                                                 &options.Geometric2, &options.Summary, &options.Yield, &options.Png})
             if (parser.isSet(*option))
-                throw TUsageError{QStringLiteral("--%1 needs a sweep or tolerance action").arg(option->names()[0])};
+                throw TUsageError{
+                    QStringLiteral("--%1 needs a study (sweep, sweep2, tolerance, worstcase or sensitivity)")
+                        .arg(option->names()[0])};
         return std::nullopt;
     }
-    TStudyTexts texts;
+    TStudyCommand command;
+    TStudyTexts& texts = command.Texts;
     for (const QString& word : words)
         texts.Words.push_back(word.toStdString());
     texts.Shard = Value(parser, options.Shard);
@@ -90,20 +146,22 @@ std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, 
     texts.Spread = Value(parser, options.Spread);
     texts.Distribution = Value(parser, options.Distribution);
     texts.Yield = Value(parser, options.Yield);
+    texts.Truncate = parser.isSet(options.Truncate);
     texts.Geometric = parser.isSet(options.Geometric);
+    texts.Geometric1 = parser.isSet(options.Geometric1);
+    texts.Geometric2 = parser.isSet(options.Geometric2);
     texts.Summary = parser.isSet(options.Summary);
+    texts.Picture = parser.isSet(options.Png);
     for (const auto& [name, value] :
          {std::pair{"SLURM_ARRAY_TASK_ID", &texts.Slurm.Id}, std::pair{"SLURM_ARRAY_TASK_COUNT", &texts.Slurm.Count},
           std::pair{"SLURM_ARRAY_TASK_MIN", &texts.Slurm.Min}, std::pair{"SLURM_ARRAY_TASK_MAX", &texts.Slurm.Max}})
         if (const char* variable = std::getenv(name))
             *value = variable;
-    TStudyCommand command;
-    const std::string error = ParseStudy(texts, command.Study, command.Yield);
+    const std::string error = ParseStudy(texts, command.Study);
     if (!error.empty())
         throw TUsageError{QString::fromStdString(error)};
-    command.Summary = texts.Summary;
     command.Sharded = texts.Shard.has_value();
-    if (parser.isSet(options.Png))
+    if (texts.Picture)
         command.Png = parser.value(options.Png);
     return command;
 }
@@ -124,8 +182,10 @@ std::optional<TMergeRequest> ReadMergeCommand(const QCommandLineParser& parser, 
     texts.Yield = Value(parser, options.Yield);
     TMergeRequest request;
     request.Summary = texts.Summary;
-    if (const std::string error = ParseYield(texts, request.Yield); !error.empty())
+    TStudy conditions;
+    if (const std::string error = ParseYield(texts, conditions); !error.empty())
         throw TUsageError{QString::fromStdString(error)};
+    request.Yield = conditions.Yield;
     for (qsizetype i = 1; i < words.size(); ++i)
         request.Parts.push_back(QFile::encodeName(words[i]).toStdString());
     return request;
@@ -142,23 +202,25 @@ bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString&
 }
 
 bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
-                     void (*report)(const QString& message))
+                     void (*report)(const QString& message), void (*warn)(const QString& message))
 {
-    if (command.Sharded) {
-        const std::string line = FormatShardLine(command.Study, base);
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
-            report(QStringLiteral("Cannot write the study: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
-        }
+    const TStudy& study = command.Study;
+    for (const std::string& idle : IdleSpreads(study, base))
+        warn(QString::fromStdString(idle));
+    if (command.Sharded && !WriteOut(FormatShardLine(study, base))) {
+        report(WriteFailure());
+        return false;
     }
+    if (study.Kind == TStudyKind::Sensitivity)
+        return RunSensitivityCommand(command, base, report);
     TStudyRequest request;
-    request.Study = command.Study;
+    request.Study = study;
     request.Base = base;
     request.Jobs = jobs > 0 ? jobs : AvailableProcessors();
-    request.Rows = !command.Summary;
+    request.Rows = !command.Texts.Summary;
     // The figures of every case, for the summary and the picture only.
     std::vector<TCaseFigures> figures;
-    const bool keep = command.Summary || !command.Png.isEmpty();
+    const bool keep = command.Texts.Summary || !command.Png.isEmpty();
     std::fflush(stdout);
     const TStudyOutcome outcome = RunStudy(request, stdout, keep ? &figures : nullptr,
                                            isatty(STDERR_FILENO) ? stderr : nullptr);
@@ -172,24 +234,14 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
         }
         return false;
     }
-    if (command.Summary) {
-        const std::string table = FormatSummary(figures, command.Yield ? &*command.Yield : nullptr);
-        if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
-            report(QStringLiteral("Cannot write the study: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (command.Texts.Summary) {
+        const std::string table = study.Kind == TStudyKind::WorstCase
+                                      ? FormatWorstCaseSummary(study, figures, FiguresOf(study, RunNominal(base)))
+                                      : FormatSummary(study, figures);
+        if (!WriteOut(table)) {
+            report(WriteFailure());
             return false;
         }
     }
-    if (!command.Png.isEmpty()) {
-        const std::string picture = DrawStudyFigure(command.Study, figures);
-        if (picture.empty()) {
-            report(QStringLiteral("Cannot draw the study's figure."));
-            return false;
-        }
-        if (const int error = WriteNamedFile(QFile::encodeName(command.Png).toStdString(), picture); error != 0) {
-            report(
-                QStringLiteral("Cannot write %1: %2.").arg(command.Png, QString::fromLocal8Bit(std::strerror(error))));
-            return false;
-        }
-    }
-    return true;
+    return command.Png.isEmpty() || WritePicture(command.Png, DrawStudyFigure(study, figures), report);
 }

@@ -1,5 +1,6 @@
-// zelvar-cli's studies: "sweep NAME FROM TO COUNT" and "tolerance COUNT",
-// their options, and their run from the current edit boxes.
+// zelvar-cli's studies: "sweep NAME FROM TO COUNT", "sweep2 ...",
+// "tolerance COUNT", "worstcase" and "sensitivity [NAMES]", their options,
+// and their run from the current edit boxes.
 #pragma once
 
 #include <QCommandLineOption>
@@ -11,9 +12,11 @@
 
 #include "study/study.h"
 #include "study/study_merge.h"
+#include "study/study_options.h"
 
 struct TStudyOptions {
-    QCommandLineOption Shard, Seed, Spread, Distribution, Geometric, Summary, Yield, Png;
+    QCommandLineOption Shard, Seed, Spread, Distribution, Truncate, Geometric, Geometric1, Geometric2, Summary, Yield,
+        Png;
 };
 
 // Adds the study's options to the tool's parser.
@@ -27,9 +30,8 @@ qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& stu
 
 // What the command line asks of a study.
 struct TStudyCommand {
+    TStudyTexts Texts;  // as given
     TStudy Study;
-    bool Summary = false;
-    std::optional<Extended> Yield;
     QString Png;           // the figure's file, empty for none
     bool Sharded = false;  // --shard given: the output begins with the shard line
 };
@@ -52,8 +54,11 @@ bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString&
 
 // Runs the study from the current edit-box texts on `jobs` workers (0 for
 // every core) and writes its CSV rows, or its summary, on standard output,
-// then its figure; a shard's output begins with its shard line. False when it failed, after `report` has shown why; an
-// interrupted study stops the workers, reports, and ends the program by the
-// signal that interrupted it.
+// then its figure; a shard's output begins with its shard line. A
+// sensitivity takes some milliseconds and runs in this process. A spread
+// that varies nothing is a line for `warn` first. False
+// when it failed, after `report` has shown why; an interrupted study stops
+// the workers, reports, and ends the program by the signal that interrupted
+// it.
 bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
-                     void (*report)(const QString& message));
+                     void (*report)(const QString& message), void (*warn)(const QString& message));

@@ -161,7 +161,11 @@ QString ActionsHelp()
     }
     // The studies take words of their own.
     text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"
+                           "\n  sweep2 NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2"
+                           "\n                            a grid of two swept elements, CSV on standard output"
                            "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output"
+                           "\n  worstcase                 every corner of the --spread box, CSV on standard output"
+                           "\n  sensitivity [NAMES]       each element's sensitivities (all ten by default), CSV"
                            "\n  merge PARTS...            the shards' outputs joined into the whole study (alone)");
     return text;
 }

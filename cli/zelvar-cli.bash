@@ -6,7 +6,8 @@
 # The words of zelvar-cli. A new action or option of cli/command_line.cpp is added
 # to these lists; tests/e2e/completion_test.sh compares them with the
 # program's --help, so a word missing here fails the tests.
-_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json spice formula sweep tolerance merge)
+_zelvar_cli_actions=(paint plot table design optimize inputs png svg save csv json spice formula sweep sweep2 tolerance
+                     worstcase sensitivity merge)
 # Actions followed by a file name.
 _zelvar_cli_file_actions=(png svg save csv json spice formula)
 # Options followed by a value, and options that stand alone.
@@ -14,13 +15,15 @@ _zelvar_cli_value_options=(--C1 --L1 --R1 --C2 --L2 --R2 --C3 --L3 --R3 --k12 --
                            --tmin --tmax --vmin --vmax --points --tol1 --tol2 --attempts
                            --select --criterion --mode --design-c1 --design-l3 --design-c3 --load
                            --jobs --format --shard --seed --spread --distribution --yield --png)
-_zelvar_cli_flag_options=(--help --version --no-update --strict --geometric --summary)
+_zelvar_cli_flag_options=(--help --version --no-update --strict --geometric --geometric1 --geometric2 --truncate
+                          --summary)
 # Options (among the value options) whose value is a file name.
 _zelvar_cli_file_options=(--load --png)
 # The elements that --select takes, a comma-separated list of them.
 _zelvar_cli_elements=(C1 L1 R1 C2 L2 R2 C3 L3 R3 K12)
 _zelvar_cli_criteria=(0 1 2 3)
-# The element a sweep varies, and the draws of a tolerance study.
+# The element a sweep varies (and sweep2's first, and those of a
+# sensitivity), and the draws of a tolerance study.
 _zelvar_cli_sweep_elements=(C1 L1 R1 C2 L2 R2 C3 L3 R3 k12)
 _zelvar_cli_distributions=(uniform normal)
 # The shard that a Slurm job array's task is (K/N is free text).
@@ -52,8 +55,14 @@ _zelvar_cli()
         fi
         if _zelvar_cli_is_one_of "$word" "${_zelvar_cli_value_options[@]}" "${_zelvar_cli_file_actions[@]}"; then
             owner=$word
-        elif [[ $word == sweep && $i == $((COMP_CWORD - 1)) ]]; then
+        elif [[ ($word == sweep || $word == sweep2) && $i == $((COMP_CWORD - 1)) ]]; then
             owner=sweep
+        elif [[ $word == sensitivity ]]; then
+            # Its element names follow it, any number of them.
+            owner=sensitivity
+            for ((; i < COMP_CWORD - 1; i++)); do
+                _zelvar_cli_is_one_of "${COMP_WORDS[i + 1]}" "${_zelvar_cli_sweep_elements[@]}" || owner=
+            done
         elif [[ $word == merge ]]; then
             merging=yes
         fi
@@ -78,6 +87,9 @@ _zelvar_cli()
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_criteria[*]}" -- "$cur")
         elif [[ $owner == sweep ]]; then
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_sweep_elements[*]}" -- "$cur")
+        elif [[ $owner == sensitivity ]]; then
+            # An element or, after the names, another action.
+            mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_sweep_elements[*]} ${_zelvar_cli_actions[*]}" -- "$cur")
         elif [[ $owner == --distribution ]]; then
             mapfile -t COMPREPLY < <(compgen -W "${_zelvar_cli_distributions[*]}" -- "$cur")
         elif [[ $owner == --shard ]]; then

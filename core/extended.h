@@ -64,6 +64,16 @@ inline void CopyExtended(Extended* to, const Extended* from, int count)
     std::memcpy(static_cast<void*>(to), from, sizeof(Extended) * static_cast<std::size_t>(count));
 }
 
+// Room for N extended values that are each written before they are read,
+// for the per-point scratch of a hot loop: an array of Extended sets every
+// element to 0 first (its constructor does), this leaves them unset.
+template <int N> struct TUnsetExtended {
+    union {
+        Extended Values[N];
+    };
+    TUnsetExtended() {}
+};
+
 // Formulas that have a fast and a checked form are written once, as a
 // template on the scalar: long double computes them unchecked (the fast form,
 // which tests its result once), Extended checks every operation (the form

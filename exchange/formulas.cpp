@@ -93,6 +93,14 @@ template <class TNumber> std::string PythonTerm(const TClosedTerm& term, TNumber
            + Joined(number(term.Sine) + " * sin(" + frequency + " * t))");
 }
 
+template <class TNumber> std::vector<std::string> PythonTerms(int a, TNumber number)
+{
+    std::vector<std::string> terms;
+    for (const TClosedTerm& term : ClosedTerms(a))
+        terms.push_back(PythonTerm(term, number));
+    return terms;
+}
+
 std::string PythonModule()
 {
     auto number = [](Extended x) { return FormatSignificant(x); };
@@ -103,13 +111,9 @@ std::string PythonModule()
                            "il3 in amperes. Each function takes t as a float or a numpy array.\"\"\"\n"
                            "\n"
                            "from numpy import cos, exp, sin\n";
-    for (int a = 1; a <= 6; ++a) {
-        std::vector<std::string> terms;
-        for (const TClosedTerm& term : ClosedTerms(a))
-            terms.push_back(PythonTerm(term, number));
+    for (int a = 1; a <= 6; ++a)
         module += "\n\ndef " + std::string(OutputNames[a]) + "(t):\n    \"\"\"" + State.Outputs[a].Name + " at t, "
-                  + OutputUnits[a] + ".\"\"\"\n    return (" + Sum(terms, "\n            ") + ")\n";
-    }
+                  + OutputUnits[a] + ".\"\"\"\n    return (" + Sum(PythonTerms(a, number), "\n            ") + ")\n";
     return module;
 }
 
@@ -135,13 +139,10 @@ std::string SympyModule()
                            "    return Float(digits, 17)\n"
                            "\n";
     for (int a = 1; a <= 6; ++a) {
-        std::vector<std::string> terms;
-        for (const TClosedTerm& term : ClosedTerms(a))
-            terms.push_back(PythonTerm(term, number));
         const std::string& name = State.Outputs[a].Name;
         std::string indent = "\n";
         indent.append(name.size() + 4, ' ');
-        module += "\n" + name + " = (" + Sum(terms, indent) + ")\n";
+        module += "\n" + name + " = (" + Sum(PythonTerms(a, number), indent) + ")\n";
     }
     return module;
 }
@@ -159,42 +160,54 @@ std::string LatexNumber(Extended x)
     return digits.substr(0, e) + "\\times10^{" + (negative ? "-" : "") + exponent + "}";
 }
 
-// The lines of one output's terms: a pair gives its cosine and its sine
-// line, a real root one line.
+// The lines of one output's terms, the k-th term on the natural frequency
+// alpha_k (+- i omega_k): a pair gives its cosine and its sine line, a real
+// root one line.
 std::vector<std::string> LatexTerms(int a)
 {
     std::vector<std::string> lines;
+    int k = 0;
     for (const TClosedTerm& term : ClosedTerms(a)) {
+        const std::string index = "_{" + FormatInt(++k) + "}";
         std::string factors;
         if (term.Power > 0)
             factors += term.Power == 1 ? "\\,t" : "\\,t^{" + FormatInt(term.Power) + "}";
-        if (term.Decay != Extended(0))
-            factors += "\\,e^{" + LatexNumber(term.Decay) + "\\,t}";
+        factors += "\\,e^{\\alpha" + index + "t}";
         if (!term.Pair) {
             lines.push_back(LatexNumber(term.Cosine) + factors);
             continue;
         }
-        const std::string frequency = LatexNumber(term.Frequency);
-        lines.push_back(LatexNumber(term.Cosine) + factors + "\\cos(" + frequency + "\\,t)");
-        lines.push_back(LatexNumber(term.Sine) + factors + "\\sin(" + frequency + "\\,t)");
+        lines.push_back(LatexNumber(term.Cosine) + factors + "\\cos\\omega" + index + "t");
+        lines.push_back(LatexNumber(term.Sine) + factors + "\\sin\\omega" + index + "t");
     }
     return lines;
 }
 
+// The natural frequencies first, as every output shares them, then each
+// output, a line per cosine, sine or exponential so that a line fits the
+// width of a page; a page may break between two outputs.
 std::string LatexBlock()
 {
     const char* const symbols[7] = {"", "V_{C1}", "V_{C2}", "V_{C3}", "I_{L1}", "I_{L2}", "I_{L3}"};
     std::string block = "% " + OriginLine()
                         + "\n"
-                          "% The six waveforms as the closed-form sums of the partial-fraction expansion:\n"
-                          "% t in seconds, V in volts, I in amperes. Needs \\usepackage{amsmath}.\n"
+                          "% The six waveforms as the closed-form sums of the partial-fraction expansion,\n"
+                          "% on the natural frequencies alpha_k (+- i omega_k): t in seconds, V in volts,\n"
+                          "% I in amperes. Needs \\usepackage{amsmath}.\n"
                           "\\begin{align}\n";
+    int k = 0;
+    for (const TClosedTerm& term : ClosedTerms(VC1)) {
+        const std::string index = "_{" + FormatInt(++k) + "}";
+        block += "\\alpha" + index + " &= " + LatexNumber(term.Decay) + "\\ \\mathrm{s^{-1}} \\nonumber\\\\\n";
+        if (term.Pair)
+            block += "\\omega" + index + " &= " + LatexNumber(term.Frequency) + "\\ \\mathrm{rad/s} \\nonumber\\\\\n";
+    }
     for (int a = 1; a <= 6; ++a) {
         const std::vector<std::string> lines = LatexTerms(a);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             block += i == 0 ? std::string(symbols[a]) + "(t) &= " + lines[i] : "  &\\quad" + Joined(lines[i]);
             const bool last = i + 1 == lines.size();
-            block += last ? (a < 6 ? " \\\\\n" : "\n") : " \\nonumber\\\\\n";
+            block += last ? (a < 6 ? " \\displaybreak[0]\\\\\n" : "\n") : " \\nonumber\\\\\n";
         }
     }
     return block + "\\end{align}\n";

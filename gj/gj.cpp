@@ -1,5 +1,7 @@
 #include "gj/gj.h"
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -206,12 +208,12 @@ void RecordSolve(TSolveRecord& record)
     for (int i = n; i >= 1; --i) {
         const int p = PivotRows[i];
         record.PivotRow[i] = p;
-        record.PivotRe[i] = re[i][i];
-        record.PivotIm[i] = im[i][i];
+        CopyExtended(&record.PivotRe[i], &re[i][i], 1);
+        CopyExtended(&record.PivotIm[i], &im[i][i], 1);
         record.PivotModulus[i] = record.PivotRe[i] * record.PivotRe[i] + record.PivotIm[i] * record.PivotIm[i];
         for (int l = 1; l <= n; ++l) {
-            record.FactorRe[i][l] = re[l][i];
-            record.FactorIm[i][l] = im[l][i];
+            CopyExtended(&record.FactorRe[i][l], &re[l][i], 1);
+            CopyExtended(&record.FactorIm[i][l], &im[l][i], 1);
         }
         std::swap(re[i], re[p]);
         std::swap(im[i], im[p]);
@@ -273,8 +275,9 @@ namespace {
 // so the bits are the same, but each is kept in registers while it is built.
 // An infinity or NaN in any operation reaches a component, and so the one
 // test of their sum; then the stepwise form raises the fault at the operation
-// that causes it, from the untouched right-hand side.
-void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
+// that causes it, on a copy of the right-hand side.
+void SolveRecorded(const TSolveRecord& record, const Extended* re, const Extended* im, Extended* solutionRe,
+                   Extended* solutionIm)
 {
     const int n = record.Unknowns;
     long double headRe[MaxRecordedUnknowns + 1];
@@ -297,8 +300,10 @@ void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
         headRe[i] = (ar * a + ai * b) / d;
         headIm[i] = (ai * a - ar * b) / d;
     }
-    long double solutionRe[MaxRecordedUnknowns + 1];
-    long double solutionIm[MaxRecordedUnknowns + 1];
+    // The components are stored once, here, and reach the caller's arrays as
+    // bytes (an 80-bit load and store apiece saved) once the test has passed.
+    long double componentRe[MaxRecordedUnknowns + 1];
+    long double componentIm[MaxRecordedUnknowns + 1];
     long double lastImag = 0;
     long double sum = 0;
     for (int l = 1; l <= n; ++l) {
@@ -313,18 +318,23 @@ void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im)
             xi = xi - pi;
             lastImag = pi;
         }
-        solutionRe[l] = xr;
-        solutionIm[l] = xi;
+        componentRe[l] = xr;
+        componentIm[l] = xi;
         sum = sum + (xr + xi);
     }
     if (!IsFinite(sum)) [[unlikely]] {
-        SolveRecordedStepwise(record, re, im);
+        Extended copyRe[MaxRecordedUnknowns + 1];
+        Extended copyIm[MaxRecordedUnknowns + 1];
+        CopyExtended(&copyRe[1], &re[1], n);
+        CopyExtended(&copyIm[1], &im[1], n);
+        SolveRecordedStepwise(record, copyRe, copyIm);
+        CopyExtended(&solutionRe[1], &copyRe[1], n);
+        CopyExtended(&solutionIm[1], &copyIm[1], n);
         return;
     }
-    for (int l = 1; l <= n; ++l) {
-        re[l] = solutionRe[l];
-        im[l] = solutionIm[l];
-    }
+    static_assert(sizeof(long double) == sizeof(Extended));
+    std::memcpy(static_cast<void*>(&solutionRe[1]), &componentRe[1], sizeof(Extended) * static_cast<std::size_t>(n));
+    std::memcpy(static_cast<void*>(&solutionIm[1]), &componentIm[1], sizeof(Extended) * static_cast<std::size_t>(n));
     // The stepwise form's last product is step n's for row n - 1.
     if (n >= 2)
         ImagResult = lastImag;

@@ -124,6 +124,8 @@ struct TSolveRecord {
 // Copies the elimination of the latest successful SolveSystem; the system must
 // still be allocated and have at most MaxRecordedUnknowns unknowns.
 void RecordSolve(TSolveRecord& record);
-// Solves the right-hand side re[1..n] + i*im[1..n] in place with a recorded
-// elimination.
-void SolveRecorded(const TSolveRecord& record, Extended* re, Extended* im);
+// Solves the right-hand side re[1..n] + i*im[1..n] with a recorded
+// elimination into solutionRe[1..n] + i*solutionIm[1..n], which an
+// arithmetic fault leaves as they were; the right-hand side is not changed.
+void SolveRecorded(const TSolveRecord& record, const Extended* re, const Extended* im, Extended* solutionRe,
+                   Extended* solutionIm);

@@ -1,5 +1,6 @@
 // Every file name that the windows ask for: Save picture as…, Open circuit…,
-// Save circuit… and the viewer's Export view… and Export CSV…. One rule for
+// Save circuit…, Export SPICE netlist… and the viewer's Export view… and
+// Export CSV…. One rule for
 // a name without an extension (it gets the selected filter's), one folder
 // remembered per purpose for the session (the folder of its last file read
 // or written, never of one that failed), and one form of the failure message.
@@ -17,8 +18,8 @@
 class QWidget;
 
 // What a file is asked for; each purpose remembers its own folder.
-enum class TFilePurpose { Picture, Circuit, ViewerView, ViewerCsv };
-inline constexpr int FilePurposeCount = 4;
+enum class TFilePurpose { Picture, Circuit, ViewerView, ViewerCsv, SpiceNetlist };
+inline constexpr int FilePurposeCount = 5;
 
 struct TFileFilter {
     const char* Caption;    // "PNG image (*.png)"

@@ -234,7 +234,7 @@ Extended RelativeEffect(const TElementSensitivity& result, int quantity)
         return result.Sensitivity[quantity];
     if (result.Nominal[quantity] == Extended(0))
         return 0;
-    return result.Sensitivity[quantity] / result.Nominal[quantity];
+    return Extended(100) * result.Sensitivity[quantity] / result.Nominal[quantity];
 }
 
 std::vector<std::size_t> RankSensitivities(const std::vector<TElementSensitivity>& results)
@@ -279,4 +279,16 @@ std::string FormatSensitivityRow(std::int64_t index, const TElementSensitivity& 
     }
     AppendCsvField(row, result.Error);
     return row + '\n';
+}
+
+std::string FormatSensitivity(const TStudy& study, const std::vector<TElementSensitivity>& results)
+{
+    std::string csv = FormatSensitivityHeader();
+    const std::vector<std::size_t> order = RankSensitivities(results);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        const auto index = static_cast<std::int64_t>(rank);
+        if (index % study.Shards == study.Shard)
+            csv += FormatSensitivityRow(index, results[order[rank]]);
+    }
+    return csv;
 }

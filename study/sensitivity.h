@@ -72,9 +72,8 @@ std::vector<TElementSensitivity> RunSensitivity(const TEditTexts& base, const st
                                                 const TSensitivityProgress& progress = {});
 
 // The order of the results by their effect on the energy in C3, largest
-// first: |normalized sensitivity|, or for an element at 0 the relative change
-// of the energy per unit of the element (as if one ohm were its value);
-// failed elements last; ties keep their order.
+// first (RelativeEffect's magnitude); failed elements last; ties keep their
+// order.
 std::vector<std::size_t> RankSensitivities(const std::vector<TElementSensitivity>& results);
 
 // What the kind column says: "normalized", or for an element at 0 the unit
@@ -82,8 +81,9 @@ std::vector<std::size_t> RankSensitivities(const std::vector<TElementSensitivity
 std::string SensitivityKind(const TElementSensitivity& result);
 
 // The signed effect on a quantity that ranks and draws the result: the
-// normalized sensitivity, or for an element at 0 the derivative over the
-// quantity's nominal value; 0 without values.
+// normalized sensitivity (% of the quantity per % of the element), or for
+// an element at 0 the % of the quantity per unit of the element (per ohm),
+// as if an ohm were one percent; 0 without values.
 Extended RelativeEffect(const TElementSensitivity& result, int quantity);
 
 // The CSV header and the row of the result of rank `index` (0 the largest
@@ -91,3 +91,9 @@ Extended RelativeEffect(const TElementSensitivity& result, int quantity);
 // quantity and its error estimate, and error.
 std::string FormatSensitivityHeader();
 std::string FormatSensitivityRow(std::int64_t index, const TElementSensitivity& result);
+
+// The CSV of a sensitivity study's shard: the header and, in rank order,
+// the rows whose index is the shard's K modulo N (every shard ranks all the
+// elements, a matter of milliseconds, so that the shards' rows merged by
+// index are the whole output).
+std::string FormatSensitivity(const TStudy& study, const std::vector<TElementSensitivity>& results);

@@ -1,5 +1,6 @@
-// Parameter sweeps and tolerance studies: many circuits, each the current
-// settings with some element values replaced. A case runs what the Plot
+// Parameter sweeps, two-parameter grids, tolerance studies and the corners of
+// a tolerance box: many circuits, each the current settings with some
+// element values replaced. A case runs what the Plot
 // button runs (ReadInputs on the case's texts, BuildModel, the sampling and
 // peak search of PlotCurves, the values of the peak report) on a window that
 // draws nothing and keeps no log, and records the circuit's state at the
@@ -9,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/shell/control_names.h"
 #include "core/extended.h"
@@ -16,25 +19,56 @@
 // The twenty edit-box texts of a circuit, in TEditBox order.
 using TEditTexts = std::array<std::string, EditBoxCount>;
 
-enum class TStudyKind { Sweep, Tolerance };
+// Sensitivity is no study of cases (study/sensitivity.h); its settings come
+// with the others' because the command line and a window give them alike.
+enum class TStudyKind { Sweep, Tolerance, Sweep2, WorstCase, Sensitivity };
 enum class TDistribution { Uniform, Normal };
+
+// A condition of the yield: Low <= x <= High (either bound may be absent)
+// for x the value of a column of the case's row, or its magnitude.
+struct TYieldCondition {
+    int Column = 0;
+    bool Magnitude = false;
+    bool HasLow = false, HasHigh = false;
+    Extended Low, High;
+};
+// At most as many conditions as a case's figures have bits for.
+inline constexpr std::size_t MaxYieldConditions = 64;
 
 struct TStudy {
     TStudyKind Kind = TStudyKind::Sweep;
     std::int64_t Count = 0;  // cases in the whole study, indices 0 .. Count - 1
 
     // A sweep: Element (in the element order) from From to To, evenly spaced
-    // or, Geometric, in a constant ratio.
+    // or, Geometric, in a constant ratio. A two-parameter sweep adds a
+    // second axis, Element2 over Count2 values, and runs the grid with the
+    // second element varying fastest: case index = i*Count2 + j.
     int Element = 0;
     Extended From, To;
     bool Geometric = false;
+    int Element2 = 0;
+    Extended From2, To2;
+    std::int64_t Count2 = 0;
+    bool Geometric2 = false;
 
-    // A tolerance study: each element with a Spread (percent, 0 for none)
-    // drawn around its current value, uniformly within +-Spread or normally
-    // with sigma = Spread/3; the draws of a case depend on Seed and its index.
+    // A tolerance study: each element with a Spread (percent, 0 for none;
+    // with AbsoluteSpread in the element's own unit, ohms for an R) drawn
+    // around its current value, uniformly within +-Spread or normally with
+    // sigma = Spread/3, with Truncate drawn again beyond +-Spread; the draws
+    // of a case depend on Seed and its index. A worst-case study runs every
+    // corner of the same box, each varied element at -Spread or +Spread.
     std::array<Extended, ElementCount> Spread{};
+    std::array<bool, ElementCount> AbsoluteSpread{};
     TDistribution Distribution = TDistribution::Uniform;
+    bool Truncate = false;
     std::uint64_t Seed = 1;
+
+    // A sensitivity: the elements, in the order given.
+    std::vector<int> Elements;
+
+    // What the summary counts as a good case, each condition on its own and
+    // all together (and what the two-parameter sweep's picture outlines).
+    std::vector<TYieldCondition> Yield;
 
     // The shard K/N runs only the cases whose index is K modulo N.
     std::int64_t Shard = 0;
@@ -44,6 +78,9 @@ struct TStudy {
 // The recorded values of a case, in the order of the CSV columns.
 inline constexpr int RecordValueCount = 11;
 extern const std::array<const char*, RecordValueCount> RecordNames;
+// The numbers of a case's row that a yield condition may test: the record's
+// values and, after them, the ten elements as used.
+inline constexpr int ConditionColumnCount = RecordValueCount + ElementCount;
 enum {
     RecordPeakTime,
     RecordVC1,
@@ -72,16 +109,40 @@ std::int64_t ShardCaseCount(const TStudy& study);
 std::int64_t ShardCaseIndex(const TStudy& study, std::int64_t k);
 
 // The value of the swept element in case `index` of a sweep:
-// From + index*(To - From)/(Count - 1), or From*(To/From)^(index/(Count - 1)).
-Extended SweepValue(const TStudy& study, std::int64_t index);
+// From + index*(To - From)/(Count - 1), or From*(To/From)^(index/(Count - 1));
+// of a two-parameter sweep, on axis 0 or 1 (Element or Element2), each axis
+// so over its own count.
+Extended SweepValue(const TStudy& study, std::int64_t index, int axis = 0);
+
+// The elements that a tolerance or worst-case study varies (a spread above
+// 0), in the element order.
+std::vector<int> VariedElements(const TStudy& study);
+
+// Why a tolerance or worst-case study's spread varies nothing, one text per
+// element: a relative spread of an element whose value in base is 0
+// ("--spread: R1 is 0, so 5 % of it varies nothing; an absolute spread such
+// as R1=0.5ohm varies it").
+std::vector<std::string> IdleSpreads(const TStudy& study, const TEditTexts& base);
+
+// The worst-case study's most corners, 2^12: each element a spread adds
+// doubles them.
+inline constexpr int MaxCornerElements = 12;
+
+// The corner of case `index` of a worst-case study: for the k-th of its n
+// varied elements, +Spread when bit n-1-k of the index is set, -Spread when
+// not, so index 0 has every element low and the first element changes
+// slowest. Its label names each element with its sign: "C1- L1+ k12-".
+std::array<Extended, ElementCount> CornerDeviations(const TStudy& study, std::int64_t index);
+std::string CornerLabel(const TStudy& study, std::int64_t index);
 
 // Relative deviations of the ten elements in case `index` of a tolerance
 // study, per unit of spread: an element with spread s (percent) takes the
-// value v*(1 + s/100*d). Uniform: d in [-1, 1); normal: d = z/3 for a
-// standard normal z. All ten are drawn whatever the spreads, from a
+// value v*(1 + s/100*d), or v + s*d for an absolute spread. Uniform: d in
+// [-1, 1); normal: d = z/3 for a standard normal z, with truncate drawn again
+// until |d| <= 1. All ten are drawn whatever the spreads, from a
 // std::mt19937_64 seeded with (seed, index) alone.
 std::array<Extended, ElementCount> ToleranceDeviations(TDistribution distribution, std::uint64_t seed,
-                                                       std::int64_t index);
+                                                       std::int64_t index, bool truncate = false);
 
 // The edit-box texts of case `index`: the base texts with the varied
 // elements' texts replaced by their values' 17-digit texts, which ReadInputs
@@ -94,23 +155,50 @@ TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t i
 // or a failed expansion ends only the case, with its message in Error.
 TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index);
 
+// The case of a study that changes nothing: the circuit of base itself.
+TCaseRecord RunNominal(const TEditTexts& base);
+
+// A condition's column by name ("energy_C3_percent", "C1", any case), -1
+// for none; and the name of a column.
+int FindConditionColumn(std::string_view name);
+std::string ConditionColumnName(int column);
+// The condition as the summary names it: "energy_C3_percent>=99.5",
+// "6e-06<=t_peak_s<=6.4e-06", "|vc3_V|>=9.9".
+std::string ConditionLabel(const TYieldCondition& condition);
+// Whether a case meets it; a case without values meets none.
+bool MeetsCondition(const TYieldCondition& condition, const TCaseRecord& record);
+// How far a case lies inside the condition, in shares of each bound (the
+// bound's magnitude, or 1 for a bound of 0): the smallest over its bounds,
+// negative outside. The picture's outline of the good cases is where the
+// smallest over all conditions is 0.
+Extended ConditionMargin(const TYieldCondition& condition, const TCaseRecord& record);
+
 // Appends ',' and a field to a CSV row: quoted, with doubled quotes, when it
 // holds a comma, a quote or a line end.
 void AppendCsvField(std::string& row, const std::string& text);
 
 // The CSV header and a case's row, each with its line end: "index,NAME," and
-// the record names for a sweep, "index", the ten elements and the record
-// names for a tolerance study. A case that failed leaves its values empty.
+// the record names for a sweep, "index,NAME1,NAME2," and the record names
+// for a two-parameter sweep, "index", the ten elements and the record names
+// for a tolerance study, and the same after "index,corner" for a worst-case
+// study. A case that failed leaves its values empty.
 std::string FormatStudyHeader(const TStudy& study);
 std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record);
 
 // What makes the study's rows besides its count and shard, as words
 // "name=value" joined by blanks: the kind and its own settings (a sweep's
-// element, range and spacing; a tolerance study's spreads, distribution and
-// seed), then the twenty base texts by option name. Values are exact (an
-// extended value in its shortest text that reads back to the same bits, a
-// text byte for byte with %XX for a blank, '%' and any byte outside printable
-// ASCII), so two studies with the same words have the same rows. Every kind
-// of study puts all of its settings here: merge takes shards as parts of one
-// study only when these words are the same.
+// element, range and spacing, and a grid's second axis and its count; the
+// spreads, an absolute one with its unit, of a tolerance or worst-case
+// study, and the distribution and seed of a tolerance study; the elements of
+// a sensitivity), then the twenty base texts by option name. Values are
+// exact (an extended value in its shortest text that reads back to the same
+// bits, a text byte for byte with %XX for a blank, '%' and any byte outside
+// printable ASCII), so two studies with the same words have the same rows.
+// Every kind of study puts all of its settings here: merge takes shards as
+// parts of one study only when these words are the same.
 std::string FormatStudySettings(const TStudy& study, const TEditTexts& base);
+// Reads such words (others, such as a shard line's count= and version=,
+// are passed over) back into the study's settings and the base texts;
+// false when they are not such words. Count, the shard and the yield are no
+// part of them.
+bool ReadStudySettings(std::string_view words, TStudy& study, TEditTexts& base);

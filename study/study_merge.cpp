@@ -3,13 +3,16 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 
+#include "analysis/analysis_state.h"
 #include "app/shell/formats.h"
 #include "app/shell/version.h"
 #include "study/study_options.h"
@@ -133,28 +136,35 @@ TStudyOutcome MatchShards(const std::vector<std::unique_ptr<TPart>>& parts, std:
         if (part->Header != first.Header)
             return FailedStudy(part->Name + "'s header differs from " + first.Name + "'s.");
     }
-    shards.assign(static_cast<std::size_t>(first.Line.Shards), nullptr);
+    // By shard, without a place for each of N shards: the N of a part may be
+    // far more than the parts given.
+    std::map<std::int64_t, TPart*> found;
     for (const std::unique_ptr<TPart>& part : parts) {
-        TPart*& place = shards[static_cast<std::size_t>(part->Line.Shard)];
-        if (place != nullptr)
-            return FailedStudy(place->Name + " and " + part->Name + " are both shard "
+        const auto [place, added] = found.emplace(part->Line.Shard, part.get());
+        if (!added)
+            return FailedStudy(place->second->Name + " and " + part->Name + " are both shard "
                                + std::to_string(part->Line.Shard) + "/" + std::to_string(part->Line.Shards) + ".");
-        place = part.get();
     }
-    std::vector<std::string> missing;
-    for (std::size_t k = 0; k < shards.size(); ++k)
-        if (shards[k] == nullptr)
-            missing.push_back(std::to_string(k) + "/" + std::to_string(shards.size()));
-    if (missing.empty())
+    const std::int64_t n = first.Line.Shards;
+    const std::int64_t missing = n - static_cast<std::int64_t>(found.size());
+    if (missing == 0) {
+        for (const auto& [k, part] : found)
+            shards.push_back(part);
         return {};
+    }
+    constexpr std::int64_t Named = 8;
     std::string list;
-    constexpr std::size_t Named = 8;
-    for (std::size_t i = 0; i < missing.size() && i < Named; ++i)
-        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    if (missing.size() > Named)
-        list += " and " + std::to_string(missing.size() - Named) + " more";
-    return FailedStudy((missing.size() == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
-                       + ": no part holds " + (missing.size() == 1 ? "it" : "them") + ", so the study is incomplete.");
+    std::int64_t named = 0;
+    for (std::int64_t k = 0; k < n && named < Named; ++k) {
+        if (found.count(k) != 0)
+            continue;
+        list += (named == 0 ? "" : named + 1 == missing ? " and " : ", ") + std::to_string(k) + "/" + std::to_string(n);
+        ++named;
+    }
+    if (missing > Named)
+        list += " and " + std::to_string(missing - Named) + " more";
+    return FailedStudy((missing == 1 ? "Shard " + list + " is missing" : "Shards " + list + " are missing")
+                       + ": no part holds " + (missing == 1 ? "it" : "them") + ", so the study is incomplete.");
 }
 
 // The fields of a CSV row, quoted ones with their quotes.
@@ -174,48 +184,62 @@ std::vector<std::string_view> SplitRow(std::string_view row)
     return fields;
 }
 
-// Where the summary's values stand in the rows, read from the header.
-struct TSummaryColumns {
-    std::size_t Vc3 = 0, EnergyC3 = 0, PeakTime = 0;
-};
+// Where each number of a case's record stands in the rows, read from the
+// header: the record's values and the elements (ConditionColumnName's
+// order); npos for a column that the rows leave out.
+using TSummaryColumns = std::array<std::size_t, ConditionColumnCount>;
 
-// What FiguresOf takes from a case's record, read back from its row: the
-// 17-digit values that the row shows, a failed case with its values empty.
-bool ReadFigures(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, TCaseFigures& figures)
+// A case's record read back from its row: the 17-digit values that the row
+// shows, the elements that it leaves out as the base texts give them, a
+// failed case without values.
+bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, const TEditTexts& base,
+                TCaseRecord& record)
 {
-    figures = TCaseFigures{};
-    if (fields.size() <= std::max({columns.Vc3, columns.EnergyC3, columns.PeakTime}))
-        return false;
-    if (fields[columns.Vc3].empty()) {
-        figures.Failed = true;
-        return true;
-    }
-    for (const auto& [column, value] :
-         {std::pair{columns.Vc3, &figures.Vc3}, std::pair{columns.EnergyC3, &figures.EnergyC3},
-          std::pair{columns.PeakTime, &figures.PeakTime}}) {
-        const std::string_view text = fields[column];
-        long double x = 0;
-        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), x);
-        if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+    record = TCaseRecord{};
+    const auto read = [&fields](std::size_t column, Extended& x) {
+        if (column >= fields.size())
             return false;
-        *value = Extended(x);
+        const std::string_view text = fields[column];
+        long double value = 0;
+        const std::from_chars_result got = std::from_chars(text.data(), text.data() + text.size(), value);
+        x = Extended(value);
+        return got.ec == std::errc() && got.ptr == text.data() + text.size();
+    };
+    const std::size_t vc3 = columns[RecordVC3];
+    if (vc3 >= fields.size())
+        return false;
+    record.HasElements = true;
+    for (int e = 0; e < ElementCount; ++e) {
+        const std::size_t column = columns[static_cast<std::size_t>(RecordValueCount + e)];
+        if (column != std::string::npos) {
+            record.HasElements = record.HasElements && read(column, record.Elements[e]);
+            continue;
+        }
+        try {
+            record.Elements[e] = ReadNumber(base[e]);
+        } catch (const TFault&) {
+            // Beyond the range: every case failed, and a failed case is read as one.
+        }
     }
+    if (fields[vc3].empty())
+        return true;
+    for (int v = 0; v < RecordValueCount; ++v)
+        if (!read(columns[static_cast<std::size_t>(v)], record.Values[v]))
+            return false;
+    record.HasValues = true;
     return true;
 }
 
 TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
 {
     const std::vector<std::string_view> names = SplitRow(part.Header);
-    for (const auto& [name, column] :
-         {std::pair{"vc3_V", &columns.Vc3}, std::pair{"energy_C3_percent", &columns.EnergyC3},
-          std::pair{"t_peak_s", &columns.PeakTime}}) {
-        std::size_t i = 0;
-        while (i < names.size() && names[i] != name)
-            ++i;
-        if (i == names.size())
-            return FailedStudy("merge --summary: the parts' rows have no " + std::string(name)
-                               + " column to summarize.");
-        *column = i;
+    for (int c = 0; c < ConditionColumnCount; ++c) {
+        const std::string name = ConditionColumnName(c);
+        const auto found = std::find(names.begin(), names.end(), name);
+        columns[static_cast<std::size_t>(c)] = found == names.end() ? std::string::npos
+                                                                    : static_cast<std::size_t>(found - names.begin());
+        if (c < RecordValueCount && found == names.end())
+            return FailedStudy("merge --summary: the parts' rows have no " + name + " column to summarize.");
     }
     return {};
 }
@@ -268,8 +292,16 @@ TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
     if (TStudyOutcome matched = MatchShards(parts, shards); matched.End != TStudyEnd::Done)
         return matched;
 
-    TSummaryColumns columns;
+    TSummaryColumns columns{};
+    TStudy study;
+    TEditTexts base;
     if (request.Summary) {
+        if (!ReadStudySettings(parts.front()->Line.Study, study, base))
+            return FailedStudy(parts.front()->Name + "'s shard line does not say which study it is a part of.");
+        if (study.Kind == TStudyKind::Sensitivity)
+            return FailedStudy("merge --summary: a sensitivity has no summary; merge its rows.");
+        study.Count = parts.front()->Line.Count;
+        study.Yield = request.Yield;
         if (TStudyOutcome found = FindSummaryColumns(*parts.front(), columns); found.End != TStudyEnd::Done)
             return found;
     } else {
@@ -301,9 +333,12 @@ TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
             return FailedStudy(part.Name + " holds the row '" + std::string(row.substr(0, row.find(',')))
                                + ",...' where case " + index + " of " + shard() + " was due.");
         if (request.Summary) {
-            if (!ReadFigures(SplitRow(row), columns, figures.emplace_back()))
+            TCaseRecord record;
+            if (!ReadRecord(SplitRow(row), columns, base, record))
                 return FailedStudy(part.Name + ": the row of case " + index + " does not hold the numbers of "
                                    + "its header.");
+            record.Index = i;
+            figures.push_back(FiguresOf(study, record));
         } else if (std::fwrite(row.data(), 1, row.size(), out) != row.size() || std::fputc('\n', out) == EOF) {
             return FailedWrite();
         }
@@ -316,7 +351,9 @@ TStudyOutcome MergeStudy(const TMergeRequest& request, std::FILE* out)
             return CannotRead(*part, errno);
     }
     if (request.Summary) {
-        const std::string table = FormatSummary(figures, request.Yield ? &*request.Yield : nullptr);
+        const std::string table = study.Kind == TStudyKind::WorstCase
+                                      ? FormatWorstCaseSummary(study, figures, FiguresOf(study, RunNominal(base)))
+                                      : FormatSummary(study, figures);
         if (std::fwrite(table.data(), 1, table.size(), out) != table.size())
             return FailedWrite();
     }

@@ -35,14 +35,16 @@ struct TShardLine {
 bool ReadShardLine(std::string_view line, TShardLine& shard);
 
 struct TMergeRequest {
-    std::vector<std::string> Parts;  // the files of the shards' outputs, in any order
-    bool Summary = false;            // the summary of the whole instead of its rows
-    std::optional<Extended> Yield;   // the summary's yield bound
+    std::vector<std::string> Parts;      // the files of the shards' outputs, in any order
+    bool Summary = false;                // the summary of the whole instead of its rows
+    std::vector<TYieldCondition> Yield;  // the summary's yield
 };
 
 // Writes to `out` the header and the rows of all the parts in index order,
 // byte for byte one process's output, or with Summary the summary of the
-// whole, formed from the rows' values. First it checks that the parts are
+// whole, formed from the rows' values as the study of the shard lines'
+// settings forms it (a worst-case study's nominal circuit is run again from
+// its base texts). First it checks that the parts are
 // the shards of one study (one split, the same settings and header), each
 // shard once; then that each part holds exactly its shard's rows, every
 // index once. A part that cannot be read, is no shard's output, belongs to

@@ -1,6 +1,10 @@
 #include "study/study_options.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <limits>
+#include <utility>
 
 #include "analysis/analysis_state.h"
 #include "app/shell/formats.h"
@@ -23,46 +27,141 @@ std::string ElementList()
 
 constexpr std::uint64_t LargestCount = std::numeric_limits<std::int64_t>::max();
 
-std::string ParseCount(const std::string& action, const std::string& text, std::uint64_t least, TStudy& study)
+struct TAction {
+    const char* Name;
+    TStudyKind Kind;
+    std::size_t Words;  // with its name; sensitivity's element lists come on top
+    const char* Usage;
+};
+
+constexpr TAction Actions[] = {
+    {"sweep", TStudyKind::Sweep, 5, "sweep needs NAME FROM TO COUNT"},
+    {"sweep2", TStudyKind::Sweep2, 9, "sweep2 needs NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2"},
+    {"tolerance", TStudyKind::Tolerance, 2, "tolerance needs COUNT"},
+    {"worstcase", TStudyKind::WorstCase, 1, "worstcase takes no words"},
+    {"sensitivity", TStudyKind::Sensitivity, 1, "sensitivity takes element names"},
+};
+
+const TAction* FindAction(std::string_view word)
 {
-    const std::optional<std::uint64_t> count = ParseWholeNumber(text, LargestCount);
-    if (!count || *count < least)
-        return action + ": COUNT " + Quoted(text) + " is not a whole number of at least " + std::to_string(least);
-    study.Count = static_cast<std::int64_t>(*count);
+    for (const TAction& action : Actions)
+        if (word == action.Name)
+            return &action;
+    return nullptr;
+}
+
+const char* ActionName(TStudyKind kind)
+{
+    for (const TAction& action : Actions)
+        if (action.Kind == kind)
+            return action.Name;
+    return "";
+}
+
+// "C2,L2": the elements of a comma list, false when an item is no element.
+bool ReadElementList(std::string_view word, std::vector<int>& elements)
+{
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(word.find(',', start), word.size());
+        const int element = FindStudyElement(word.substr(start, end - start));
+        if (element < 0)
+            return false;
+        elements.push_back(element);
+        if (end == word.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+std::string ParseCount(const std::string& what, const std::string& text, std::uint64_t least, std::int64_t& count)
+{
+    const std::optional<std::uint64_t> parsed = ParseWholeNumber(text, LargestCount);
+    if (!parsed || *parsed < least)
+        return what + " " + Quoted(text) + " is not a whole number of at least " + std::to_string(least);
+    count = static_cast<std::int64_t>(*parsed);
     return {};
+}
+
+// One axis of a sweep from its words NAME FROM TO COUNT at w[first]; suffix
+// numbers the axes of sweep2 in the messages ("FROM1").
+struct TAxis {
+    int Element = 0;
+    Extended From, To;
+    std::int64_t Count = 0;
+};
+
+std::string ParseAxis(const std::vector<std::string>& w, std::size_t first, const std::string& suffix, TAxis& axis)
+{
+    const std::string action = w[0] + ": ";
+    axis.Element = FindStudyElement(w[first]);
+    if (axis.Element < 0)
+        return action + "unknown element " + Quoted(w[first]) + " (the elements are " + ElementList() + ")";
+    const std::optional<Extended> from = ParseNumberText(w[first + 1]);
+    if (!from)
+        return action + "FROM" + suffix + " " + Quoted(w[first + 1]) + " is not a number";
+    const std::optional<Extended> to = ParseNumberText(w[first + 2]);
+    if (!to)
+        return action + "TO" + suffix + " " + Quoted(w[first + 2]) + " is not a number";
+    axis.From = *from;
+    axis.To = *to;
+    return ParseCount(action + "COUNT" + suffix, w[first + 3], 2, axis.Count);
+}
+
+std::string CheckGeometric(const std::string& option, const std::string& suffix, const TAxis& axis)
+{
+    if ((axis.From > Extended(0) && axis.To > Extended(0)) || (axis.From < Extended(0) && axis.To < Extended(0)))
+        return {};
+    return option + ": FROM" + suffix + " and TO" + suffix + " must both be above 0 or both below 0";
 }
 
 std::string ParseSweep(const TStudyTexts& texts, TStudy& study)
 {
-    const std::vector<std::string>& w = texts.Words;
-    study.Kind = TStudyKind::Sweep;
-    study.Element = FindStudyElement(w[1]);
-    if (study.Element < 0)
-        return "sweep: unknown element " + Quoted(w[1]) + " (the elements are " + ElementList() + ")";
-    const std::optional<Extended> from = ParseNumberText(w[2]);
-    if (!from)
-        return "sweep: FROM " + Quoted(w[2]) + " is not a number";
-    const std::optional<Extended> to = ParseNumberText(w[3]);
-    if (!to)
-        return "sweep: TO " + Quoted(w[3]) + " is not a number";
-    study.From = *from;
-    study.To = *to;
-    if (std::string error = ParseCount("sweep", w[4], 2, study); !error.empty())
+    TAxis axis;
+    if (std::string error = ParseAxis(texts.Words, 1, "", axis); !error.empty())
         return error;
+    study.Element = axis.Element;
+    study.From = axis.From;
+    study.To = axis.To;
+    study.Count = axis.Count;
     study.Geometric = texts.Geometric;
-    if (study.Geometric
-        && !((study.From > Extended(0) && study.To > Extended(0))
-             || (study.From < Extended(0) && study.To < Extended(0))))
-        return "--geometric: FROM and TO must both be above 0 or both below 0";
-    for (const auto& [given, name] :
-         {std::pair{texts.Spread.has_value(), "--spread"}, std::pair{texts.Distribution.has_value(), "--distribution"},
-          std::pair{texts.Seed.has_value(), "--seed"}})
-        if (given)
-            return std::string(name) + " applies to tolerance, not to sweep";
-    return {};
+    return study.Geometric ? CheckGeometric("--geometric", "", axis) : std::string();
 }
 
-// "C1=5,L1=2,k12=1": each listed element's tolerance in percent.
+std::string ParseSweep2(const TStudyTexts& texts, TStudy& study)
+{
+    TAxis first, second;
+    if (std::string error = ParseAxis(texts.Words, 1, "1", first); !error.empty())
+        return error;
+    if (std::string error = ParseAxis(texts.Words, 5, "2", second); !error.empty())
+        return error;
+    if (first.Element == second.Element)
+        return "sweep2: " + std::string(ElementOptionName(first.Element)) + " is on both axes";
+    if (first.Count > static_cast<std::int64_t>(LargestCount) / second.Count)
+        return "sweep2: COUNT1 times COUNT2 is beyond " + std::to_string(LargestCount) + " cases";
+    study.Element = first.Element;
+    study.From = first.From;
+    study.To = first.To;
+    study.Element2 = second.Element;
+    study.From2 = second.From;
+    study.To2 = second.To;
+    study.Count2 = second.Count;
+    study.Count = first.Count * second.Count;
+    study.Geometric = texts.Geometric || texts.Geometric1;
+    study.Geometric2 = texts.Geometric || texts.Geometric2;
+    const std::string option1 = texts.Geometric1 ? "--geometric1" : "--geometric";
+    const std::string option2 = texts.Geometric2 ? "--geometric2" : "--geometric";
+    if (study.Geometric)
+        if (std::string error = CheckGeometric(option1, "1", first); !error.empty())
+            return error;
+    return study.Geometric2 ? CheckGeometric(option2, "2", second) : std::string();
+}
+
+// The unit of an absolute spread of each element, in the element order; none for k12.
+constexpr std::array<const char*, ElementCount> SpreadUnits = {"F", "H", "ohm", "F", "H", "ohm", "F", "H", "ohm", ""};
+
+// "C1=5,L1=2,R1=0.5ohm": each listed element's tolerance, in percent or,
+// with the element's unit, absolute.
 std::string ParseSpread(const std::string& text, TStudy& study)
 {
     std::array<bool, ElementCount> listed{};
@@ -79,13 +178,21 @@ std::string ParseSpread(const std::string& text, TStudy& study)
             return "--spread: unknown element " + Quoted(name) + " (the elements are " + ElementList() + ")";
         if (listed[element])
             return "--spread: " + std::string(ElementOptionName(element)) + " is given twice";
-        const std::string percent = item.substr(equals + 1);
-        const std::optional<Extended> value = ParseNumberText(percent);
+        const std::string amount = item.substr(equals + 1);
+        const std::string unit = SpreadUnits[element];
+        // A number, then the unit's letters or none.
+        std::size_t letters = amount.size();
+        while (letters > 0 && std::isalpha(static_cast<unsigned char>(amount[letters - 1])) != 0)
+            --letters;
+        const bool absolute = !unit.empty() && letters < amount.size() && SameName(amount.substr(letters), unit);
+        const std::optional<Extended> value = ParseNumberText(absolute ? amount.substr(0, letters) : amount);
         if (!value || *value < Extended(0))
-            return "--spread: the tolerance " + Quoted(percent) + " of " + ElementOptionName(element)
-                   + " is not a percentage of 0 or more";
+            return "--spread: the tolerance " + Quoted(amount) + " of " + ElementOptionName(element)
+                   + " is not a percentage of 0 or more"
+                   + (unit.empty() ? std::string() : " nor an amount of 0 or more in " + unit);
         listed[element] = true;
         study.Spread[element] = *value;
+        study.AbsoluteSpread[element] = absolute;
         if (end == text.size())
             return {};
         start = end + 1;
@@ -94,11 +201,8 @@ std::string ParseSpread(const std::string& text, TStudy& study)
 
 std::string ParseTolerance(const TStudyTexts& texts, TStudy& study)
 {
-    study.Kind = TStudyKind::Tolerance;
-    if (std::string error = ParseCount("tolerance", texts.Words[1], 1, study); !error.empty())
+    if (std::string error = ParseCount("tolerance: COUNT", texts.Words[1], 1, study.Count); !error.empty())
         return error;
-    if (texts.Geometric)
-        return "--geometric applies to sweep, not to tolerance";
     if (!texts.Spread)
         return "tolerance needs --spread (as in --spread C1=5,L1=2,k12=1)";
     if (std::string error = ParseSpread(*texts.Spread, study); !error.empty())
@@ -111,6 +215,9 @@ std::string ParseTolerance(const TStudyTexts& texts, TStudy& study)
         else
             return "--distribution: " + Quoted(*texts.Distribution) + " is not uniform or normal";
     }
+    if (texts.Truncate && study.Distribution != TDistribution::Normal)
+        return "--truncate applies to --distribution normal; uniform draws stay within the spread";
+    study.Truncate = texts.Truncate;
     if (texts.Seed) {
         const std::optional<std::uint64_t> seed = ParseWholeNumber(*texts.Seed,
                                                                    std::numeric_limits<std::uint64_t>::max());
@@ -119,6 +226,160 @@ std::string ParseTolerance(const TStudyTexts& texts, TStudy& study)
         study.Seed = *seed;
     }
     return {};
+}
+
+// Ten elements give at most 2^10 corners.
+static_assert(ElementCount <= MaxCornerElements, "every corner of the box can be run");
+
+std::string ParseWorstCase(const TStudyTexts& texts, TStudy& study)
+{
+    if (!texts.Spread)
+        return "worstcase needs --spread (as in --spread C1=5,L1=2,k12=1)";
+    if (std::string error = ParseSpread(*texts.Spread, study); !error.empty())
+        return error;
+    const std::size_t varied = VariedElements(study).size();
+    if (varied == 0)
+        return "worstcase: no element has a spread above 0";
+    study.Count = std::int64_t{1} << varied;
+    return {};
+}
+
+std::string ParseSensitivity(const TStudyTexts& texts, TStudy& study)
+{
+    for (std::size_t i = 1; i < texts.Words.size(); ++i)
+        if (!ReadElementList(texts.Words[i], study.Elements))
+            return "sensitivity: " + Quoted(texts.Words[i]) + " is not an element (the elements are " + ElementList()
+                   + ")";
+    if (study.Elements.empty())
+        for (int e = 0; e < ElementCount; ++e)
+            study.Elements.push_back(e);
+    std::array<bool, ElementCount> listed{};
+    for (int e : study.Elements) {
+        if (listed[e])
+            return "sensitivity: " + std::string(ElementOptionName(e)) + " is given twice";
+        listed[e] = true;
+    }
+    study.Count = static_cast<std::int64_t>(study.Elements.size());
+    return {};
+}
+
+// "sweep and sweep2", "sweep, sweep2, tolerance and worstcase".
+std::string KindList(const std::vector<TStudyKind>& kinds)
+{
+    std::string list;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == kinds.size() ? " and " : ", ";
+        list += ActionName(kinds[i]);
+    }
+    return list;
+}
+
+// The options that shape some studies only, given to another.
+std::string CheckOptionsApply(const TStudyTexts& texts, TStudyKind kind)
+{
+    using K = TStudyKind;
+    const struct {
+        const char* Option;
+        bool Given;
+        std::vector<TStudyKind> Kinds;
+    } uses[] = {
+        {"--spread", texts.Spread.has_value(), {K::Tolerance, K::WorstCase}},
+        {"--distribution", texts.Distribution.has_value(), {K::Tolerance}},
+        {"--truncate", texts.Truncate, {K::Tolerance}},
+        {"--seed", texts.Seed.has_value(), {K::Tolerance}},
+        {"--geometric", texts.Geometric, {K::Sweep, K::Sweep2}},
+        {"--geometric1", texts.Geometric1, {K::Sweep2}},
+        {"--geometric2", texts.Geometric2, {K::Sweep2}},
+        {"--summary", texts.Summary, {K::Sweep, K::Sweep2, K::Tolerance, K::WorstCase}},
+        {"--yield", texts.Yield.has_value(), {K::Sweep, K::Sweep2, K::Tolerance, K::WorstCase}},
+    };
+    for (const auto& use : uses)
+        if (use.Given && std::find(use.Kinds.begin(), use.Kinds.end(), kind) == use.Kinds.end())
+            return std::string(use.Option) + " applies to " + KindList(use.Kinds) + ", not to " + ActionName(kind);
+    return {};
+}
+
+std::string YieldExample() { return " (as in energy_C3_percent>=99.5,6.2e-6<=t_peak_s<=6.4e-6)"; }
+
+// The columns for messages: "t_peak_s, vc1_V, ..., k12".
+std::string ColumnList()
+{
+    std::string list;
+    for (int c = 0; c < ConditionColumnCount; ++c)
+        list += (c == 0 ? "" : ", ") + ConditionColumnName(c);
+    return list;
+}
+
+// One condition: a bare number X is energy_C3_percent>=X; else
+// COLUMN>=X, COLUMN<=X, X<=COLUMN, X>=COLUMN, X<=COLUMN<=Y or X>=COLUMN>=Y,
+// a column written |COLUMN| for its magnitude.
+std::string ParseCondition(const std::string& item, TYieldCondition& condition)
+{
+    const std::string prefix = "--yield: " + Quoted(item);
+    std::vector<std::string> parts;
+    std::vector<char> operators;  // '<' for <=, '>' for >=
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < item.size(); ++i)
+        if ((item[i] == '<' || item[i] == '>') && item[i + 1] == '=') {
+            parts.push_back(item.substr(start, i - start));
+            operators.push_back(item[i]);
+            start = i + 2;
+            ++i;
+        }
+    parts.push_back(item.substr(start));
+    if (parts.size() == 1) {
+        const std::optional<Extended> bound = ParseNumberText(item);
+        if (!bound)
+            return prefix + " is not a number or a condition" + YieldExample();
+        condition.Column = RecordEnergyC3;
+        condition.HasLow = true;
+        condition.Low = *bound;
+        return {};
+    }
+    // The column is the part that is no number: the left one of two, or the middle one of three.
+    std::size_t column = parts.size() == 3 ? 1 : ParseNumberText(parts[0]) ? 1 : 0;
+    if (parts.size() > 3 || (parts.size() == 3 && operators[0] != operators[1]))
+        return prefix + " is not a condition" + YieldExample();
+    std::string name = parts[column];
+    condition.Magnitude = name.size() > 2 && name.front() == '|' && name.back() == '|';
+    if (condition.Magnitude)
+        name = name.substr(1, name.size() - 2);
+    condition.Column = FindConditionColumn(name);
+    if (condition.Column < 0)
+        return prefix + ": unknown column " + Quoted(parts[column]) + " (the columns are " + ColumnList() + ")";
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (p == column)
+            continue;
+        const std::optional<Extended> bound = ParseNumberText(parts[p]);
+        if (!bound)
+            return prefix + ": " + Quoted(parts[p]) + " is not a number";
+        // x >= bound or bound <= x is a low bound, the others high ones.
+        const char op = operators[p < column ? p : p - 1];
+        const bool low = (p > column) == (op == '>');
+        (low ? condition.HasLow : condition.HasHigh) = true;
+        (low ? condition.Low : condition.High) = *bound;
+    }
+    if (condition.HasLow && condition.HasHigh && condition.Low > condition.High)
+        return prefix + " holds for no value";
+    return {};
+}
+
+std::string ParseConditions(const std::string& text, TStudy& study)
+{
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        TYieldCondition condition;
+        if (std::string error = ParseCondition(text.substr(start, end - start), condition); !error.empty())
+            return error;
+        if (study.Yield.size() == MaxYieldConditions)
+            return "--yield: more than " + std::to_string(MaxYieldConditions) + " conditions";
+        study.Yield.push_back(condition);
+        if (end == text.size())
+            return {};
+        start = end + 1;
+    }
 }
 
 // K and N of the task of a Slurm job array: its id, and the array's size,
@@ -162,13 +423,24 @@ std::string ParseSlurmShard(const TSlurmArrayTask& task, TStudy& study)
 
 }  // namespace
 
-int StudyActionWords(std::string_view word)
+std::size_t StudyActionWords(const std::vector<std::string>& words, std::size_t at)
 {
-    if (word == "sweep")
-        return 5;
-    if (word == "tolerance")
-        return 2;
-    return 0;
+    const TAction* action = FindAction(words[at]);
+    if (action == nullptr)
+        return 0;
+    std::size_t taken = action->Words;
+    if (action->Kind == TStudyKind::Sensitivity) {
+        std::vector<int> elements;
+        while (at + taken < words.size() && ReadElementList(words[at + taken], elements))
+            ++taken;
+    }
+    return taken;
+}
+
+std::string StudyActionUsage(std::string_view action)
+{
+    const TAction* found = FindAction(action);
+    return found == nullptr ? std::string() : found->Usage;
 }
 
 int FindStudyElement(std::string_view name)
@@ -228,14 +500,35 @@ std::optional<Extended> ParseNumberText(const std::string& text)
     }
 }
 
-std::string ParseStudy(const TStudyTexts& texts, TStudy& study, std::optional<Extended>& yield)
+std::string ParseStudy(const TStudyTexts& texts, TStudy& study)
 {
     study = TStudy{};
-    yield.reset();
     const std::vector<std::string>& w = texts.Words;
-    if (w.empty() || static_cast<int>(w.size()) != StudyActionWords(w[0]))
-        return "a study is sweep NAME FROM TO COUNT or tolerance COUNT";
-    std::string error = w[0] == "sweep" ? ParseSweep(texts, study) : ParseTolerance(texts, study);
+    const TAction* action = w.empty() ? nullptr : FindAction(w[0]);
+    if (action == nullptr || (action->Kind != TStudyKind::Sensitivity && w.size() != action->Words))
+        return "a study is sweep NAME FROM TO COUNT, sweep2 NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2, "
+               "tolerance COUNT, worstcase or sensitivity [NAMES]";
+    study.Kind = action->Kind;
+    if (std::string error = CheckOptionsApply(texts, study.Kind); !error.empty())
+        return error;
+    std::string error;
+    switch (study.Kind) {
+    case TStudyKind::Sweep:
+        error = ParseSweep(texts, study);
+        break;
+    case TStudyKind::Sweep2:
+        error = ParseSweep2(texts, study);
+        break;
+    case TStudyKind::Tolerance:
+        error = ParseTolerance(texts, study);
+        break;
+    case TStudyKind::WorstCase:
+        error = ParseWorstCase(texts, study);
+        break;
+    case TStudyKind::Sensitivity:
+        error = ParseSensitivity(texts, study);
+        break;
+    }
     if (!error.empty())
         return error;
     if (texts.Shard == "slurm") {
@@ -257,18 +550,17 @@ std::string ParseStudy(const TStudyTexts& texts, TStudy& study, std::optional<Ex
         study.Shard = static_cast<std::int64_t>(*k);
         study.Shards = static_cast<std::int64_t>(*n);
     }
-    return ParseYield(texts, yield);
+    return ParseYield(texts, study);
 }
 
-std::string ParseYield(const TStudyTexts& texts, std::optional<Extended>& yield)
+std::string ParseYield(const TStudyTexts& texts, TStudy& study)
 {
-    yield.reset();
+    study.Yield.clear();
     if (!texts.Yield)
         return {};
-    if (!texts.Summary)
-        return "--yield adds to --summary, which is not given";
-    yield = ParseNumberText(*texts.Yield);
-    if (!yield)
-        return "--yield: " + Quoted(*texts.Yield) + " is not a number";
-    return {};
+    const bool outlined = study.Kind == TStudyKind::Sweep2 && texts.Picture;
+    if (!texts.Summary && !outlined)
+        return study.Kind == TStudyKind::Sweep2 ? "--yield adds to --summary or to --png, neither of which is given"
+                                                : "--yield adds to --summary, which is not given";
+    return ParseConditions(*texts.Yield, study);
 }

@@ -1,6 +1,7 @@
 // The study's part of the command line: "sweep NAME FROM TO COUNT",
-// "tolerance COUNT" and the options that shape them, read into a TStudy with
-// a clear message for whatever is malformed.
+// "sweep2 NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2", "tolerance COUNT",
+// "worstcase", "sensitivity [NAMES]" and the options that shape them, read
+// into a TStudy with a clear message for whatever is malformed.
 #pragma once
 
 #include <optional>
@@ -10,9 +11,14 @@
 
 #include "study/study.h"
 
-// How many words a study action takes with its own name (5 for sweep, 2 for
-// tolerance), or 0 for a word that is no study action.
-int StudyActionWords(std::string_view word);
+// How many of words, from words[at] on, the study action at words[at] takes
+// with its own name (5 for sweep, 9 for sweep2, 2 for tolerance, 1 for
+// worstcase, 1 and the element lists after it for sensitivity), which may be
+// more than there are; 0 when words[at] is no study action.
+std::size_t StudyActionWords(const std::vector<std::string>& words, std::size_t at);
+
+// What a study action needs when its words run out: "sweep needs NAME FROM TO COUNT".
+std::string StudyActionUsage(std::string_view action);
 
 // The variables that Slurm sets for a task of a job array
 // (SLURM_ARRAY_TASK_ID, _COUNT, _MIN, _MAX), which --shard slurm reads; one
@@ -25,23 +31,27 @@ struct TSlurmArrayTask {
 struct TStudyTexts {
     std::vector<std::string> Words;  // the action and its arguments
     std::optional<std::string> Shard, Seed, Spread, Distribution, Yield;
-    bool Geometric = false;
+    bool Geometric = false;   // every axis of a sweep
+    bool Geometric1 = false;  // the first axis of sweep2
+    bool Geometric2 = false;  // the second
+    bool Truncate = false;
     bool Summary = false;
+    bool Picture = false;  // a picture is asked for (zelvar-cli's --png)
     TSlurmArrayTask Slurm;
 };
 
-// Reads the texts into `study` and the yield bound of the summary into
-// `yield`; returns the usage error's message, or an empty text when they are
-// well formed. Numbers are read as the edit boxes read them, but only texts
-// that are one whole number are accepted.
+// Reads the texts into `study`; returns the usage error's message, or an
+// empty text when they are well formed. Numbers are read as the edit boxes
+// read them, but only texts that are one whole number are accepted.
 // --shard slurm takes K from the task's id and N from the array's size, and
 // refuses, saying why, when a variable is missing or the array's tasks are
 // not 0 to N - 1.
-std::string ParseStudy(const TStudyTexts& texts, TStudy& study, std::optional<Extended>& yield);
+std::string ParseStudy(const TStudyTexts& texts, TStudy& study);
 
-// The yield bound alone (for merge --summary, whose parts hold the study):
-// the usage error's message, or an empty text.
-std::string ParseYield(const TStudyTexts& texts, std::optional<Extended>& yield);
+// The yield's conditions alone into the study's Yield (for merge --summary,
+// whose parts hold the rest of the study): the usage error's message, or an
+// empty text.
+std::string ParseYield(const TStudyTexts& texts, TStudy& study);
 
 // Of "C1" ... "k12" in any case, the element's place in the element order, or -1.
 int FindStudyElement(std::string_view name);

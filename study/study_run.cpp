@@ -99,13 +99,23 @@ TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record)
 {
     TCaseFigures figures;
     figures.Failed = !record.HasValues;
-    figures.HasSwept = study.Kind == TStudyKind::Sweep && record.HasElements;
+    const bool sweep2 = study.Kind == TStudyKind::Sweep2;
+    figures.HasSwept = (study.Kind == TStudyKind::Sweep || sweep2) && record.HasElements;
     if (figures.HasSwept)
         figures.Swept = record.Elements[study.Element];
+    if (figures.HasSwept && sweep2)
+        figures.Swept2 = record.Elements[study.Element2];
     if (record.HasValues) {
         figures.Vc3 = record.Values[RecordVC3];
         figures.EnergyC3 = record.Values[RecordEnergyC3];
         figures.PeakTime = record.Values[RecordPeakTime];
+        for (std::size_t i = 0; i < study.Yield.size(); ++i) {
+            if (MeetsCondition(study.Yield[i], record))
+                figures.Meets |= std::uint64_t{1} << i;
+            const Extended margin = ConditionMargin(study.Yield[i], record);
+            if (i == 0 || margin < figures.Margin)
+                figures.Margin = margin;
+        }
     }
     return figures;
 }

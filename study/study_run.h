@@ -12,12 +12,18 @@
 #include "core/extended.h"
 #include "study/study.h"
 
-// What the summary and the figure use of a case. Swept is the swept
-// element's value as used (sweeps only).
+// What the summary and the figure use of a case. Swept and Swept2 are the
+// swept elements' values as used (sweeps only; Swept2 of a two-parameter
+// sweep). Bit i of Meets is set when the case meets the study's yield
+// condition i, and Margin is the smallest ConditionMargin over them (0
+// without conditions or values).
 struct TCaseFigures {
     bool Failed = false;
     bool HasSwept = false;
     Extended Swept, Vc3, EnergyC3, PeakTime;
+    Extended Swept2;
+    std::uint64_t Meets = 0;
+    Extended Margin;
 };
 
 TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record);

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/shell/formats.h"
+#include "study/contour.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ void AddTitle(QCustomPlot& plot, const QString& title)
 {
     plot.plotLayout()->insertRow(0);
     plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, FigureFont(14, true)));
+}
+
+// The plot as the bytes of a PNG file of the figures' size; empty if it cannot be drawn.
+std::string PngOf(QCustomPlot& plot)
+{
+    const QPixmap picture = plot.toPixmap(StudyFigureWidth, StudyFigureHeight);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return {};
+    return bytes.toStdString();
 }
 
 QString CaseCount(const std::vector<TCaseFigures>& cases)
@@ -200,19 +212,229 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
     DrawHistogram(right, energy, QStringLiteral("Energy in C3 at the peak (%)"), EnergyColour);
 
     QString spreads;
-    for (int e = 0; e < ElementCount; ++e)
-        if (study.Spread[e] != Extended(0))
-            spreads += (spreads.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(ElementOptionName(e))
-                       + QStringLiteral(" \u00b1") + QString::fromStdString(FormatSignificant(study.Spread[e]))
-                       + QLatin1Char('%');
-    const QString distribution = study.Distribution == TDistribution::Normal
-                                     ? QStringLiteral("normal (\u03c3 = tolerance/3)")
-                                     : QStringLiteral("uniform");
+    for (int e : VariedElements(study)) {
+        const QString amount = QString::fromStdString(FormatSignificant(study.Spread[e]));
+        spreads += (spreads.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(ElementOptionName(e))
+                   + QStringLiteral(" \u00b1") + amount
+                   + (study.AbsoluteSpread[e] ? QLatin1Char(' ') + QString::fromUtf8(ElementUnits[e])
+                                              : QStringLiteral("%"));
+    }
+    if (study.Kind == TStudyKind::WorstCase) {
+        AddTitle(plot, QStringLiteral("Every corner of %1 (%2)").arg(spreads, CaseCount(cases)));
+        return;
+    }
+    QString distribution = study.Distribution == TDistribution::Normal ? QStringLiteral("normal (\u03c3 = tolerance/3)")
+                                                                       : QStringLiteral("uniform");
+    if (study.Truncate)
+        distribution += QStringLiteral(" truncated at the tolerance");
     AddTitle(plot, QStringLiteral("Tolerances %1, %2, seed %3 (%4)")
                        .arg(spreads, distribution, QString::number(study.Seed), CaseCount(cases)));
 }
 
+// Ticks at some grid indices of a sweep2 axis, labelled with the values there.
+void SetGridTicks(QCPAxis* axis, const TStudy& study, int gridAxis, std::int64_t count, const QString& label)
+{
+    const int element = gridAxis == 0 ? study.Element : study.Element2;
+    std::vector<double> values;
+    double largest = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        // The value on this axis of a case in row or column i.
+        const std::int64_t index = gridAxis == 0 ? i * study.Count2 : i;
+        values.push_back(Coordinate(SweepValue(study, index, gridAxis)));
+        largest = std::max(largest, std::abs(values.back()));
+    }
+    const TScale scale = ScaleFor(largest, ElementUnits[element]);
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    const std::int64_t step = std::max<std::int64_t>(1, (count - 1 + 5) / 6);
+    for (std::int64_t i = 0; i < count; i += step)
+        ticker->addTick(static_cast<double>(i),
+                        QString::number(values[static_cast<std::size_t>(i)] * scale.Factor, 'g', 4));
+    axis->setTicker(ticker);
+    axis->setRange(-0.5, static_cast<double>(count) - 0.5);
+    const bool geometric = gridAxis == 0 ? study.Geometric : study.Geometric2;
+    StyleAxis(axis, AxisLabel(QLatin1String(ElementOptionName(element)), scale.Unit)
+                        + (geometric ? QStringLiteral(", geometric") : QString()) + label);
+}
+
+// One heat map of the grid: the quantity of each case in its cell (grey for
+// a failed or missing one), the outline of the yield and the best case.
+void DrawHeatMap(QCPAxisRect* rect, QCPColorScale* scale, const TStudy& study, const std::vector<TCaseFigures>& cases,
+                 Extended (*quantity)(const TCaseFigures&), const QString& label, const QPen& outline)
+{
+    const std::int64_t rows = study.Count / study.Count2;
+    const std::int64_t columns = study.Count2;
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    SetGridTicks(x, study, 0, rows, QString());
+    SetGridTicks(y, study, 1, columns, QString());
+    auto* map = new QCPColorMap(x, y);
+    map->data()->setSize(static_cast<int>(rows), static_cast<int>(columns));
+    map->data()->setRange(QCPRange(0, static_cast<double>(rows - 1)), QCPRange(0, static_cast<double>(columns - 1)));
+    map->data()->fill(std::numeric_limits<double>::quiet_NaN());
+    std::vector<long double> margins(static_cast<std::size_t>(rows * columns), 0.0L);
+    std::vector<bool> known(margins.size(), false);
+    std::int64_t best = -1;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::int64_t index = ShardCaseIndex(study, static_cast<std::int64_t>(k));
+        const TCaseFigures& c = cases[k];
+        if (c.Failed)
+            continue;
+        map->data()->setCell(static_cast<int>(index / columns), static_cast<int>(index % columns),
+                             Coordinate(quantity(c)));
+        margins[static_cast<std::size_t>(index)] = c.Margin.v;
+        known[static_cast<std::size_t>(index)] = true;
+        if (best < 0 || quantity(c) > quantity(cases[static_cast<std::size_t>(best)]))
+            best = static_cast<std::int64_t>(k);
+    }
+    QCPColorGradient gradient(QCPColorGradient::gpThermal);
+    gradient.setNanHandling(QCPColorGradient::nhNanColor);
+    gradient.setNanColor(QColor(190, 190, 190));
+    map->setGradient(gradient);
+    // A cell per case, as it is: no smoothing between them.
+    map->setInterpolate(false);
+    map->setColorScale(scale);
+    map->rescaleDataRange(true);
+    scale->setGradient(gradient);
+    scale->axis()->setLabel(label);
+    scale->axis()->setLabelFont(FigureFont(11));
+    scale->axis()->setTickLabelFont(FigureFont(10));
+    auto* group = new QCPMarginGroup(rect->parentPlot());
+    rect->setMarginGroup(QCP::msBottom | QCP::msTop, group);
+    scale->setMarginGroup(QCP::msBottom | QCP::msTop, group);
+
+    if (!study.Yield.empty()) {
+        QVector<double> xs, ys;
+        constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
+        for (const TContourPiece& piece :
+             ContourPieces(margins, known, static_cast<int>(rows), static_cast<int>(columns), 0.0L)) {
+            xs << static_cast<double>(piece.I1) << static_cast<double>(piece.I2) << Gap;
+            ys << static_cast<double>(piece.J1) << static_cast<double>(piece.J2) << Gap;
+        }
+        auto* curve = new QCPCurve(x, y);
+        curve->setData(xs, ys);
+        curve->setPen(outline);
+        QString conditions;
+        for (const TYieldCondition& condition : study.Yield)
+            conditions += (conditions.isEmpty() ? QString() : QStringLiteral(", "))
+                          + QString::fromStdString(ConditionLabel(condition));
+        curve->setName(QStringLiteral("Where the yield's conditions hold: ") + conditions);
+    }
+    if (best >= 0) {
+        const std::int64_t index = ShardCaseIndex(study, best);
+        auto* mark = new QCPGraph(x, y);
+        mark->setData({static_cast<double>(index / columns)}, {static_cast<double>(index % columns)});
+        mark->setLineStyle(QCPGraph::lsNone);
+        mark->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssStar, Qt::black, Qt::white, 16));
+        mark->setPen(QPen(Qt::black, 2));
+        mark->setName(QStringLiteral("The largest value"));
+    }
+}
+
+void DrawSweep2(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFigures>& cases)
+{
+    // Each map has a legend of its own.
+    plot.setAutoAddPlottableToLegend(false);
+    plot.plotLayout()->clear();
+    auto* grid = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(0, 0, grid);
+    // Green stands out on every colour of the gradient, white ones too.
+    const QPen outline(QColor(0, 190, 0), 3);
+    const struct {
+        Extended (*Quantity)(const TCaseFigures&);
+        const char* Label;
+    } maps[] = {
+        {[](const TCaseFigures& c) { return c.EnergyC3; }, "Energy in C3 at the peak (%)"},
+        {[](const TCaseFigures& c) { return Abs(c.Vc3); }, "|VC3| at the peak (V)"},
+    };
+    for (int m = 0; m < 2; ++m) {
+        auto* rect = new QCPAxisRect(&plot);
+        auto* scale = new QCPColorScale(&plot);
+        grid->addElement(0, 2 * m, rect);
+        grid->addElement(0, 2 * m + 1, scale);
+        DrawHeatMap(rect, scale, study, cases, maps[m].Quantity, QString::fromUtf8(maps[m].Label), outline);
+    }
+    grid->setColumnSpacing(12);
+    // One legend under both maps, of the left one's outline and mark, which the right one shares.
+    auto* legend = new QCPLegend;
+    plot.plotLayout()->addElement(1, 0, legend);
+    plot.plotLayout()->setRowStretchFactor(1, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setFont(FigureFont(11));
+    legend->setBorderPen(Qt::NoPen);
+    // Items as tall as an underscore goes: the item's rectangle clips its text.
+    legend->setIconSize(32, 24);
+    for (QCPAbstractPlottable* plottable : plot.axisRect(0)->plottables())
+        if (!plottable->name().isEmpty())
+            plottable->addToLegend(legend);
+    AddTitle(plot,
+             QStringLiteral("Sweep of %1 and %2 (%3 \u00d7 %4 = %5)")
+                 .arg(QLatin1String(ElementOptionName(study.Element)), QLatin1String(ElementOptionName(study.Element2)),
+                      QString::number(study.Count / study.Count2), QString::number(study.Count2), CaseCount(cases)));
+}
+
+// One side of the tornado chart: a bar for each element's effect on a
+// quantity, the element of rank 0 at the top.
+void DrawTornado(QCPAxisRect* rect, const std::vector<TElementSensitivity>& results,
+                 const std::vector<std::size_t>& order, int quantity, const QString& label, const QColor& colour)
+{
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    const auto n = static_cast<int>(order.size());
+    QSharedPointer<QCPAxisTickerText> names(new QCPAxisTickerText);
+    QVector<double> keys, effects;
+    double largest = 0;
+    for (int rank = 0; rank < n; ++rank) {
+        const TElementSensitivity& r = results[order[static_cast<std::size_t>(rank)]];
+        const double key = n - 1 - rank;
+        QString name = QLatin1String(ElementOptionName(r.Element));
+        if (!r.HasValues)
+            name += QStringLiteral(" (failed)");
+        else if (r.Absolute)
+            name += QStringLiteral(" (per ") + QString::fromUtf8(ElementUnits[r.Element]) + QLatin1Char(')');
+        names->addTick(key, name);
+        keys << key;
+        effects << Coordinate(RelativeEffect(r, quantity));
+        largest = std::max(largest, std::abs(effects.back()));
+    }
+    auto* bars = new QCPBars(y, x);
+    bars->setData(keys, effects, true);
+    bars->setWidth(0.7);
+    bars->setPen(QPen(colour.darker(130)));
+    bars->setBrush(colour);
+    y->setTicker(names);
+    y->setRange(-0.6, n - 0.4);
+    y->grid()->setVisible(false);
+    StyleAxis(y, QString());
+    StyleAxis(x, label);
+    if (!(largest > 0))
+        largest = 1;
+    x->setRange(-1.1 * largest, 1.1 * largest);
+    x->grid()->setZeroLinePen(QPen(Qt::black));
+}
+
 }  // namespace
+
+std::string DrawSensitivityFigure(const std::vector<TElementSensitivity>& results)
+{
+    QCustomPlot plot;
+    plot.setBackground(Qt::white);
+    plot.plotLayout()->clear();
+    auto* grid = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(0, 0, grid);
+    auto* left = new QCPAxisRect(&plot);
+    auto* right = new QCPAxisRect(&plot);
+    grid->addElement(0, 0, left);
+    grid->addElement(0, 1, right);
+    grid->setColumnSpacing(24);
+    const std::vector<std::size_t> order = RankSensitivities(results);
+    DrawTornado(left, results, order, QuantityEnergyC3,
+                QStringLiteral("Energy in C3 at the peak: % per % of the element"), EnergyColour);
+    DrawTornado(right, results, order, QuantityVC3, QStringLiteral("|VC3| at the peak: % per % of the element"),
+                PeakColour);
+    AddTitle(plot, QStringLiteral("Sensitivities, ranked by the effect on the energy in C3 (for an element at 0: % per "
+                                  "unit of it)"));
+    return PngOf(plot);
+}
 
 std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>& cases)
 {
@@ -223,12 +445,9 @@ std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>
     plot.setBackground(Qt::white);
     if (study.Kind == TStudyKind::Sweep)
         DrawSweep(plot, study, cases);
+    else if (study.Kind == TStudyKind::Sweep2)
+        DrawSweep2(plot, study, cases);
     else
         DrawTolerance(plot, study, cases);
-    const QPixmap picture = plot.toPixmap(StudyFigureWidth, StudyFigureHeight);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
-        return {};
-    return bytes.toStdString();
+    return PngOf(plot);
 }

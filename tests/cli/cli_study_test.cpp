@@ -184,7 +184,7 @@ TEST_F(CliStudyTest, MergedShardsAreTheWholeStudy)
         {"--summary", "--yield", "99", "merge", Path("part0.csv"), Path("part1.csv"), Path("part2.csv")});
     EXPECT_EQ(summary.Status, 0);
     ASSERT_EQ(summary.Out.size(), 7);
-    EXPECT_EQ(summary.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max"));
+    EXPECT_EQ(summary.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max,sd"));
     EXPECT_EQ(summary.Out.mid(4, 2), QStringList({"cases,31", "failed,0"}));
 
     const TRun incomplete = Run({"merge", Path("part0.csv"), Path("part1.csv")});
@@ -209,7 +209,7 @@ TEST_F(CliStudyTest, SummaryTakesThePlaceOfTheRows)
     const TRun run = Run({"--summary", "--yield", "99", "--spread", "k12=60", "--seed", "11", "tolerance", "23"});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     ASSERT_EQ(run.Out.size(), 7);
-    EXPECT_EQ(run.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max"));
+    EXPECT_EQ(run.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max,sd"));
     EXPECT_TRUE(run.Out[1].startsWith(QStringLiteral("|vc3_V|,")));
     EXPECT_EQ(run.Out[4], QStringLiteral("cases,23"));
     EXPECT_TRUE(run.Out[5].startsWith(QStringLiteral("failed,")));
@@ -254,6 +254,114 @@ TEST_F(CliStudyTest, PngDrawsTheStudy)
     const TRun failed = Run({"--png", nowhere, "sweep", "C2", "1e-11", "4e-11", "3"});
     EXPECT_EQ(failed.Status, 1);
     EXPECT_EQ(failed.Err, QStringLiteral("zelvar-cli: Cannot write %1: No such file or directory.\n").arg(nowhere));
+}
+
+// Each analysis gives the same bytes on one worker and on eight, and its
+// shards, each with its shard line, merged by zelvar-cli merge.
+TEST_F(CliStudyTest, EveryAnalysisIsTheSameOnAnyWorkersAndAsMergedShards)
+{
+    const QStringList lossy = {"--R1", "3", "--R2", "5", "--R3", "2"};
+    const struct {
+        const char* Why;
+        QStringList Arguments;
+        int Rows;
+    } analyses[] = {
+        {"a grid", lossy + QStringList{"--geometric2", "sweep2", "C2", "15e-12", "25e-12", "5", "R1", "1", "8", "4"},
+         20},
+        {"the corners of a box", {"--spread", "C1=5,L2=3,R3=0.5ohm,k12=1", "worstcase"}, 16},
+        {"truncated normal tolerances",
+         {"--spread", "C1=5,R1=1ohm,k12=30", "--distribution", "normal", "--truncate", "--seed", "3", "tolerance",
+          "25"},
+         25},
+        {"the sensitivities of a lossy circuit", lossy + QStringList{"sensitivity"}, 10},
+        {"some sensitivities", {"sensitivity", "k12", "C2,L2"}, 3},
+    };
+    for (const auto& a : analyses) {
+        SCOPED_TRACE(a.Why);
+        QByteArray whole;
+        const TRun one = Run(QStringList{"--jobs", "1"} + a.Arguments, Environment(), &whole);
+        ASSERT_EQ(one.Status, 0) << one.Err.toStdString();
+        EXPECT_EQ(one.Err, QString());
+        EXPECT_EQ(one.Out.size(), a.Rows + 1);
+        QByteArray eight;
+        EXPECT_EQ(Run(QStringList{"--jobs", "8"} + a.Arguments, Environment(), &eight).Status, 0);
+        EXPECT_EQ(eight, whole);
+        QStringList parts{"merge"};
+        for (int k = 2; k >= 0; --k) {
+            const QString part = Path(("part" + std::to_string(k) + ".csv").c_str());
+            const TRun shard = Run(QStringList{"--jobs", "2", "--shard", QStringLiteral("%1/3").arg(k)} + a.Arguments,
+                                   Environment(), nullptr, part);
+            ASSERT_EQ(shard.Status, 0) << shard.Err.toStdString();
+            EXPECT_TRUE(ReadFile(part).startsWith(QStringLiteral("# zelvar-cli shard=%1/3 ").arg(k).toUtf8()));
+            parts << part;
+        }
+        QByteArray merged;
+        const TRun merge = Run(parts, Environment(), &merged);
+        EXPECT_EQ(merge.Status, 0) << merge.Err.toStdString();
+        EXPECT_EQ(merged, whole);
+    }
+}
+
+// The rows of a 3 x 4 grid are twelve single runs: each holds what the json
+// action reports of its circuit, given as options, to the last digit.
+TEST_F(CliStudyTest, GridRowsAreTwelveSingleRuns)
+{
+    const TRun grid = Run(
+        {"--R1", "3", "--geometric2", "sweep2", "C2", "15e-12", "25e-12", "3", "L2", "70e-3", "100e-3", "4"});
+    ASSERT_EQ(grid.Status, 0) << grid.Err.toStdString();
+    ASSERT_EQ(grid.Out.size(), 13);
+    const QStringList header = grid.Out[0].split(QLatin1Char(','));
+    const QStringList peak = {"t_peak_s", "vc1_V", "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A"};
+    for (int r = 1; r <= 12; ++r) {
+        const QStringList row = grid.Out[r].split(QLatin1Char(','));
+        SCOPED_TRACE(grid.Out[r].toStdString());
+        EXPECT_EQ(row[0], QString::number(r - 1));
+        const TRun single = Run({"--R1", "3", "--C2", row[1], "--L2", row[2], "json", "-"});
+        ASSERT_EQ(single.Status, 0) << single.Err.toStdString();
+        const QString json = single.Out.join(QLatin1Char('\n'));
+        for (const QString& name : peak) {
+            const QString key = name == QLatin1String("t_peak_s") ? QStringLiteral("t_s") : name;
+            const QString value = row[header.indexOf(name)];
+            EXPECT_TRUE(json.contains(QStringLiteral("\"%1\": %2").arg(key, value)))
+                << name.toStdString() << " " << value.toStdString();
+        }
+    }
+}
+
+// The grid's heat maps show the outline of the yield in green, and the
+// tornado chart a bar of each colour; the rows are written as well.
+TEST_F(CliStudyTest, PicturesOfTheGridAndTheSensitivities)
+{
+    const TRun grid = Run({"--R1", "3", "--R2", "5", "--R3", "2", "--yield", "energy_C3_percent>=97", "--png",
+                           Path("grid.png"), "sweep2", "C2", "15e-12", "30e-12", "16", "L2", "70e-3", "100e-3", "16"});
+    ASSERT_EQ(grid.Status, 0) << grid.Err.toStdString();
+    EXPECT_EQ(grid.Out.size(), 257);
+    const TRun tornado = Run({"--R1", "3", "--png", Path("tornado.png"), "sensitivity"});
+    ASSERT_EQ(tornado.Status, 0) << tornado.Err.toStdString();
+    EXPECT_EQ(tornado.Out.size(), 11);
+    for (const char* name : {"grid.png", "tornado.png"}) {
+        SCOPED_TRACE(name);
+        const QImage image(Path(name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(1200, 640));
+        EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    }
+    EXPECT_GT(CountNear(QImage(Path("grid.png")), QColor(0, 190, 0)), 300);  // the outline
+    EXPECT_GT(CountNear(QImage(Path("tornado.png")), QColor(0, 90, 180)), 500);
+    EXPECT_GT(CountNear(QImage(Path("tornado.png")), QColor(200, 70, 0)), 500);
+}
+
+// A relative spread of an element at 0 varies nothing: the study runs, and
+// standard error says so.
+TEST_F(CliStudyTest, ASpreadThatVariesNothingIsAWarning)
+{
+    const TRun run = Run({"--spread", "C1=5,R1=5", "tolerance", "3"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.size(), 4);
+    EXPECT_EQ(run.Err,
+              QStringLiteral("zelvar-cli: warning: --spread: R1 is 0, so 5 % of it varies nothing; an absolute "
+                             "spread such as R1=0.5ohm varies it\n"));
+    EXPECT_EQ(Run({"--spread", "C1=5,R1=0.5ohm", "tolerance", "3"}).Err, QString());
 }
 
 TEST_F(CliStudyTest, FullDiskFailsTheStudy)
@@ -312,42 +420,58 @@ TEST_F(CliStudyTest, InterruptionStopsTheWorkers)
     }
 }
 
-// On a terminal standard error shows the bar, erased at the end; through
-// a pipe (every other test) it shows nothing.
+// On a terminal standard error shows the bar, erased at the end, for a
+// study on workers and for a sensitivity in the tool itself; through a pipe
+// (every other test) it shows nothing.
 TEST_F(CliStudyTest, ProgressBarOnATerminalOnly)
 {
-    int terminal = -1;
-    int side = -1;
-    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    const struct {
+        std::vector<const char*> Arguments;
+        const char* Shown;
+    } studies[] = {
+        {{"--jobs", "2", "sweep", "C2", "1e-11", "3e-11", "2000"}, "/2000 cases"},
+        {{"--jobs", "3", "--spread", "C1=1,L1=1,R1=1ohm,C2=1,L2=1,R2=1ohm,C3=1,L3=1,R3=1ohm,k12=1", "worstcase"},
+         "/1024 cases"},
+        {{"sensitivity"}, "/10 cases"},
+    };
     const std::string directory = Dir.path().toStdString();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(side, STDERR_FILENO);
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDOUT_FILENO);
+    for (const auto& study : studies) {
+        SCOPED_TRACE(study.Shown);
+        int terminal = -1;
+        int side = -1;
+        ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+        std::vector<char*> argv{const_cast<char*>("zelvar-cli")};
+        for (const char* word : study.Arguments)
+            argv.push_back(const_cast<char*>(word));
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(side, STDERR_FILENO);
+            const int nowhere = open("/dev/null", O_WRONLY);
+            dup2(nowhere, STDOUT_FILENO);
+            close(terminal);
+            if (chdir(directory.c_str()) != 0)
+                _exit(126);
+            setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+            unsetenv("QT_QPA_PLATFORM");
+            execv(ZELVAR_CLI, argv.data());
+            _exit(127);
+        }
+        close(side);
+        std::string shown;
+        char chunk[4096];
+        for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;)
+            shown.append(chunk, static_cast<std::size_t>(n));
         close(terminal);
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
-        setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
-        unsetenv("QT_QPA_PLATFORM");
-        execl(ZELVAR_CLI, "zelvar-cli", "--jobs", "2", "sweep", "C2", "1e-11", "3e-11", "2000",
-              static_cast<char*>(nullptr));
-        _exit(127);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(shown.find(study.Shown), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+        ASSERT_GE(shown.size(), 4u);
+        EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
     }
-    close(side);
-    std::string shown;
-    char chunk[4096];
-    for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;)
-        shown.append(chunk, static_cast<std::size_t>(n));
-    close(terminal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_NE(shown.find("/2000 cases"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
-    ASSERT_GE(shown.size(), 4u);
-    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
 }
 
 struct TStudyUsage {
@@ -389,11 +513,12 @@ INSTANTIATE_TEST_SUITE_P(
         TStudyUsage{"no workers",
                     {"--jobs", "0", "sweep", "C2", "1e-11", "2e-11", "3"},
                     "--jobs: '0' is not a number of workers from 1 to 4096"},
-        TStudyUsage{
-            "a study option without a study", {"--png", "x.png", "plot"}, "--png needs a sweep or tolerance action"},
+        TStudyUsage{"a study option without a study",
+                    {"--png", "x.png", "plot"},
+                    "--png needs a study (sweep, sweep2, tolerance, worstcase or sensitivity)"},
         TStudyUsage{"two studies",
                     {"sweep", "C2", "1e-11", "2e-11", "3", "sweep", "L2", "1", "2", "3"},
-                    "only one sweep or tolerance per run"},
+                    "only one study (sweep, sweep2, tolerance, worstcase, sensitivity) per run"},
         TStudyUsage{"slurm outside a job array",
                     {"--shard", "slurm", "--spread", "C1=5", "tolerance", "10"},
                     "--shard slurm: SLURM_ARRAY_TASK_ID is not set: run the study as a task of a Slurm job array "
@@ -406,6 +531,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "merge runs alone: zelvar-cli [--summary [--yield X]] merge PARTS..."},
         TStudyUsage{
             "merge without parts", {"--summary", "merge"}, "merge needs PARTS: the outputs of the study's shards"},
+        TStudyUsage{"sweep2 missing its second axis",
+                    {"sweep2", "C2", "1e-11", "2e-11", "3"},
+                    "sweep2 needs NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2"},
+        TStudyUsage{
+            "worstcase without spread", {"worstcase"}, "worstcase needs --spread (as in --spread C1=5,L1=2,k12=1)"},
+        TStudyUsage{"a summary of sensitivities",
+                    {"--summary", "sensitivity"},
+                    "--summary applies to sweep, sweep2, tolerance and worstcase, not to sensitivity"},
+        TStudyUsage{"a sensitivity of no element", {"sensitivity", "C2,X9"}, "unknown action 'C2,X9'"},
+        TStudyUsage{"truncated uniform draws",
+                    {"--truncate", "--spread", "C1=5", "tolerance", "10"},
+                    "--truncate applies to --distribution normal; uniform draws stay within the spread"},
         TStudyUsage{"merge's yield without its summary",
                     {"--yield", "99", "merge", "part0.csv"},
                     "--yield adds to --summary, which is not given"}),

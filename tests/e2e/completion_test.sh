@@ -33,7 +33,7 @@ mkdir plots
 touch mode145.png notes.txt
 cases=(
     # line|what is offered
-    "zelvar-cli |csv design formula inputs json merge optimize paint plot png save spice svg sweep table tolerance"
+    "zelvar-cli |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli p|paint plot png"
     "zelvar-cli plot ta|table"
     "zelvar-cli --se|--seed --select"
@@ -42,6 +42,10 @@ cases=(
     "zelvar-cli --st|--strict"
     "zelvar-cli sweep |C1 C2 C3 L1 L2 L3 R1 R2 R3 k12"
     "zelvar-cli sweep L|L1 L2 L3"
+    "zelvar-cli sweep2 L|L1 L2 L3"
+    "zelvar-cli sensitivity C2 L|L1 L2 L3"
+    "zelvar-cli sensitivity C2 pl|plot"
+    "zelvar-cli sensitivity plot |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli --distribution |normal uniform"
     "zelvar-cli --format |latex python sympy"
     "zelvar-cli --format=s|sympy"
@@ -57,10 +61,10 @@ cases=(
     "zelvar-cli --criterion |0 1 2 3"
     "zelvar-cli --C1 |"
     "zelvar-cli --tmin p|"
-    "zelvar-cli --tmin png |csv design formula inputs json merge optimize paint plot png save spice svg sweep table tolerance"
+    "zelvar-cli --tmin png |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli png |- mode145.png notes.txt plots"
     "zelvar-cli plot svg m|mode145.png"
-    "zelvar-cli png mode145.png |csv design formula inputs json merge optimize paint plot png save spice svg sweep table tolerance"
+    "zelvar-cli png mode145.png |csv design formula inputs json merge optimize paint plot png save sensitivity spice svg sweep sweep2 table tolerance worstcase"
     "zelvar-cli svg -|-"
     "zelvar-cli --shard |slurm"
     "zelvar-cli merge |mode145.png notes.txt plots"
@@ -81,7 +85,7 @@ words() { printf '%s\n' "$@" | LC_ALL=C sort | tr '\n' ' '; }
 program_values=$(sed -n 's/^  \(-[a-z], \)\{0,1\}\(--[A-Za-z0-9-]*\) <.*/\2/p' <<<"$help")
 program_flags=$(sed -n 's/^  \(-[a-z], \)\{0,1\}\(--[A-Za-z0-9-]*\)\( .*\)\{0,1\}$/\2 \3/p' <<<"$help" |
                 grep -v ' *<' | cut -d' ' -f1)
-program_actions=$(sed -n '/^Actions:$/,/^$/s/^  \([a-z][a-z-]*\).*/\1/p' <<<"$help")
+program_actions=$(sed -n '/^Actions:$/,/^$/s/^  \([a-z][a-z0-9-]*\).*/\1/p' <<<"$help")
 program_file_actions=$(sed -n '/^Actions:$/,/^$/s/^  \([a-z][a-z-]*\) FILE .*/\1/p' <<<"$help")
 # shellcheck disable=SC2086
 {

@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/analysis_state.h"
 #include "app/shell/formats.h"
-#include "app/shell/headless_window.h"
 #include "exchange/formulas.h"
 #include "exchange/origin.h"
+#include "tests/exchange/exchange_fixture.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ bool HasCExponent(const std::string& text)
 // Lossless, lossy with a negative coupling, and overdamped (two real roots).
 struct TCircuitCase {
     const char* Name;
-    std::vector<std::pair<TEditBox, const char*>> Texts;
+    TTypedTexts Texts;
 };
 const TCircuitCase Circuits[] = {
     {"default", {}},
@@ -65,25 +64,13 @@ const TCircuitCase Circuits[] = {
     {"overdamped primary", {{TEditBox::Er1, "5000"}}},
 };
 
-class FormulasTest : public ::testing::Test {
+class FormulasTest : public TExchangeTest {
 protected:
-    void SetUp() override
-    {
-        State = TAnalysisState{};
-        Window = THeadlessWindow();
-        InstallWindow(&Window);
-    }
-    void TearDown() override { InstallWindow(nullptr); }
-
     std::string Formulas(const TCircuitCase& circuit, TFormulaFormat format)
     {
-        SetUp();
-        for (const auto& [box, text] : circuit.Texts)
-            Window.Text(box) = text;
+        Type(circuit.Texts);
         return WaveformFormulas(format);
     }
-
-    THeadlessWindow Window;
 };
 
 TEST_F(FormulasTest, WritesOneBlockPerOutputAfterTheOrigin)
@@ -109,7 +96,9 @@ TEST_F(FormulasTest, WritesOneBlockPerOutputAfterTheOrigin)
             at = sympy.find(expression, at);
             EXPECT_NE(at, std::string::npos) << expression;
         }
-        // One numbered line per output, the last without a line break after it.
+        // One numbered line per output, a page break allowed after each but
+        // the last, which has no line break after it; the natural
+        // frequencies before them are not numbered.
         const std::vector<std::string> lines = Lines(latex);
         const auto begin = std::find(lines.begin(), lines.end(), "\\begin{align}");
         ASSERT_NE(begin, lines.end());
@@ -120,7 +109,8 @@ TEST_F(FormulasTest, WritesOneBlockPerOutputAfterTheOrigin)
                 numbered.push_back(*line);
         ASSERT_EQ(numbered.size(), 6u);
         for (std::size_t i = 0; i < 5; ++i)
-            EXPECT_EQ(numbered[i].substr(numbered[i].size() - 3), " \\\\") << numbered[i];
+            EXPECT_TRUE(numbered[i].ends_with(" \\displaybreak[0]\\\\")) << numbered[i];
+        EXPECT_TRUE(begin[1].starts_with("\\alpha_{1} &= ")) << begin[1];
         EXPECT_NE(numbered[5].back(), '\\');
         EXPECT_EQ(lines[lines.size() - 2], numbered[5]);
     }
@@ -137,14 +127,23 @@ TEST_F(FormulasTest, JoinsANegativeTermWithAMinus)
         }
 }
 
-// LaTeX has no C exponent: 5.4738221259647148e-44 is written with a power of ten.
+// LaTeX has no C exponent: 5.4738221259647148e-44 is written with a power
+// of ten; the terms name the natural frequencies that the block lists.
 TEST_F(FormulasTest, WritesLatexNumbersWithPowersOfTen)
 {
     const std::string latex = Formulas(Circuits[0], TFormulaFormat::Latex);
     const std::string block = latex.substr(latex.find("\\begin{align}"));
     EXPECT_FALSE(HasCExponent(block)) << block;
     EXPECT_TRUE(HasCExponent(FormatSignificant(Extended(15e-6L) / Extended(99))));
-    EXPECT_NE(block.find("e^{5.4738221259647148\\times10^{-44}\\,t}"), std::string::npos) << block;
+    EXPECT_NE(block.find("\n\\alpha_{1} &= 5.4738221259647148\\times10^{-44}\\ \\mathrm{s^{-1}} \\nonumber\\\\\n"
+                         "\\omega_{1} &= 1500000.0000487708\\ \\mathrm{rad/s} \\nonumber\\\\\n"),
+              std::string::npos)
+        << block;
+    EXPECT_NE(block.find(
+                  "\nV_{C1}(t) &= 0.18750000003926293\\,e^{\\alpha_{1}t}\\cos\\omega_{1}t \\nonumber\\\\\n"
+                  "  &\\quad + 6.5377391000875917\\times10^{-17}\\,e^{\\alpha_{1}t}\\sin\\omega_{1}t \\nonumber\\\\\n"),
+              std::string::npos)
+        << block;
 }
 
 // The currents are divided back by the R factor, as the CSV divides them.

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_state.h"
-#include "app/shell/headless_window.h"
 #include "exchange/spice_netlist.h"
+#include "tests/exchange/exchange_fixture.h"
 
 namespace {
 
@@ -22,26 +22,14 @@ std::string WholeLine(const std::string& text)
     return line;
 }
 
-class SpiceNetlistTest : public ::testing::Test {
+class SpiceNetlistTest : public TExchangeTest {
 protected:
-    // Also between the cases of a table: the default circuit again.
-    void SetUp() override
+    // The netlist of the default circuit with the texts given.
+    std::string Netlist(const TTypedTexts& texts)
     {
-        State = TAnalysisState{};
-        Window = THeadlessWindow();
-        InstallWindow(&Window);
-    }
-    void TearDown() override { InstallWindow(nullptr); }
-
-    // The netlist of the default circuit with the boxes given changed.
-    std::string Netlist(const std::vector<std::pair<TEditBox, const char*>>& texts)
-    {
-        for (const auto& [box, text] : texts)
-            Window.Text(box) = text;
+        Type(texts);
         return SpiceNetlist("out.txt");
     }
-
-    THeadlessWindow Window;
 };
 
 TEST_F(SpiceNetlistTest, WritesTheDefaultCircuit)
@@ -94,7 +82,7 @@ TEST_F(SpiceNetlistTest, WritesLossesAndTheCouplingAsTheModelHasThem)
 {
     const struct {
         const char* Name;
-        std::vector<std::pair<TEditBox, const char*>> Texts;
+        TTypedTexts Texts;
         std::vector<std::string> Lines;  // lines of the netlist, in its order
         std::vector<std::string> Absent;
     } cases[] = {
@@ -123,7 +111,6 @@ TEST_F(SpiceNetlistTest, WritesLossesAndTheCouplingAsTheModelHasThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        SetUp();
         const std::string netlist = Netlist(c.Texts);
         std::size_t at = 0;
         for (const std::string& line : c.Lines) {
@@ -143,7 +130,7 @@ TEST_F(SpiceNetlistTest, ChoosesTheStepFromTheFastestFrequency)
 {
     const struct {
         const char* Name;
-        std::vector<std::pair<TEditBox, const char*>> Texts;
+        TTypedTexts Texts;
         const char* Tran;
     } cases[] = {
         {"default", {}, ".tran 4.18e-10 1.5e-05 0 4.18e-10 uic"},
@@ -165,7 +152,6 @@ TEST_F(SpiceNetlistTest, ChoosesTheStepFromTheFastestFrequency)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        SetUp();
         const std::string netlist = Netlist(c.Texts);
         EXPECT_NE(netlist.find(WholeLine(c.Tran)), std::string::npos) << netlist;
     }
@@ -189,8 +175,7 @@ TEST_F(SpiceNetlistTest, RefusesWhatANetlistCannotHold)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        SetUp();
-        Window.Text(c.Box) = c.Text;
+        Type({{c.Box, c.Text}});
         try {
             SpiceNetlist("out.txt");
             ADD_FAILURE() << "no refusal";

@@ -277,13 +277,82 @@ TEST_F(GJTest, RecordedEliminationGivesTheBitsOfAFullSolve)
             re[r] = rows[r - 1][n + k - 1].Re;
             im[r] = rows[r - 1][n + k - 1].Im;
         }
-        SolveRecorded(record, re, im);
+        Extended solutionRe[MaxRecordedUnknowns + 1];
+        Extended solutionIm[MaxRecordedUnknowns + 1];
+        SolveRecorded(record, re, im, solutionRe, solutionIm);
         for (int r = 1; r <= n; ++r) {
-            EXPECT_TRUE(SameBits(re[r], fullRe[k][r])) << "rhs " << k << " row " << r;
-            EXPECT_TRUE(SameBits(im[r], fullIm[k][r])) << "rhs " << k << " row " << r;
+            EXPECT_TRUE(SameBits(solutionRe[r], fullRe[k][r])) << "rhs " << k << " row " << r;
+            EXPECT_TRUE(SameBits(solutionIm[r], fullIm[k][r])) << "rhs " << k << " row " << r;
         }
     }
     EXPECT_TRUE(SameBits(ImagResult, lastImag)) << "the last product of the last right-hand side";
 }
 
 }  // namespace
+
+// A right-hand side that the recorded elimination cannot solve in registers
+// is solved step by step on a copy: a fault comes from the operation that
+// causes it, as in the full solve, and leaves the solution and the
+// right-hand side as they were; a sum that overflows in the one test although
+// no operation does gives the full solve's bits.
+TEST_F(GJTest, RecordedEliminationFaultsAsTheFullSolve)
+{
+    const std::vector<std::vector<TEntry>> coefficients = {{{1e-2000L, 0}, {0, 0}}, {{0, 0}, {1, 0}}};
+    struct {
+        const char* Name;
+        TEntry Rhs[2];
+        bool Faults;
+    } const cases[] = {
+        {"QuotientOverflow", {{1e3000L, 0}, {1, 0}}, true},
+        {"SumOfLargeComponents", {{1e2000L, 0}, {1e4932L, 1e4932L}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::vector<TEntry>> rows = coefficients;
+        for (int r = 0; r < 2; ++r)
+            rows[r].push_back(c.Rhs[r]);
+        LoadSystem(2, 1, rows);
+        bool fullFaults = false;
+        try {
+            EXPECT_TRUE(SolveSystem());
+        } catch (const TArithmeticFault& fault) {
+            EXPECT_EQ(fault.Kind(), TFaultKind::Overflow);
+            fullFaults = true;
+        }
+        EXPECT_EQ(fullFaults, c.Faults);
+        const Extended fullRe[3] = {0, ReRows[1][3], ReRows[2][3]};
+        const Extended fullIm[3] = {0, ImRows[1][3], ImRows[2][3]};
+        // The elimination of the same coefficients with a harmless right-hand side.
+        rows = coefficients;
+        rows[0].push_back({1, 0});
+        rows[1].push_back({1, 0});
+        LoadSystem(2, 1, rows);
+        ASSERT_TRUE(SolveSystem());
+        TSolveRecord record;
+        RecordSolve(record);
+        ReleaseSystem();
+        const Extended re[3] = {0, c.Rhs[0].Re, c.Rhs[1].Re};
+        const Extended im[3] = {0, c.Rhs[0].Im, c.Rhs[1].Im};
+        Extended solutionRe[3] = {0, 7, 7};
+        Extended solutionIm[3] = {0, 7, 7};
+        try {
+            SolveRecorded(record, re, im, solutionRe, solutionIm);
+            EXPECT_FALSE(c.Faults) << "no fault";
+            for (int r = 1; r <= 2; ++r) {
+                EXPECT_TRUE(SameBits(solutionRe[r], fullRe[r])) << "row " << r;
+                EXPECT_TRUE(SameBits(solutionIm[r], fullIm[r])) << "row " << r;
+            }
+        } catch (const TArithmeticFault& fault) {
+            EXPECT_TRUE(c.Faults);
+            EXPECT_EQ(fault.Kind(), TFaultKind::Overflow);
+            for (int r = 1; r <= 2; ++r) {
+                EXPECT_EQ(solutionRe[r], Extended(7));
+                EXPECT_EQ(solutionIm[r], Extended(7));
+            }
+        }
+        for (int r = 1; r <= 2; ++r) {
+            EXPECT_TRUE(SameBits(re[r], Extended(c.Rhs[r - 1].Re)));
+            EXPECT_TRUE(SameBits(im[r], Extended(c.Rhs[r - 1].Im)));
+        }
+    }
+}

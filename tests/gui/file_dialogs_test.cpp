@@ -129,6 +129,7 @@ TEST_P(TSaveDialogTest, ABareNameGetsTheExtensionAndOnlyASuccessMovesTheFolder)
 INSTANTIATE_TEST_SUITE_P(Dialogs, TSaveDialogTest,
                          ::testing::Values(TSaveDialog{"SavePicture", "Save picture as", "png", "picture"},
                                            TSaveDialog{"SaveCircuit", "Save circuit", "zelvar", "circuit"},
+                                           TSaveDialog{"ExportSpiceNetlist", "Export SPICE netlist", "cir", "netlist"},
                                            TSaveDialog{"BexportView", "Export view", "png", "view"},
                                            TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"}),
                          [](const ::testing::TestParamInfo<TSaveDialog>& row) { return std::string(row.param.Press); });

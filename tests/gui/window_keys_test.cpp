@@ -170,8 +170,8 @@ TEST_F(TWindowKeysTest, CtrlShiftSOpensSavePictureAs)
     EXPECT_EQ(Edit("Ec1")->text(), QStringLiteral("1e-9"));
 }
 
-// The plot area's menu shows each item's key beside it, and the key does
-// what the item does.
+// The plot area's menu shows each item's key beside it (the netlist's export
+// has none), and the key does what the item does.
 TEST_F(TWindowKeysTest, ThePlotAreasMenuShowsEachItemsKey)
 {
     QList<QPair<QString, QString>> items;
@@ -189,6 +189,7 @@ TEST_F(TWindowKeysTest, ThePlotAreasMenuShowsEachItemsKey)
         {QString::fromUtf8("Save picture as\u2026"), "Ctrl+Shift+S"},
         {QString::fromUtf8("Open circuit\u2026"), "Ctrl+O"},
         {QString::fromUtf8("Save circuit\u2026"), "Ctrl+S"},
+        {QString::fromUtf8("Export SPICE netlist\u2026"), ""},
         {"Waveform viewer", "F6"},
     };
     EXPECT_EQ(items, expected);

@@ -393,7 +393,7 @@ TElementSensitivity Result(int element, bool absolute, long double energyEffect,
 }
 
 // Largest effect on the energy in C3 first, whatever its sign; an element
-// at 0 by the energy's relative change per unit; failed ones last; ties in
+// at 0 by the energy's change in percent per ohm; failed ones last; ties in
 // the order given.
 TEST(Sensitivity, RanksByTheEffectOnTheEnergyInC3)
 {
@@ -401,13 +401,13 @@ TEST(Sensitivity, RanksByTheEffectOnTheEnergyInC3)
     failed.HasValues = false;
     failed.Error = "Floating point division by zero.";
     const std::vector<TElementSensitivity> results = {
-        Result(ElC1, false, 0.25L), failed,
-        Result(ElR1, true, -30),  // -0.3 of the energy per ohm
-        Result(ElC2, false, -0.5L), Result(ElL2, false, 0.25L),
-        Result(ElR2, true, 10),  // 0.1 per ohm
+        Result(ElC1, false, 0.25L),     failed,
+        Result(ElR1, true, -0.25L, 50),  // -0.5 % of the energy per ohm
+        Result(ElC2, false, -0.75L),    Result(ElL2, false, 0.25L),
+        Result(ElR2, true, 0.1L),  // 0.1 % per ohm
     };
     EXPECT_EQ(RankSensitivities(results), (std::vector<std::size_t>{3, 2, 0, 4, 5, 1}));
-    EXPECT_EQ(RelativeEffect(results[2], QuantityEnergyC3).v, -0.3L);
+    EXPECT_EQ(RelativeEffect(results[2], QuantityEnergyC3).v, -0.5L);
     EXPECT_EQ(RelativeEffect(results[1], QuantityEnergyC3).v, 0.0L);
     EXPECT_EQ(SensitivityKind(results[0]), "normalized");
     EXPECT_EQ(SensitivityKind(results[2]), "per_ohm");

@@ -55,6 +55,11 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
         // Cases 3 and 4 pass k12 = 1, between good cases.
         {"k12 so loose that some cases pass 1", Tolerance({{ElK12, 60}}, 12, 11), Texts(), 2},
         {"an empty R factor faults every report", Tolerance({{ElC3, 1}}, 2), Texts({{TEditBox::Ert, ""}}), 2},
+        {"a grid of C2 and k12 through the fault at k12 = 1", Grid(Sweep(ElC2, 15e-12L, 25e-12L, 3), ElK12, 0.5L, 1, 3),
+         LossyTexts(), 3},
+        {"the corners of a box with a loss at 0", Corners({{ElC1, 5}, {ElR2, 0.5L}, {ElK12, 2}}, {ElR2}), Texts(), 0},
+        {"truncated normal tolerances", Truncated(Tolerance({{ElC1, 30}, {ElL3, 30}}, 6, 2, TDistribution::Normal)),
+         Texts(), 0},
     };
     for (const TPlotCase& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -66,15 +71,20 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             const TEditTexts texts = CaseTexts(c.Study, c.Base, i);
             const THeadlessWindow plot = PlotOf(texts);
 
-            const bool sweep = c.Study.Kind == TStudyKind::Sweep;
-            const std::size_t first = sweep ? 2 : 1 + ElementCount;  // of the record's values
+            const bool sweep = c.Study.Kind == TStudyKind::Sweep || c.Study.Kind == TStudyKind::Sweep2;
+            const bool grid = c.Study.Kind == TStudyKind::Sweep2;
+            // The elements' columns: after index (and the corner of a worst case).
+            const std::size_t elements = c.Study.Kind == TStudyKind::WorstCase ? 2 : 1;
+            const std::size_t first = sweep ? (grid ? 3 : 2) : elements + ElementCount;  // of the record's values
             ASSERT_EQ(row.size(), first + RecordValueCount + 1);
             EXPECT_EQ(row[0], std::to_string(i));
             // The element texts of the row are those the case was run on.
             for (int e = 0; e < ElementCount; ++e) {
-                const bool varied = sweep ? e == c.Study.Element : c.Study.Spread[e] != Extended(0);
+                const bool varied = sweep ? e == c.Study.Element || (grid && e == c.Study.Element2)
+                                          : c.Study.Spread[e] != Extended(0);
                 if (varied) {
-                    EXPECT_EQ(row[sweep ? 1 : 1 + e], texts[e]) << ElementOptionName(e);
+                    const std::size_t column = sweep ? (e == c.Study.Element ? 1 : 2) : elements + e;
+                    EXPECT_EQ(row[column], texts[e]) << ElementOptionName(e);
                 }
                 EXPECT_TRUE(SameBits(record.Elements[e], Element(State, e))) << ElementOptionName(e);
             }

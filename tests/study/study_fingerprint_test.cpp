@@ -174,8 +174,7 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
 {
     const TStudyPlan plan = RandomPlan(index, random);
     TStudy study;
-    std::optional<Extended> yield;
-    const std::string usage = ParseStudy(plan.Texts, study, yield);
+    const std::string usage = ParseStudy(plan.Texts, study);
     EXPECT_EQ(usage, "") << CommandLine(plan);
 
     State = TAnalysisState{};
@@ -192,7 +191,7 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
     rows.Text(here.Output);
     HashFigures(rows, here.Figures);
     EXPECT_EQ(fromWorkers.Value(), rows.Value()) << "the workers' figures differ: " << CommandLine(plan);
-    const std::string summary = FormatSummary(here.Figures, yield ? &*yield : nullptr);
+    const std::string summary = FormatSummary(study, here.Figures);
     THash summed;
     summed.Text(summary);
 

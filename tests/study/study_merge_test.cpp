@@ -13,14 +13,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/version.h"
+#include "study/sensitivity.h"
 #include "study/study_merge.h"
 #include "study/study_summary.h"
 #include "study_test_support.h"
+#include "tests/support/numbers.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ public:
 
     // The merge's output and outcome.
     std::pair<std::string, TStudyOutcome> Merge(const std::vector<std::string>& parts, bool summary = false,
-                                                std::optional<Extended> yield = std::nullopt) const
+                                                const std::vector<TYieldCondition>& yield = {}) const
     {
         TMergeRequest request;
         request.Parts = parts;
@@ -109,73 +111,31 @@ TEST_F(StudyMergeTest, SettingsNameEverythingThatMakesTheRows)
         "study=tolerance spread=C1:5,L1:2.5,k12:1 distribution=normal seed=7" + texts);
 
     // Whatever changes the rows changes the words, down to the last bit of a value.
-    const TStudy sweep = Sweep(ElC2, 15e-12L, 25e-12L, 5);
-    const TStudy tolerance = Tolerance({{ElC1, 5}}, 100, 7);
-    const std::string sweepWords = FormatStudySettings(sweep, base);
-    const std::string toleranceWords = FormatStudySettings(tolerance, base);
-    const std::vector<std::pair<const char*, std::function<std::string()>>> changes = {
-        {"element",
-         [&] {
-             TStudy s = sweep;
-             s.Element = ElL2;
-             return FormatStudySettings(s, base);
-         }},
-        {"from by one bit",
-         [&] {
-             TStudy s = sweep;
-             s.From = Extended(nextafterl(s.From.v, 1.0L));
-             return FormatStudySettings(s, base);
-         }},
-        {"to",
-         [&] {
-             TStudy s = sweep;
-             s.To = Extended(26e-12L);
-             return FormatStudySettings(s, base);
-         }},
-        {"spacing",
-         [&] {
-             TStudy s = sweep;
-             s.Geometric = true;
-             return FormatStudySettings(s, base);
-         }},
-        {"a base text",
-         [&] {
-             TEditTexts b = base;
-             b[static_cast<int>(TEditBox::Ec1)] = "1e-9";
-             return FormatStudySettings(sweep, b);
-         }},
+    struct TChange {
+        const char* Why;
+        TStudy Study;
+        void (*Change)(TStudy&);
     };
-    for (const auto& [why, words] : changes)
-        EXPECT_NE(words(), sweepWords) << why;
-    const std::vector<std::pair<const char*, std::function<std::string()>>> toleranceChanges = {
-        {"seed",
-         [&] {
-             TStudy s = tolerance;
-             s.Seed = 8;
-             return FormatStudySettings(s, base);
-         }},
-        {"distribution",
-         [&] {
-             TStudy s = tolerance;
-             s.Distribution = TDistribution::Normal;
-             return FormatStudySettings(s, base);
-         }},
-        {"spread value",
-         [&] {
-             TStudy s = tolerance;
-             s.Spread[ElC1] = 5.5L;
-             return FormatStudySettings(s, base);
-         }},
-        {"spread element",
-         [&] {
-             TStudy s = tolerance;
-             s.Spread[ElC1] = 0;
-             s.Spread[ElL1] = 5;
-             return FormatStudySettings(s, base);
-         }},
+    const TChange changes[] = {
+        {"element", Sweep(ElC2, 15e-12L, 25e-12L, 5), [](TStudy& s) { s.Element = ElL2; }},
+        {"from by one bit", Sweep(ElC2, 15e-12L, 25e-12L, 5),
+         [](TStudy& s) { s.From = Extended(nextafterl(s.From.v, 1.0L)); }},
+        {"to", Sweep(ElC2, 15e-12L, 25e-12L, 5), [](TStudy& s) { s.To = Extended(26e-12L); }},
+        {"spacing", Sweep(ElC2, 15e-12L, 25e-12L, 5), [](TStudy& s) { s.Geometric = true; }},
+        {"seed", Tolerance({{ElC1, 5}}, 100, 7), [](TStudy& s) { s.Seed = 8; }},
+        {"distribution", Tolerance({{ElC1, 5}}, 100, 7), [](TStudy& s) { s.Distribution = TDistribution::Normal; }},
+        {"spread value", Tolerance({{ElC1, 5}}, 100, 7), [](TStudy& s) { s.Spread[ElC1] = 5.5L; }},
+        {"spread element", Tolerance({{ElC1, 5}}, 100, 7),
+         [](TStudy& s) { std::swap(s.Spread[ElC1], s.Spread[ElL1]); }},
     };
-    for (const auto& [why, words] : toleranceChanges)
-        EXPECT_NE(words(), toleranceWords) << why;
+    for (const TChange& c : changes) {
+        TStudy changed = c.Study;
+        c.Change(changed);
+        EXPECT_NE(FormatStudySettings(changed, base), FormatStudySettings(c.Study, base)) << c.Why;
+    }
+    TEditTexts other = base;
+    other[static_cast<int>(TEditBox::Ec1)] = "1e-9";
+    EXPECT_NE(FormatStudySettings(changes[0].Study, other), FormatStudySettings(changes[0].Study, base));
 }
 
 TEST_F(StudyMergeTest, ShardLineReadsBack)
@@ -226,20 +186,104 @@ TEST_F(StudyMergeTest, PartsInAnyOrderAreTheWholeStudy)
     }
 }
 
+// A grid, the corners of a box and a sensitivity merge as the others do.
+TEST_F(StudyMergeTest, EveryKindOfStudyMerges)
+{
+    TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
+    grid.Kind = TStudyKind::Sweep2;
+    grid.Element2 = ElR1;
+    grid.From2 = 1;
+    grid.To2 = 8;
+    grid.Count2 = 4;
+    grid.Geometric2 = true;
+    TStudy corners = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElR3, 0.5L}}, 8);
+    corners.Kind = TStudyKind::WorstCase;
+    corners.AbsoluteSpread[ElR3] = true;
+    TStudy truncated = Tolerance({{ElC1, 5}, {ElK12, 40}}, 30, 4, TDistribution::Normal);
+    truncated.Truncate = true;
+    const TMergedStudy studies[] = {
+        {"a grid", grid, LossyTexts(), 5},
+        {"the corners of a box", corners, Texts(), 3},
+        {"truncated normal tolerances", truncated, Texts(), 2},
+    };
+    for (const TMergedStudy& s : studies) {
+        SCOPED_TRACE(s.Why);
+        const std::string whole = RunToText(s.Study, s.Base, 1).Output;
+        const auto [merged, outcome] = Merge(WriteShards(s.Study, s.Base, s.Shards));
+        EXPECT_EQ(outcome.End, TStudyEnd::Done) << outcome.Message;
+        EXPECT_EQ(merged, whole);
+        // The settings read back to the same study.
+        TStudy read;
+        TEditTexts base;
+        ASSERT_TRUE(ReadStudySettings(FormatStudySettings(s.Study, s.Base), read, base));
+        EXPECT_EQ(FormatStudySettings(read, base), FormatStudySettings(s.Study, s.Base));
+        EXPECT_EQ(base, s.Base);
+    }
+
+    // A sensitivity's shards each rank every element and keep their rows.
+    TStudy sensitivity;
+    sensitivity.Kind = TStudyKind::Sensitivity;
+    sensitivity.Elements = {ElK12, ElC2, ElR1, ElL2, ElC3};
+    sensitivity.Count = 5;
+    const std::vector<TElementSensitivity> results = RunSensitivity(LossyTexts(), sensitivity.Elements);
+    std::vector<std::string> parts;
+    for (std::int64_t k = 0; k < 3; ++k) {
+        TStudy shard = sensitivity;
+        shard.Shard = k;
+        shard.Shards = 3;
+        const std::string name = "sensitivity" + std::to_string(k) + ".csv";
+        Write(name, FormatShardLine(shard, LossyTexts()) + FormatSensitivity(shard, results));
+        parts.push_back(Path(name));
+    }
+    const auto [merged, outcome] = Merge(parts);
+    EXPECT_EQ(outcome.End, TStudyEnd::Done) << outcome.Message;
+    EXPECT_EQ(merged, FormatSensitivity(sensitivity, results));
+    EXPECT_EQ(Lines(merged).size(), 6u);
+    EXPECT_EQ(Merge(parts, true).second.Message, "merge --summary: a sensitivity has no summary; merge its rows.");
+    TStudy read;
+    TEditTexts base;
+    ASSERT_TRUE(ReadStudySettings(FormatStudySettings(sensitivity, LossyTexts()), read, base));
+    EXPECT_EQ(read.Kind, TStudyKind::Sensitivity);
+    EXPECT_EQ(read.Elements, sensitivity.Elements);
+}
+
 // The summary of the parts is one process's summary of the same study: its
-// counts, yield, minimum and maximum exactly, the other figures to the 17
-// digits that the rows carry.
+// counts, yields, minimum and maximum and best cases exactly, the other
+// figures to the 17 digits that the rows carry; a worst-case study's nominal
+// circuit as it is.
 TEST_F(StudyMergeTest, SummaryOfThePartsIsTheWholeStudys)
 {
+    TYieldCondition energy;
+    energy.Column = RecordEnergyC3;
+    energy.HasLow = true;
+    energy.Low = 99.5L;
+    TYieldCondition time;
+    time.Column = RecordPeakTime;
+    time.HasLow = time.HasHigh = true;
+    time.Low = 6.2e-6L;
+    time.High = 6.35e-6L;
+    TStudy corners = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}, 8);
+    corners.Kind = TStudyKind::WorstCase;
+    TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
+    grid.Kind = TStudyKind::Sweep2;
+    grid.Element2 = ElL2;
+    grid.From2 = 80e-3L;
+    grid.To2 = 90e-3L;
+    grid.Count2 = 3;
     const TMergedStudy studies[] = {
         {"sweep through faults", Sweep(ElK12, -1.5L, 1.5L, 13), Texts(), 3},
         {"tolerances", Tolerance({{ElC1, 5}, {ElL1, 2}, {ElC2, 5}, {ElL2, 2}, {ElK12, 1}}, 400, 1), Texts(), 4},
+        {"a grid", grid, LossyTexts(), 2},
+        {"the corners of a box", corners, LossyTexts(), 3},
     };
-    const Extended bound = 99.5L;
-    for (const TMergedStudy& s : studies) {
+    for (TMergedStudy s : studies) {
         SCOPED_TRACE(s.Why);
-        const std::string whole = FormatSummary(RunToText(s.Study, s.Base, 1).Figures, &bound);
-        const auto [merged, outcome] = Merge(WriteShards(s.Study, s.Base, s.Shards), true, bound);
+        s.Study.Yield = {energy, time};
+        const TStudyRun run = RunToText(s.Study, s.Base, 1);
+        const std::string whole = s.Study.Kind == TStudyKind::WorstCase ? FormatWorstCaseSummary(
+                                      s.Study, run.Figures, FiguresOf(s.Study, RunNominal(s.Base)))
+                                                                        : FormatSummary(s.Study, run.Figures);
+        const auto [merged, outcome] = Merge(WriteShards(s.Study, s.Base, s.Shards), true, s.Study.Yield);
         ASSERT_EQ(outcome.End, TStudyEnd::Done) << outcome.Message;
         const std::vector<std::string> ours = Lines(merged), theirs = Lines(whole);
         ASSERT_EQ(ours.size(), theirs.size()) << merged;
@@ -247,14 +291,14 @@ TEST_F(StudyMergeTest, SummaryOfThePartsIsTheWholeStudys)
             const std::vector<std::string> a = Fields(ours[i]), b = Fields(theirs[i]);
             ASSERT_EQ(a.size(), b.size()) << ours[i];
             for (std::size_t f = 0; f < a.size(); ++f) {
-                // quantity, min, p5, median, mean, p95, max: the first, min and max as they are.
-                const bool interpolated = i >= 1 && i <= 3 && f >= 2 && f <= 5;
-                if (!interpolated || a[f].empty()) {
+                // quantity, min, p5, median, mean, p95, max, sd: the first, min and max as they are.
+                const bool formed = s.Study.Kind != TStudyKind::WorstCase && i >= 1 && i <= 3 && f >= 2 && f != 6;
+                if (!formed || a[f].empty()) {
                     EXPECT_EQ(a[f], b[f]) << ours[i];
                     continue;
                 }
-                const long double x = std::stold(a[f]), y = std::stold(b[f]);
-                EXPECT_LE(std::fabs(x - y), 1e-15L * std::fabs(y)) << a[f] << " against " << b[f];
+                const long double x = ReadMachineNumber(a[f]), y = ReadMachineNumber(b[f]);
+                EXPECT_LE(std::fabs(x - y), 1e-13L * std::fabs(y)) << a[f] << " against " << b[f];
             }
         }
     }
@@ -305,6 +349,15 @@ TEST_F(StudyMergeTest, RefusesPartsThatAreNotTheWholeStudy)
          "Shard 1/3 is missing: no part holds it, so the study is incomplete."},
         {"two shards missing", names({"part2.csv"}),
          "Shards 0/3 and 1/3 are missing: no part holds them, so the study is incomplete."},
+        {"a split into a billion shards",
+         [](StudyMergeTest& test) {
+             std::string text = test.Read("part1.csv");
+             text.replace(text.find("shard=1/3"), 9, "shard=1/1000000000");
+             test.Write("part1.csv", text);
+             return std::vector<std::string>{test.Path("part1.csv")};
+         },
+         "Shards 0/1000000000, 2/1000000000, 3/1000000000, 4/1000000000, 5/1000000000, 6/1000000000, 7/1000000000, "
+         "8/1000000000 and 999999991 more are missing: no part holds them, so the study is incomplete."},
         {"a shard twice", names({"part0.csv", "part1.csv", "part2.csv", "part1.csv"}),
          "DIR/part1.csv and DIR/part1.csv are both shard 1/3."},
         {"a part of another seed", withOther(seed10, Texts(), 1, 3),

@@ -56,6 +56,35 @@ inline TStudy Tolerance(std::initializer_list<std::pair<int, long double>> sprea
 // Element places in the element order.
 enum { ElC1, ElL1, ElR1, ElC2, ElL2, ElR2, ElC3, ElL3, ElR3, ElK12 };
 
+// A grid of first's sweep and a second axis of count2 values.
+inline TStudy Grid(TStudy first, int element2, long double from2, long double to2, std::int64_t count2)
+{
+    first.Kind = TStudyKind::Sweep2;
+    first.Element2 = element2;
+    first.From2 = from2;
+    first.To2 = to2;
+    first.Count2 = count2;
+    first.Count *= count2;
+    return first;
+}
+
+// Every corner of a box; the elements in `absolute` with a spread in their unit.
+inline TStudy Corners(std::initializer_list<std::pair<int, long double>> spreads,
+                      std::initializer_list<int> absolute = {})
+{
+    TStudy study = Tolerance(spreads, std::int64_t{1} << spreads.size());
+    study.Kind = TStudyKind::WorstCase;
+    for (int e : absolute)
+        study.AbsoluteSpread[e] = true;
+    return study;
+}
+
+inline TStudy Truncated(TStudy study)
+{
+    study.Truncate = true;
+    return study;
+}
+
 // A study run into memory: what it wrote, how it ended and what it kept.
 struct TStudyRun {
     std::string Output;
