@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -155,9 +156,11 @@ int main(int argc, char** argv)
 
     // A screenshot is the documentation's picture: it neither takes the
     // places that windows remember between sessions nor changes them.
-    QTemporaryDir screenshotSettings;
-    if (shot >= 0 || viewerShot >= 0)
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, screenshotSettings.path());
+    std::optional<QTemporaryDir> screenshotSettings;
+    if (shot >= 0 || viewerShot >= 0) {
+        screenshotSettings.emplace();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, screenshotSettings->path());
+    }
 
     SetOptimizerJobs(OptimizerJobsFromEnvironment());
     TForm1 form1;

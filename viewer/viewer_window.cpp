@@ -729,8 +729,11 @@ void TViewerWindow::WheelOnPlot(QWheelEvent* event)
 // that its own drag of an axis does not pan it meanwhile.
 bool TViewerWindow::DragAxis(QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         DraggedAxis = mouse->button() == Qt::LeftButton ? ValueAxisAt(mouse->pos()) : nullptr;
         if (DraggedAxis == nullptr)
@@ -814,15 +817,16 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
         Report(this, WriteFailureText("view", path, QStringLiteral("its name must end in .png, .svg or .pdf")));
         return false;
     }
+    // Placed cursors go into the picture with their table as the window
+    // shows it, at the view's own resolution.
+    const std::optional<TCursorTable> table = Cursors[0] || Cursors[1] ? std::optional(ReadoutTable()) : std::nullopt;
     // A picture wider than the view's samples gets one per pixel of its own.
     const int needed = std::max(MinimumViewSamples, size.width() + 1);
     const bool more = HasModel && static_cast<std::size_t>(needed) > ViewSamples.Times.size();
     if (more)
         Resample(needed);
-    // Placed cursors go into the picture with their table, as the window shows them.
-    const bool cursors = Cursors[0] || Cursors[1];
-    const QByteArray bytes = cursors ? RenderPlot(Chart, format, size, ReadoutTable(), ExportTableColours())
-                                     : RenderPlot(Chart, format, size);
+    const QByteArray bytes = table ? RenderPlot(Chart, format, size, *table, ExportTableColours())
+                                   : RenderPlot(Chart, format, size);
     if (more)
         Resample();
     return WriteExport(path, bytes, "view", TFilePurpose::ViewerView);

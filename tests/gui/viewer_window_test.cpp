@@ -25,6 +25,7 @@
 
 #include <qcustomplot.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -635,7 +636,11 @@ TEST_P(TViewerFollowTest, AcrossAPaintAndAnAcceptedOptimizerTry)
             Button("Bstop")->click();
         });
     });
+    // Only the accepted tries yield, however slow a try is (a sanitizer's
+    // build on a busy machine): no pause to hear the keys comes between.
+    SetInputInterval(std::chrono::hours(1));
     Button("Boptimize")->click();
+    SetInputInterval(std::chrono::milliseconds(10));
     ASSERT_TRUE(yielded);
     EXPECT_TRUE(running);
     EXPECT_TRUE(Boxes.empty());

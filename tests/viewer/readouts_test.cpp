@@ -6,8 +6,7 @@
 #include <string>
 
 #include "analysis/analysis_state.h"
-#include "analysis/network_model.h"
-#include "app/shell/headless_window.h"
+#include "tests/viewer/model_copy.h"
 #include "viewer/measured_number.h"
 #include "viewer/readouts.h"
 #include "viewer/waveforms.h"
@@ -18,14 +17,7 @@ namespace {
 // of the VC3 peak that its plot finds.
 TAnalysisState PlottedDefault()
 {
-    THeadlessWindow window;
-    InstallWindow(&window);
-    State = TAnalysisState{};
-    ReadInputs();
-    BuildModel();
-    InstallWindow(nullptr);
-    TAnalysisState copy = State;
-    State = TAnalysisState{};
+    TAnalysisState copy = BuildCopy();
     copy.PeakTime = 6.28318568220115438417e-06L;
     return copy;
 }

@@ -10,30 +10,12 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
-#include "analysis/network_model.h"
-#include "app/shell/headless_window.h"
 #include "tests/support/numbers.h"
 #include "tests/support/same_bits.h"
+#include "tests/viewer/model_copy.h"
 #include "viewer/waveforms.h"
 
 namespace {
-
-// The model of the edit boxes' texts (the defaults unless changed), built as
-// the paint handler builds it, and copied as the main window copies it.
-TAnalysisState BuildCopy(std::initializer_list<std::pair<TEditBox, const char*>> texts = {})
-{
-    THeadlessWindow window;
-    for (const auto& [box, text] : texts)
-        window.Text(box) = text;
-    InstallWindow(&window);
-    State = TAnalysisState{};
-    ReadInputs();
-    BuildModel();
-    InstallWindow(nullptr);
-    TAnalysisState copy = State;
-    State = TAnalysisState{};
-    return copy;
-}
 
 // What the viewer must show: volts as evaluated, amperes divided back by R.
 Extended Expected(const TAnalysisState& model, int a, Extended t)
