@@ -48,6 +48,22 @@ struct TOutputRecord {
 // Outputs, in the order of their records.
 enum { VC1 = 1, VC2 = 2, VC3 = 3, IL1 = 4, IL2 = 5, IL3 = 6 };
 
+// Whether output a is one of the currents, which the model holds multiplied
+// by the R factor.
+constexpr bool IsCurrent(int a) { return a >= IL1; }
+
+// Each output's name and pen as every model gives them (index a, 1..6): each
+// the colour of its circuit, the voltages 2 pixels wide, the currents 1.
+struct TOutputLook {
+    const char* Name;
+    TColour Colour;
+    std::int32_t PenWidth;
+};
+inline constexpr TOutputLook OutputLooks[7] = {
+    {"", Black, 0},     {"VC1", Yellow, 2}, {"VC2", Green, 2}, {"VC3", Red, 2},
+    {"IL1", Yellow, 1}, {"IL2", Green, 1},  {"IL3", Red, 1},
+};
+
 // A set of outputs: bit a for output a.
 using TOutputSet = unsigned;
 constexpr TOutputSet OutputBit(int a) { return 1u << a; }
@@ -80,6 +96,20 @@ struct TAnalysisState {
 // speculative tries on theirs, and everything else runs on the window's
 // thread, whose State is the program's.
 extern thread_local TAnalysisState State;
+
+// The plot's and the table's sample times: t(1) = Tmin, t(i + 1) = t(i) +
+// step with step = SampleStep() = (Tmax - Tmin)/(Points - 1), accumulated in
+// extended precision, i = 1 to Points. (The sum after the last sample is
+// formed too, as the loops always have, and faults as they did.)
+inline Extended SampleStep() { return (State.Tmax - State.Tmin) / Extended(State.Points - 1); }
+template <class TSample> void ForEachSampleTime(Extended step, TSample&& sample)
+{
+    Extended t = State.Tmin;
+    for (std::int32_t i = 1; i <= State.Points; ++i) {
+        sample(i, t);
+        t = t + step;
+    }
+}
 
 // The ten element values in the element order C1, L1, R1, C2, L2, R2, C3, L3, R3, k12.
 Extended& Element(TAnalysisState& state, int index);

@@ -15,7 +15,6 @@ namespace {
 
 constexpr long double Tolerance = 1e-6L;
 constexpr long double Radius = 1.1L;
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
 // e^x is finite below this, some way under ln of the largest extended value (11356.52...).
 constexpr long double ExpBelowOverflow = 11356.0L;
 
@@ -356,7 +355,7 @@ void TrigOf(TTermValues& term, Extended y)
 
 std::string Coefficient(Extended x) { return FormatFixed(7, 5, x); }
 
-void LogComponents(const TOutputRecord& out, int terms)
+void LogComponents(const TAnalysisState& state, const TOutputRecord& out, int terms)
 {
     AddLine("The time response components are:");
     for (int j = 1; j <= terms; ++j) {
@@ -366,8 +365,8 @@ void LogComponents(const TOutputRecord& out, int terms)
             suffix = "*t";
         else if (m > 2)
             suffix = "*t^" + FormatInt(m - 1);
-        if (Abs(State.RootRe[j]) > Tolerance)
-            suffix += "*e^(" + Coefficient(State.RootRe[j]) + "*t)";
+        if (Abs(state.RootRe[j]) > Tolerance)
+            suffix += "*e^(" + Coefficient(state.RootRe[j]) + "*t)";
         Extended factorial = 1;
         for (int f = 2; f < m; ++f)
             factorial = factorial * f;
@@ -379,9 +378,9 @@ void LogComponents(const TOutputRecord& out, int terms)
             AddLine(number + Coefficient(out.ResRe[j] / factorial) + suffix);
             break;
         case PairHead:
-            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(State.RootIm[j])
+            AddLine(number + "(" + Coefficient(2 * out.ResRe[j] / factorial) + "*cos(" + Coefficient(state.RootIm[j])
                     + "*t)+\r\n     " + Coefficient(-2 * out.ResIm[j] / factorial) + "*sin("
-                    + Coefficient(State.RootIm[j]) + "*t))" + suffix);
+                    + Coefficient(state.RootIm[j]) + "*t))" + suffix);
             break;
         case PolynomialTerm:
             AddLine(number + Coefficient(out.ResRe[j]) + "i" + std::string(static_cast<std::size_t>(out.Mult[j]), '\'')
@@ -391,7 +390,7 @@ void LogComponents(const TOutputRecord& out, int terms)
             break;  // the head of the pair covers its tail
         }
     }
-    AddLine("with t multiplied by " + FormatFixed(12, 3, State.TimeScale));
+    AddLine("with t multiplied by " + FormatFixed(12, 3, state.TimeScale));
 }
 
 }  // namespace
@@ -418,10 +417,11 @@ bool LatestRootsFit(const TAnalysisState& state, int n)
     return differ == 0;
 }
 
-// Expands output a; rootsFit says whether LatestRootsFit holds.
-void ExpandWith(int a, bool rootsFit)
+// Expands output a of state; rootsFit says whether LatestRootsFit holds.
+// Inlined, so that the model build's expansions of State address it as the
+// thread's own object, as they would without the parameter.
+[[gnu::always_inline]] inline void ExpandWith(TAnalysisState& state, int a, bool rootsFit)
 {
-    TAnalysisState& state = State;
     TOutputRecord& out = state.Outputs[a];
     const int n = state.DenDegree;
     if (state.Verbose)
@@ -439,7 +439,7 @@ void ExpandWith(int a, bool rootsFit)
         SolveCollocation(state, out, n, terms);
     }
     if (state.Verbose)
-        LogComponents(out, terms);
+        LogComponents(state, out, terms);
 }
 
 }  // namespace
@@ -449,7 +449,9 @@ bool LatestCollocationFits(const TAnalysisState& state, int n, int terms)
     return LatestRootsFit(state, n) && LatestCollocation.Terms == terms;
 }
 
-void ExpandOutput(int a) { ExpandWith(a, LatestRootsFit(State, State.DenDegree)); }
+void ExpandOutput(int a) { ExpandOutput(State, a); }
+
+void ExpandOutput(TAnalysisState& state, int a) { ExpandWith(state, a, LatestRootsFit(state, state.DenDegree)); }
 
 // The roots are compared once: an expansion that returns leaves the
 // collocation of State's roots, reused or solved, as the latest.
@@ -458,7 +460,7 @@ void ExpandOutputs(TOutputSet outputs)
     bool rootsFit = LatestRootsFit(State, State.DenDegree);
     for (int a = VC1; a <= IL3; ++a)
         if ((outputs & OutputBit(a)) != 0) {
-            ExpandWith(a, rootsFit);
+            ExpandWith(State, a, rootsFit);
             rootsFit = true;
         }
 }

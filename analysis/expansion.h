@@ -13,6 +13,9 @@ public:
 
 // Expands output a (1..6) of State into time-domain terms.
 void ExpandOutput(int a);
+// The same in another state, such as a copy of the model that the plot
+// area shows.
+void ExpandOutput(TAnalysisState& state, int a);
 // Expands the outputs of the set in increasing order, as ExpandOutput of each
 // in turn would, comparing State's roots with those of the latest
 // collocation system once for them all.

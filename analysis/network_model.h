@@ -13,3 +13,10 @@ void BuildModel();
 // built as by BuildModel, so ExpandOutput of the others later completes the
 // model that BuildModel builds.
 void BuildModel(TOutputSet expanded);
+
+// Expands the coil currents IL1 to IL3 of `model`, which BuildModel built,
+// again as for an R factor of 1, so that they give amperes: the same terms
+// whatever the factor by which the plot scales them, 0 included. The poles
+// and the voltages stay as they are; Verbose is cleared, so nothing is
+// logged. A fault of the expansion propagates.
+void ExpandCurrentsInAmperes(TAnalysisState& model);

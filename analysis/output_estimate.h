@@ -40,9 +40,10 @@ struct TEstimate {
 bool EstimateOutputs(const TAnalysisState& state, const TOutputEstimator& estimator, Extended t, int first, int last,
                      TEstimate* estimates);
 
-// The estimates of all six outputs at the sample times times[1..count],
-// into estimates[i][a]: from one exponential, cosine and sine of each term
-// every few samples, turned on by a complex product per sample between
-// them, with bounds that grow with the products. False as EstimateOutputs.
+// The estimates of the outputs a = first..last at the sample times
+// times[1..count], into estimates[i][a]: from one exponential, cosine and
+// sine of each term every few samples, turned on by a complex product per
+// sample between them, with bounds that grow with the products. False as
+// EstimateOutputs.
 bool EstimateSamples(const TAnalysisState& state, const TOutputEstimator& estimator, const Extended* times, int count,
-                     TEstimate (*estimates)[7]);
+                     int first, int last, TEstimate (*estimates)[7]);

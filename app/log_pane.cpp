@@ -5,6 +5,7 @@
 #include <QTextCursor>
 
 #include "app/shell/version.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TLogPane::TLogPane(QWidget* parent) : QPlainTextEdit(parent)
 
 void TLogPane::Append(std::string_view text)
 {
-    Pending.append(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    Pending.append(FromLatin1(text));
     if (Pending.size() == 1)
         QMetaObject::invokeMethod(this, &TLogPane::Flush, Qt::QueuedConnection);
 }

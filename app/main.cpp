@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -53,6 +56,50 @@ constexpr const char* Help = "Usage: zelvar [OPTION]...\n"
 const char* const NoWindowAdvice = "Run zelvar-cli to press the buttons without a display (zelvar-cli --help),\n"
                                    "or zelvar --screenshot FILE to save the window's picture.\n";
 
+// While the application object is made, Qt and the libraries beneath it
+// speak of their setting (the runtime folder, the X server's authorization)
+// and, when no platform can be started (a display that does not answer, a
+// platform that is not installed), Qt aborts with a core dump and advice to
+// reinstall. Standard error goes to /dev/null meanwhile, and Qt's fatal
+// message ends the program with one line of its own and status 1.
+int SavedError = -1;
+
+void StartupMessage(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg)
+        return;
+    ::dup2(SavedError, 2);
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr ? value : "";
+    };
+    std::fprintf(stderr,
+                 "zelvar: no display could be opened (QT_QPA_PLATFORM=%s, DISPLAY=%s, WAYLAND_DISPLAY=%s); run it "
+                 "on a virtual display (xvfb-run zelvar) or use zelvar-cli\n",
+                 named("QT_QPA_PLATFORM"), named("DISPLAY"), named("WAYLAND_DISPLAY"));
+    std::_Exit(1);
+}
+
+void BeginQuietStart()
+{
+    SavedError = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (SavedError < 0 || null < 0)
+        return;
+    ::dup2(null, 2);
+    ::close(null);
+    qInstallMessageHandler(StartupMessage);
+}
+
+void EndQuietStart()
+{
+    qInstallMessageHandler(nullptr);
+    if (SavedError >= 0) {
+        ::dup2(SavedError, 2);
+        ::close(SavedError);
+    }
+}
+
 // Whether the environment variable is set to a text that is not empty.
 bool EnvironmentHas(const char* variable)
 {
@@ -60,8 +107,8 @@ bool EnvironmentHas(const char* variable)
     return value != nullptr && *value != '\0';
 }
 
-// The optimizer's workers: ZELVAR_JOBS when it is a whole number of 1 or
-// more (1: none), otherwise every processor.
+// The optimizer's workers: ZELVAR_JOBS when it is a whole number from 1 (no
+// workers) to MaxJobs, otherwise every processor.
 int OptimizerJobsFromEnvironment()
 {
     const char* value = std::getenv("ZELVAR_JOBS");
@@ -69,7 +116,7 @@ int OptimizerJobsFromEnvironment()
         const char* end = value + std::strlen(value);
         int jobs = 0;
         const std::from_chars_result read = std::from_chars(value, end, jobs);
-        if (read.ec == std::errc() && read.ptr == end && jobs >= 1 && jobs <= 1024)
+        if (read.ec == std::errc() && read.ptr == end && jobs >= 1 && jobs <= MaxJobs)
             return jobs;
     }
     return AvailableProcessors();
@@ -122,6 +169,7 @@ bool SavePicture(const QPixmap& picture, const QString& file)
 
 int main(int argc, char** argv)
 {
+    TreatFileSizeLimitAsWriteError();
     if (const char* answer = AskedAnswer(argc, argv))
         return Answer(answer);
 
@@ -135,7 +183,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    BeginQuietStart();
     QApplication app(argc, argv);
+    EndQuietStart();
     // Also the display name, so error boxes and the task bar show it; window
     // captions stay the windows' own.
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));

@@ -29,7 +29,7 @@
 #include "plot/handlers.h"
 #include "plot/readout.h"
 #include "qt/controls.h"
-#include "qt/qt_text.h"
+#include "qt/qt_convert.h"
 #include "viewer/viewer_window.h"
 
 namespace {
@@ -112,7 +112,7 @@ TForm1::TForm1()
         if (!t)
             return QString();
         const std::string text = CursorReadout(*model, *t);
-        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        return FromLatin1(text);
     };
     CreatePlotAreaMenu();
     CreateKeys();
@@ -300,7 +300,7 @@ std::string TForm1::EditText(TEditBox box) const
 
 void TForm1::SetEditText(TEditBox box, const std::string& text)
 {
-    SetBoxText(Edits[static_cast<int>(box)], QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    SetBoxText(Edits[static_cast<int>(box)], FromLatin1(text));
 }
 
 bool TForm1::ElementSelected(int item) const { return Selection[static_cast<std::size_t>(item)]; }

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "circuit/settings.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ void ShowReadBack(QLineEdit* edit, TEditBox box, const QPalette& normal, const Q
     bool misread = false;
     // The box's text as the analysis reads it (Latin-1, as ReadInputs gets it).
     const std::string tip = EditBoxTip(box, edit->text().toLatin1().toStdString(), misread);
-    edit->setToolTip(QString::fromLatin1(tip.data(), static_cast<qsizetype>(tip.size())));
+    edit->setToolTip(FromLatin1(tip));
     edit->setPalette(misread ? tinted : normal);
 }
 

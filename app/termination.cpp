@@ -37,17 +37,7 @@ TTerminationWatch::TTerminationWatch(QWidget& window)
         }
         window.close();
     });
-    struct sigaction action {};
-    action.sa_handler = NoteTermination;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    Handler.emplace(std::initializer_list<int>{SIGTERM}, NoteTermination, true);
 }
 
-TTerminationWatch::~TTerminationWatch()
-{
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-}
+TTerminationWatch::~TTerminationWatch() = default;

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "core/signal_scope.h"
 
 class QSocketNotifier;
 class QWidget;
@@ -14,11 +17,12 @@ class TTerminationWatch {
 public:
     // Closes window, from the event loop, when the process gets SIGTERM.
     explicit TTerminationWatch(QWidget& window);
-    // Gives SIGTERM its default action back.
+    // Gives SIGTERM the action it had before back.
     ~TTerminationWatch();
     TTerminationWatch(const TTerminationWatch&) = delete;
     TTerminationWatch& operator=(const TTerminationWatch&) = delete;
 
 private:
     std::unique_ptr<QSocketNotifier> Notifier;
+    std::optional<TSignalScope> Handler;
 };

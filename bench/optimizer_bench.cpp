@@ -15,13 +15,21 @@
 // BM_AcceptingRun: one whole run from the lossy circuit with the window's
 // settings, most of whose time goes into accepted tries (their plots).
 //
+// BM_StopHeard: how soon a run that accepts nothing (a hundred million
+// attempts per level, nothing selected) hears Stop, pressed from another
+// thread as the window system delivers it: the time from the press to the
+// run's next event processing, which ends the run.
+//
 // The tries are computed on one thread unless a benchmark's "jobs" says
 // otherwise (tries per second on several threads).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "analysis/analysis_state.h"
 #include "app/shell/headless_window.h"
@@ -129,5 +137,66 @@ void BM_AcceptingRun(benchmark::State& bench)
 }
 
 BENCHMARK(BM_AcceptingRun)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+using TClock = std::chrono::steady_clock;
+
+// Stop pressed from another thread, heard at the run's next event processing.
+class TStopWindow : public THeadlessWindow {
+public:
+    void ProcessPendingInput() override
+    {
+        THeadlessWindow::ProcessPendingInput();
+        Hear();
+    }
+    void ProcessPendingEvents() override
+    {
+        THeadlessWindow::ProcessPendingEvents();
+        Hear();
+    }
+    void Hear()
+    {
+        if (Pressed.load() && !Heard) {
+            Heard = true;
+            HeardAt = TClock::now();
+            BstopClick();
+        }
+    }
+    std::atomic<bool> Pressed{false};
+    TClock::time_point PressedAt;
+    bool Heard = false;
+    TClock::time_point HeardAt;
+};
+
+void BM_StopHeard(benchmark::State& bench)
+{
+    SetOptimizerJobs(static_cast<int>(bench.range(0)));
+    for (auto _ : bench) {
+        TStopWindow window;
+        window.SetEditText(TEditBox::Etentativas, "100000000");
+        State = TAnalysisState{};
+        RandomSeed = 0;
+        InstallWindow(&window);
+        std::thread user([&window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            window.PressedAt = TClock::now();
+            window.Pressed = true;
+        });
+        BoptimizeClick();
+        user.join();
+        InstallWindow(nullptr);
+        bench.SetIterationTime(std::chrono::duration<double>(window.HeardAt - window.PressedAt).count());
+    }
+    SetOptimizerJobs(1);
+}
+
+BENCHMARK(BM_StopHeard)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -42,9 +42,9 @@ TStudyRequest LossySweep(int jobs, bool lossy = true)
     return request;
 }
 
-void BM_Study(benchmark::State& state)
+// Runs the study at every iteration, its rows to /dev/null.
+void TimeStudy(benchmark::State& state, const TStudyRequest& request)
 {
-    const TStudyRequest request = LossySweep(static_cast<int>(state.range(0)));
     std::FILE* out = std::fopen("/dev/null", "w");
     for (auto _ : state) {
         const TStudyOutcome outcome = RunStudy(request, out, nullptr, nullptr);
@@ -54,6 +54,11 @@ void BM_Study(benchmark::State& state)
         }
     }
     std::fclose(out);
+}
+
+void BM_Study(benchmark::State& state)
+{
+    TimeStudy(state, LossySweep(static_cast<int>(state.range(0))));
     state.counters["cases_per_s"] = benchmark::Counter(static_cast<double>(SweepCases),
                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -97,15 +102,7 @@ void BM_WorstCase(benchmark::State& state)
         request.Study.AbsoluteSpread[e] = e % 3 == 2 && e < ElementCount - 1;
     }
     request.Study.Count = std::int64_t{1} << ElementCount;
-    std::FILE* out = std::fopen("/dev/null", "w");
-    for (auto _ : state) {
-        const TStudyOutcome outcome = RunStudy(request, out, nullptr, nullptr);
-        if (outcome.End != TStudyEnd::Done) {
-            state.SkipWithError(outcome.Message.c_str());
-            break;
-        }
-    }
-    std::fclose(out);
+    TimeStudy(state, request);
 }
 
 // 1, 2, 4 and 8 workers as far as there are cores, and every core.

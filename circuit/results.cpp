@@ -1,5 +1,6 @@
 #include "circuit/results.h"
 
+#include <optional>
 #include <vector>
 
 #include "analysis/analysis_state.h"
@@ -12,6 +13,7 @@
 #include "export/table.h"
 #include "plot/handlers.h"
 #include "plot/peak.h"
+#include "plot/peak_figures.h"
 
 namespace {
 
@@ -43,42 +45,66 @@ std::string JsonObject(const std::vector<std::pair<std::string, std::string>>& m
     return json + "}";
 }
 
+// A number with 17 digits, or null.
+std::string JsonNumber(const std::optional<Extended>& x) { return x ? FormatSignificant(*x) : "null"; }
+
+const char* ModeKindName(TModeKind kind)
+{
+    switch (kind) {
+    case TModeKind::Damped:
+        return "damped";
+    case TModeKind::Undamped:
+        return "undamped";
+    case TModeKind::Growing:
+        return "growing";
+    case TModeKind::Real:
+        return "real";
+    }
+    return "";
+}
+
 }  // namespace
 
-std::string WaveformsCsv()
+TResult WaveformsCsv()
 {
     ReadInputs();
     State.Verbose = false;
     BuildModel();
-    std::string csv = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A\n";
-    ForEachTableTime([&csv](Extended t) {
-        csv += FormatSignificant(t);
+    ExpandCurrentsInAmperes(State);
+    TResult csv;
+    csv.Text = std::string(WaveformsCsvHeader) + '\n';
+    // The rows' largest |VC3|, the earlier of equal ones, as the plot's samples find it.
+    std::int32_t row = 0;
+    std::int32_t largest = 0;
+    Extended largestMagnitude = 0;
+    ForEachSampleTime(SampleStep(), [&](std::int32_t, Extended t) {
+        ++row;
+        csv.Text += FormatSignificant(t);
         for (int a = 1; a <= 6; ++a) {
             const Extended v = EvalOutput(a, t);
-            csv += ',';
-            csv += FormatSignificant(a >= IL1 ? v / State.RFactor : v);
+            if (a == VC3 && Abs(v) > largestMagnitude) {
+                largestMagnitude = Abs(v);
+                largest = row;
+            }
+            csv.Text += ',';
+            csv.Text += FormatSignificant(v);
         }
-        csv += '\n';
+        csv.Text += '\n';
     });
+    AddSamplingWarnings({State.Tmin, State.Tmax, State.Points, largest}, NaturalModes(State), csv.Warnings);
     return csv;
 }
 
-std::string PlotReportJson()
+TResult PlotReportJson(bool refine)
 {
     PaintBox1Paint();
     // Every figure first: a fault leaves no half-formed text behind.
     std::vector<std::pair<Extended, Extended>> roots;
     for (int j = 1; j <= State.DenDegree; ++j)
         roots.emplace_back(State.RootRe[j] * State.TimeScale, State.RootIm[j] * State.TimeScale);
-    // The report's own figures, formed as Plot forms them, without its lines.
-    TPeakReport report;
-    FormPeakReport(report, false);
-    const Extended currents[3] = {report.IL1, report.IL2, report.IL3};
-    const Extended shares[8] = {
-        report.EnergyL1, report.EnergyL2, report.EnergyL3, report.EnergyM12,
-        report.EnergyC1, report.EnergyC2, report.EnergyC3, report.EnergyRemaining,
-    };
-    const Extended ratios[2] = {report.Ratio2, report.Ratio3};
+    TPeakFigures figures = FormPeakFigures();
+    const std::optional<TRefinedPeak> refined = refine ? RefinePeak(figures.Modes, figures.Warnings)
+                                                       : std::optional<TRefinedPeak>();
 
     std::vector<std::pair<std::string, std::string>> inputs;
     for (int i = 0; i < EditBoxCount; ++i)
@@ -88,36 +114,62 @@ std::string PlotReportJson()
     for (const auto& [re, im] : roots)
         rootList += std::string(rootList.empty() ? "" : ",\n    ")
                     + JsonObject({{"re", FormatSignificant(re)}, {"im", FormatSignificant(im)}});
-    const TOutputRecord* o = State.Outputs;
+    std::string modeList;
+    for (int m = 0; m < figures.Modes.Count; ++m) {
+        const TMode& mode = figures.Modes.Mode[static_cast<std::size_t>(m)];
+        modeList += std::string(modeList.empty() ? "" : ",\n    ")
+                    + JsonObject({{"omega_rad_s", FormatSignificant(mode.Omega)},
+                                  {"sigma_1_s", FormatSignificant(mode.Sigma)},
+                                  {"q", JsonNumber(mode.Q)},
+                                  {"kind", JsonString(ModeKindName(mode.Kind))}});
+    }
     const std::string peak = JsonObject({
-        {"t_s", FormatSignificant(State.PeakTime)},
-        {"vc1_V", FormatSignificant(o[VC1].PeakValue)},
-        {"vc2_V", FormatSignificant(o[VC2].PeakValue)},
-        {"vc3_V", FormatSignificant(o[VC3].PeakValue)},
-        {"il1_A", FormatSignificant(currents[0])},
-        {"il2_A", FormatSignificant(currents[1])},
-        {"il3_A", FormatSignificant(currents[2])},
+        {"t_s", FormatSignificant(figures.PeakTime)},
+        {"vc1_V", FormatSignificant(figures.VC1)},
+        {"vc2_V", FormatSignificant(figures.VC2)},
+        {"vc3_V", FormatSignificant(figures.VC3)},
+        {"il1_A", JsonNumber(figures.Currents[0])},
+        {"il2_A", JsonNumber(figures.Currents[1])},
+        {"il3_A", JsonNumber(figures.Currents[2])},
     });
     const char* const shareNames[8] = {"L1", "L2", "L3", "M12", "C1", "C2", "C3", "remaining"};
     std::vector<std::pair<std::string, std::string>> energy;
-    for (int i = 0; i < 8; ++i)
-        energy.emplace_back(shareNames[i], FormatSignificant(shares[i]));
+    for (std::size_t i = 0; i < 8; ++i)
+        energy.emplace_back(shareNames[i], JsonNumber(figures.Energies[i]));
+    std::string ratios;
+    for (const std::optional<Extended>& ratio : figures.Ratios)
+        ratios += (ratios.empty() ? "" : ", ") + JsonNumber(ratio);
+    std::string warnings;
+    for (const std::string& warning : figures.Warnings)
+        warnings += (warnings.empty() ? "\n    " : ",\n    ") + JsonString(warning);
 
-    return "{\n"
-           "  \"inputs\": "
-           + JsonObject(inputs)
-           + ",\n"
-             "  \"roots_rad_s\": [\n    "
-           + rootList
-           + "\n  ],\n"
-             "  \"peak\": "
-           + peak
-           + ",\n"
-             "  \"energy_percent\": "
-           + JsonObject(energy)
-           + ",\n"
-             "  \"resonance_ratio\": [1, "
-           + FormatSignificant(ratios[0]) + ", " + FormatSignificant(ratios[1])
-           + "]\n"
-             "}\n";
+    TResult json;
+    json.Text = "{\n"
+                "  \"inputs\": "
+                + JsonObject(inputs)
+                + ",\n"
+                  "  \"roots_rad_s\": [\n    "
+                + rootList
+                + "\n  ],\n"
+                  "  \"modes\": [\n    "
+                + modeList
+                + "\n  ],\n"
+                  "  \"peak\": "
+                + peak
+                + ",\n"
+                  "  \"energy_percent\": "
+                + JsonObject(energy)
+                + ",\n"
+                  "  \"resonance_ratio\": ["
+                + ratios + "],\n";
+    if (refine)
+        json.Text += "  \"refined_peak\": "
+                     + (refined ? JsonObject({{"t_s", FormatSignificant(refined->Time)},
+                                              {"vc3_V", FormatSignificant(refined->VC3)},
+                                              {"energy_C3_percent", JsonNumber(refined->EnergyC3)}})
+                                : std::string("null"))
+                     + ",\n";
+    json.Text += "  \"warnings\": [" + warnings + (warnings.empty() ? "" : "\n  ") + "]\n}\n";
+    json.Warnings = std::move(figures.Warnings);
+    return json;
 }

@@ -181,7 +181,14 @@ std::string DescribeMisreading(TSetting setting, const std::string& text)
         return "cannot be read: " + reading.Problem;
     if (reading.Whole && reading.Used == reading.Value)
         return {};
-    return "is read as " + FormatFull(reading.Used);
+    std::string description = "is read as " + FormatFull(reading.Used);
+    if (reading.Whole)
+        return description;
+    // The tooltip's "ignored: 'us'" follows the value as "'us' ignored".
+    std::string problem = reading.Problem;
+    if (const std::size_t at = problem.find("ignored: "); at != std::string::npos)
+        problem = problem.substr(0, at) + problem.substr(at + 9) + " ignored";
+    return description + "; " + problem;
 }
 
 std::string EditBoxTip(TEditBox box, const std::string& text, bool& misread)

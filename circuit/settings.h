@@ -51,9 +51,10 @@ std::string ReadCriterion(std::string_view text, int& criterion);
 std::string ReadMode(std::string_view text, std::array<std::string, 3>& numbers);
 
 // How a text of a setting's box is misread: "" when it is read as written,
-// otherwise what follows it in a warning: "is read as 15" (not wholly a
-// number, or a Points value outside 2..600) or "cannot be read: beyond the
-// range of numbers (Floating point overflow.)".
+// otherwise what follows it in a warning: "is read as 15; 'us' ignored" (not
+// wholly a number, with what of it the value leaves out, as the window's
+// tooltip says it), "is read as 600" (a Points value outside 2..600) or
+// "cannot be read: beyond the range of numbers (Floating point overflow.)".
 std::string DescribeMisreading(TSetting setting, const std::string& text);
 
 // The tooltip of an edit box holding `text` (Latin-1, as the box gives it):

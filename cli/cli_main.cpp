@@ -34,6 +34,7 @@
 #include "cli/usage_error.h"
 #include "core/file_replace.h"
 #include "core/processors.h"
+#include "core/signal_scope.h"
 #include "design/design.h"
 #include "exchange/formulas.h"
 #include "exchange/spice_netlist.h"
@@ -41,7 +42,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "qt/qt_canvas.h"
-#include "qt/qt_text.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ extern "C" void RequestTermination(int)
 {
     StopPressed = 1;
     TerminateRequested = 1;
+}
+
+// The Optimize button, with Ctrl-C and SIGTERM heard as Stop during the run.
+void RunOptimize()
+{
+    {
+        const TSignalScope stop({SIGINT}, PressStop, true);
+        const TSignalScope terminate({SIGTERM}, RequestTermination, true);
+        RunHandler(BoptimizeClick);
+    }
+    StopPressed = 0;
 }
 
 // A window whose log is standard output and whose error box is one line on
@@ -219,12 +231,7 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
         RunHandler(BapplyClick);
         break;
     case TActionKind::Optimize:
-        std::signal(SIGINT, PressStop);
-        std::signal(SIGTERM, RequestTermination);
-        RunHandler(BoptimizeClick);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        StopPressed = 0;
+        RunOptimize();
         window.Painted = true;
         break;
     case TActionKind::Inputs:
@@ -255,12 +262,18 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
     }
     case TActionKind::Csv:
     case TActionKind::Json: {
-        const std::string text = FormResult(window, action.Kind == TActionKind::Csv ? WaveformsCsv : PlotReportJson);
+        TResult result;
+        FormResult(window, [&result, &action, &line] {
+            result = action.Kind == TActionKind::Csv ? WaveformsCsv() : PlotReportJson(line.Refine);
+            return std::string();
+        });
         if (!window.ErrorBoxes.empty())
             return false;
         // The json action's analysis is a paint's.
         window.Painted = window.Painted || action.Kind == TActionKind::Json;
-        return WriteResult(action.File, text);
+        for (const std::string& warning : result.Warnings)
+            PrintLine(stderr, QStringLiteral("%1: warning: %2").arg(QLatin1String(ProgramName), FromUtf8(warning)));
+        return WriteResult(action.File, result.Text);
     }
     case TActionKind::Spice:
     case TActionKind::Formula: {
@@ -287,8 +300,14 @@ int main(int argc, char** argv)
     HoldClosedStandardDescriptors();
     qInstallMessageHandler(FilterQtMessage);
     EndQuietlyOnAClosedPipe();
-    // No display is needed: the offscreen platform, whatever the environment names.
+    TreatFileSizeLimitAsWriteError();
+    // No display is needed: the offscreen platform, whatever the environment
+    // names, and a screen of one pixel per pixel at 96 dots per inch, whatever
+    // it says of screens, so that every picture is the same everywhere.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"})
+        qunsetenv(variable);
     // Qt sees the program's name alone, so that it takes none of the
     // arguments for itself (-platform, -reverse...); the usage line names
     // the program, not its path. The application of widgets (fonts, the

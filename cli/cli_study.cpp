@@ -49,11 +49,16 @@ TStudyOptions AddStudyOptions(QCommandLineParser& parser)
          QStringLiteral("LIST")},
         {QStringLiteral("png"), QStringLiteral("Also draw the study into FILE (PNG)."), QStringLiteral("FILE")},
     };
-    for (const QCommandLineOption* option :
-         {&options.Shard, &options.Seed, &options.Spread, &options.Distribution, &options.Truncate, &options.Geometric,
-          &options.Geometric1, &options.Geometric2, &options.Summary, &options.Yield, &options.Png})
+    for (const QCommandLineOption* option : StudyOptionList(options))
         parser.addOption(*option);
     return options;
+}
+
+std::vector<const QCommandLineOption*> StudyOptionList(const TStudyOptions& options)
+{
+    return {&options.Shard,    &options.Seed,      &options.Spread,     &options.Distribution,
+            &options.Truncate, &options.Geometric, &options.Geometric1, &options.Geometric2,
+            &options.Summary,  &options.Yield,     &options.Png};
 }
 
 qsizetype TakeStudyWords(const QStringList& words, qsizetype i, QStringList& studyWords)

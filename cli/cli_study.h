@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "study/study.h"
 #include "study/study_merge.h"
@@ -21,6 +22,8 @@ struct TStudyOptions {
 
 // Adds the study's options to the tool's parser.
 TStudyOptions AddStudyOptions(QCommandLineParser& parser);
+// Each of them.
+std::vector<const QCommandLineOption*> StudyOptionList(const TStudyOptions& options);
 
 // When words[i] is a study action, copies it and its arguments into
 // studyWords and returns how many words it takes; 0 for another action. A

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -12,7 +13,8 @@
 #include "circuit/settings.h"
 #include "cli/cli_output.h"
 #include "cli/usage_error.h"
-#include "qt/qt_text.h"
+#include "core/processors.h"
+#include "qt/qt_convert.h"
 
 namespace {
 
@@ -27,12 +29,12 @@ constexpr std::array<TActionName, 13> ActionNames = {{
     {"paint", TActionKind::Paint, false, "a repaint of the plot area (logs nothing)"},
     {"plot", TActionKind::Plot, false, "the Plot button"},
     {"table", TActionKind::Table, false, "Save table: writes kovrin.tab in the current directory"},
-    {"design", TActionKind::Design, false, "Apply in the design dialog (with Update: writes the boxes, repaints)"},
+    {"design", TActionKind::Design, false, "Apply in the design dialog (Update: writes the boxes, repaints)"},
     {"optimize", TActionKind::Optimize, false, "the Optimize button; Ctrl-C during the run is Stop"},
     {"inputs", TActionKind::Inputs, false, "prints the twenty edit boxes as Name=text lines"},
-    {"png", TActionKind::Png, true, "writes the plot area's picture (761 x 321) as PNG; - is standard output"},
-    {"svg", TActionKind::Svg, true, "writes the plot area's picture as SVG; - is standard output"},
-    {"save", TActionKind::Save, true, "Save circuit: the settings as a circuit file; - is standard output"},
+    {"png", TActionKind::Png, true, "the plot area's picture (761 x 321) as PNG; - is standard output"},
+    {"svg", TActionKind::Svg, true, "the plot area's picture as SVG; - is standard output"},
+    {"save", TActionKind::Save, true, "Save circuit: the settings as a file; - is standard output"},
     {"csv", TActionKind::Csv, true, "the waveforms of Save table as CSV; - is standard output"},
     {"json", TActionKind::Json, true, "the report of Plot as JSON; - is standard output"},
     {"spice", TActionKind::Spice, true, "the circuit as an ngspice netlist; - is standard output"},
@@ -117,8 +119,9 @@ int ParseJobs(const QString& text)
 {
     bool ok = false;
     const int jobs = text.toInt(&ok);
-    if (!ok || jobs < 1 || jobs > 4096)
-        throw TUsageError{QStringLiteral("--jobs: '%1' is not a number of workers from 1 to 4096").arg(text)};
+    if (!ok || jobs < 1 || jobs > MaxJobs)
+        throw TUsageError{
+            QStringLiteral("--jobs: '%1' is not a number of workers from 1 to %2").arg(text, QString::number(MaxJobs))};
     return jobs;
 }
 
@@ -159,15 +162,84 @@ QString ActionsHelp()
         const QString usage = QLatin1String(action.Name) + (action.TakesFile ? QStringLiteral(" FILE") : QString());
         text += QStringLiteral("\n  %1  %2").arg(usage, -12).arg(QLatin1String(action.Help));
     }
-    // The studies take words of their own.
-    text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep, CSV on standard output"
+    // The studies take words of their own, and write CSV on standard output.
+    text += QStringLiteral("\n  sweep NAME FROM TO COUNT  a parameter sweep"
                            "\n  sweep2 NAME1 FROM1 TO1 COUNT1 NAME2 FROM2 TO2 COUNT2"
-                           "\n                            a grid of two swept elements, CSV on standard output"
-                           "\n  tolerance COUNT           a Monte-Carlo tolerance study, CSV on standard output"
-                           "\n  worstcase                 every corner of the --spread box, CSV on standard output"
-                           "\n  sensitivity [NAMES]       each element's sensitivities (all ten by default), CSV"
-                           "\n  merge PARTS...            the shards' outputs joined into the whole study (alone)");
+                           "\n                            a grid of two swept elements"
+                           "\n  tolerance COUNT           a Monte-Carlo tolerance study"
+                           "\n  worstcase                 every corner of the --spread box"
+                           "\n  sensitivity [NAMES]       each element's sensitivities (all ten by default)"
+                           "\n  merge PARTS...            the shards' outputs joined into one study (alone)"
+                           "\nThe studies write CSV on standard output.");
     return text;
+}
+
+// The edit distance of two names, letters compared in any case.
+qsizetype Distance(const QString& a, const QString& b)
+{
+    std::vector<qsizetype> row(static_cast<std::size_t>(b.size()) + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[static_cast<std::size_t>(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[static_cast<std::size_t>(j)];
+            const bool same = a[i - 1].toLower() == b[j - 1].toLower();
+            row[static_cast<std::size_t>(j)] = std::min(
+                {above + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[static_cast<std::size_t>(b.size())];
+}
+
+// The arguments with each option name written in any case ("--c1") given
+// the case of its option ("--C1"), as circuit files read names. An unknown
+// name is a usage error, which suggests the nearest option when one is a
+// letter or two away ("--tmx": did you mean --tmax?). Option values, and
+// everything after "--", are left as they are.
+QStringList CanonicalOptionNames(const QStringList& arguments, const std::vector<const QCommandLineOption*>& options)
+{
+    QStringList canonical = arguments;
+    for (qsizetype i = 1; i < canonical.size(); ++i) {
+        const QString& word = canonical[i];
+        if (word == QLatin1String("--"))
+            break;
+        if (word.size() < 2 || word[0] != QLatin1Char('-'))
+            continue;
+        const qsizetype dashes = word.startsWith(QLatin1String("--")) ? 2 : 1;
+        const qsizetype equals = word.indexOf(QLatin1Char('='));
+        const QString name = word.mid(dashes, equals < 0 ? -1 : equals - dashes);
+        const QCommandLineOption* found = nullptr;
+        QString spelled;
+        for (const QCommandLineOption* option : options)
+            for (const QString& known : option->names())
+                if (known.compare(name, Qt::CaseInsensitive) == 0 && (found == nullptr || known == name)) {
+                    found = option;
+                    spelled = known;
+                }
+        if (found == nullptr) {
+            // The nearest long name, if it is near enough to be a slip.
+            QString nearest;
+            qsizetype best = std::max<qsizetype>(1, name.size() / 5) + 1;
+            for (const QCommandLineOption* option : options)
+                for (const QString& known : option->names())
+                    if (known.size() > 1 && name.size() > 1 && Distance(name, known) < best) {
+                        best = Distance(name, known);
+                        nearest = known;
+                    }
+            QString message = QStringLiteral("Unknown option '%1'.").arg(name);
+            if (!nearest.isEmpty())
+                message = QStringLiteral("Unknown option '%1'; did you mean --%2?").arg(name, nearest);
+            throw TUsageError{message};
+        }
+        canonical[i] = word.left(dashes) + spelled + (equals < 0 ? QString() : word.mid(equals));
+        // An option's value follows it unless it is given after '='.
+        if (!found->valueName().isEmpty() && equals < 0)
+            ++i;
+    }
+    return canonical;
 }
 
 }  // namespace
@@ -238,17 +310,27 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                    "with a function per output), latex (an align block) or sympy "
                                                    "(SymPy expressions of t)."),
                                     QStringLiteral("FORM"));
+    const QCommandLineOption refine(QStringLiteral("refine"),
+                                    QStringLiteral("json and the studies also give the largest |VC3| of the "
+                                                   "waveform's closed form, by a dense search of the window."));
     const QCommandLineOption strict(QStringLiteral("strict"),
                                     QStringLiteral("A text that is not read as it is written (15us, 2,2e-9) is a "
                                                    "usage error, not a warning."));
-    for (const QCommandLineOption* option :
-         {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate, &load, &strict, &jobs, &format})
+    for (const QCommandLineOption* option : {&select, &criterion, &mode, &designC1, &designL3, &designC3, &noUpdate,
+                                             &load, &strict, &jobs, &format, &refine})
         parser.addOption(*option);
     const TStudyOptions studyOptions = AddStudyOptions(parser);
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("The actions above, run in order."),
                                  QStringLiteral("ACTION..."));
 
-    if (!parser.parse(arguments))
+    std::vector<const QCommandLineOption*> options = {&help,     &version,  &select,   &criterion, &mode,
+                                                      &designC1, &designL3, &designC3, &noUpdate,  &load,
+                                                      &strict,   &jobs,     &format,   &refine};
+    for (const QCommandLineOption& option : editOptions)
+        options.push_back(&option);
+    for (const QCommandLineOption* option : StudyOptionList(studyOptions))
+        options.push_back(option);
+    if (!parser.parse(CanonicalOptionNames(arguments, options)))
         throw TUsageError{parser.errorText()};
     TCommandLine line;
     if (parser.isSet(help)) {
@@ -290,11 +372,16 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
     QStringList studyWords;
     line.Actions = ParseActions(parser.positionalArguments(), studyWords);
     line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
+    line.Refine = parser.isSet(refine);
+    if (line.Study)
+        line.Study->Study.Refine = line.Refine;
     bool designed = false;
     bool formulas = false;
+    bool refined = false;
     for (const TAction& action : line.Actions) {
         designed = designed || action.Kind == TActionKind::Design;
         formulas = formulas || action.Kind == TActionKind::Formula;
+        refined = refined || action.Kind == TActionKind::Json || action.Kind == TActionKind::Study;
     }
     const std::vector<QString> misread = Misreadings(line, origins, designed);
     if (parser.isSet(strict) && !misread.empty())
@@ -308,5 +395,7 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                     QStringLiteral("--%1 has no effect without the design action").arg(option->names().front()));
     if (!formulas && parser.isSet(format))
         line.Warnings.push_back(QStringLiteral("--format has no effect without the formula action"));
+    if (!refined && line.Refine)
+        line.Warnings.push_back(QStringLiteral("--refine has no effect without the json, sweep or tolerance action"));
     return line;
 }

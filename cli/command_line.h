@@ -44,6 +44,7 @@ struct TCommandLine {
     bool Update = true;
     int Jobs = 0;                                    // 0: every processor
     TFormulaFormat Format = TFormulaFormat::Python;  // of the formula actions
+    bool Refine = false;                             // json and the studies give the refined peak
     std::vector<TAction> Actions;
     std::optional<TStudyCommand> Study;  // of the one sweep or tolerance action
     std::optional<TMergeRequest> Merge;  // merge PARTS..., which runs alone

@@ -16,7 +16,7 @@ _zelvar_cli_value_options=(--C1 --L1 --R1 --C2 --L2 --R2 --C3 --L3 --R3 --k12 --
                            --select --criterion --mode --design-c1 --design-l3 --design-c3 --load
                            --jobs --format --shard --seed --spread --distribution --yield --png)
 _zelvar_cli_flag_options=(--help --version --no-update --strict --geometric --geometric1 --geometric2 --truncate
-                          --summary)
+                          --summary --refine)
 # Options (among the value options) whose value is a file name.
 _zelvar_cli_file_options=(--load --png)
 # The elements that --select takes, a comma-separated list of them.

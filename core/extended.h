@@ -55,6 +55,9 @@ struct Extended {
     Extended(float) = delete;
 };
 
+// 2π, the nearest extended value.
+inline constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
+
 // Copies `count` extended values as bytes: the same bits as assigning each,
 // without passing them through the x87 registers (an 80-bit load and store
 // apiece). Every value that arithmetic gives has one encoding, which an x87

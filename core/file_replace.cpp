@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -114,3 +115,5 @@ int WriteNamedFile(const std::string& path, std::string_view contents)
     }
     return ReplaceFile(path, contents);
 }
+
+void TreatFileSizeLimitAsWriteError() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -23,3 +23,10 @@ int ReplaceFile(const std::string& path, std::string_view contents);
 // to (/dev/stdout, /dev/full, a pipe) is written through, never replaced.
 // Returns 0 or the errno of the first failed open, write or close.
 int WriteNamedFile(const std::string& path, std::string_view contents);
+
+// A file size limit (ulimit -f) is a write error like a full disk: a write
+// beyond it fails with EFBIG ("File too large"), which the writer reports and
+// after which it leaves no temporary file, instead of the signal SIGXFSZ
+// ending the program mid-write. Each program calls it once at its start;
+// processes that it forks inherit it.
+void TreatFileSizeLimitAsWriteError();

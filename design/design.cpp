@@ -12,7 +12,6 @@
 namespace {
 
 constexpr Extended Pi = 3.14159265358979323846264338327950288L;
-constexpr Extended TwoPi = 6.28318530717958647692528676655900577L;
 
 // The micro sign in the log's single-byte character set (Latin-1).
 constexpr const char* Micro = "\xB5";
@@ -64,7 +63,7 @@ std::string ValueLine(const char* prefix, Extended value, const std::string& suf
 // A natural frequency n*w0 in kHz, as the report's "Resonances: " line shows it.
 std::string Resonance(std::int32_t n, Extended w0)
 {
-    return FormatFixed(8, 4, ((Extended(n) * w0) / TwoPi) / Extended(1000));
+    return FormatFixed(8, 4, ((Extended(n) * w0) / Extended(TwoPi)) / Extended(1000));
 }
 
 }  // namespace

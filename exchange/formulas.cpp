@@ -27,7 +27,7 @@ struct TClosedTerm {
 std::vector<TClosedTerm> ClosedTerms(int a)
 {
     const TOutputRecord& output = State.Outputs[a];
-    const Extended unit = a >= IL1 ? State.RFactor : Extended(1);
+    const Extended unit = IsCurrent(a) ? State.RFactor : Extended(1);
     std::vector<TClosedTerm> terms;
     for (int j = 1; j <= State.DenDegree; ++j) {
         if (output.Kind[j] != RealPole && output.Kind[j] != PairHead)

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
-
 // x > 0 to three significant digits in scientific form ("4.18e-10"), its
 // decimal digits cut after the third (toward zero) or, with up, raised to
 // the next three-digit value when any digit is cut.

@@ -74,7 +74,7 @@ void WriteTable()
     std::string table = "t vc1 vc2 vc3 il1 il2 il3\r\n";
     table.reserve(table.size() + static_cast<std::size_t>(State.Points) * RowLength);
     char row[RowLength];
-    ForEachTableTime([&](Extended t) {
+    ForEachSampleTime(SampleStep(), [&](std::int32_t, Extended t) {
         char* at = PutField(row, t);
         for (int a = 1; a <= 6; ++a)
             at = PutField(at, EvalOutput(a, t));

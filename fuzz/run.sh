@@ -16,9 +16,8 @@ targets=("$@")
 build=$root/build-fuzz
 out=$root/fuzz/out
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELVAR_FUZZ=ON -DZELVAR_GUI=OFF -DZELVAR_TESTS=OFF -DZELVAR_BENCH=OFF -DZELVAR_WERROR=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
+# The fuzz configuration of CMakePresets.json.
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz --target "${targets[@]}" -j "$(nproc)")
 
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

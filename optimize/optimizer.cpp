@@ -225,7 +225,7 @@ public:
 // tries is rejected: the tries after the first one that is not (or after an
 // event processing, or a selection or criterion other than the batch's) are
 // thrown away and computed again from what the run has become.
-class TSpeculation : public TTryTask {
+class TSpeculation final : public TTryTask {
 public:
     explicit TSpeculation(int jobs) : Workers(jobs), Slots(static_cast<std::size_t>(MaxBatch(jobs))) {}
 

@@ -45,8 +45,9 @@ inline constexpr long double StopFactor = 1e-5L;
 // LocatePeak's search from the bracket: the time of the largest |VC3|.
 // measure.At(x) gives a measure of |VC3| at x, and measure.Below(f1, f2)
 // says whether the first is below the second as the 80-bit magnitudes
-// compare (it may refine both).
-template <class TMeasure> Extended SearchPeakTime(TPeakBracket bracket, TMeasure& measure)
+// compare (it may refine both). The search ends once the bracket is
+// narrower than stopWidth (LocatePeak's: StopFactor of TimeStep).
+template <class TMeasure> Extended SearchPeakTime(TPeakBracket bracket, TMeasure& measure, Extended stopWidth)
 {
     const Extended c = GoldenFraction;
     Extended a = bracket.A;
@@ -77,8 +78,13 @@ template <class TMeasure> Extended SearchPeakTime(TPeakBracket bracket, TMeasure
             x1 = a + c * (b - a);
             f1 = measure.At(x1);
         }
-    } while (b - a >= State.TimeStep * StopFactor && b - a < width);
+    } while (b - a >= stopWidth && b - a < width);
     return (b + a) / Extended(2);
+}
+
+template <class TMeasure> Extended SearchPeakTime(TPeakBracket bracket, TMeasure& measure)
+{
+    return SearchPeakTime(bracket, measure, State.TimeStep * StopFactor);
 }
 
 // The end of LocatePeak once State.PeakTime is set: VC3 there as its

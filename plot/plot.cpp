@@ -16,8 +16,8 @@ namespace {
 
 constexpr TColour Grey{128, 128, 128};
 
-// The frame's fixed edges: the vertical axis at x = 80, the top at y = 10.
-constexpr int LeftEdge = 80;
+// The frame's fixed edges: the vertical axis, the top at y = 10.
+constexpr int LeftEdge = PlotLeftEdge;
 constexpr int TopEdge = 10;
 
 // The first grid position above `low`: RoundEven(low/step + 0.5)*step, so a
@@ -46,7 +46,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
         for (Extended g = FirstGridLine(State.Vmin, step); g < State.Vmax; g = g + step) {
             const std::int32_t y = RoundEven(s.sy * g + s.oy);
             canvas.MoveTo(LeftEdge, y);
-            canvas.LineTo(w - 10, y);
+            canvas.LineTo(w - PlotRightMargin, y);
         }
     }
 
@@ -55,7 +55,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
     canvas.SetFontColour(White);
     canvas.MoveTo(LeftEdge, TopEdge);
     canvas.LineTo(LeftEdge, h - 20);
-    canvas.LineTo(w - 10, h - 20);
+    canvas.LineTo(w - PlotRightMargin, h - 20);
 
     // Measured one by one: the order of a call's arguments is not fixed.
     std::string label = FormatFixed(5, -1, State.Vmax);
@@ -65,7 +65,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
     const int vminY = (h - 20) - canvas.TextHeight(label);
     canvas.TextOut(vminX, vminY, label);
     label = FormatFixed(12, -1, State.Tmax);
-    canvas.TextOut((w - 10) - canvas.TextWidth(label), h - 16, label);
+    canvas.TextOut((w - PlotRightMargin) - canvas.TextWidth(label), h - 16, label);
     label = FormatFixed(12, -1, State.Tmin);
     canvas.TextOut(LeftEdge, h - 16, label);
 
@@ -74,7 +74,7 @@ void DrawFrame(TCanvas& canvas, const TPlotScales& s, int w, int h)
         const TOutputRecord& output = State.Outputs[i];
         canvas.SetFontColour(output.Colour);
         std::string text = output.Name;
-        if (!text.empty() && text[0] == 'I')
+        if (IsCurrent(i))
             text += "*R";
         canvas.TextOut(20, 25 + 15 * i, text);
     }
@@ -105,15 +105,15 @@ TPlotScales BeginPlot(TCanvas& canvas)
     const int w = canvas.Width();
     const int h = canvas.Height();
     TPlotScales s;
-    s.sx = Extended(w - 90) / (State.Tmax - State.Tmin);
-    s.ox = Extended(w - 10) - s.sx * State.Tmax;
+    s.sx = Extended(w - PlotLeftEdge - PlotRightMargin) / (State.Tmax - State.Tmin);
+    s.ox = Extended(w - PlotRightMargin) - s.sx * State.Tmax;
     s.sy = Extended(h - 30) / (State.Vmin - State.Vmax);
     s.oy = Extended(h - 20) - s.sy * State.Vmin;
 
     if (State.DrawFrame)
         DrawFrame(canvas, s, w, h);
 
-    State.TimeStep = (State.Tmax - State.Tmin) / Extended(State.Points - 1);
+    State.TimeStep = SampleStep();
     return s;
 }
 
@@ -125,8 +125,7 @@ void PlotCurves()
     const TPlotScales s = BeginPlot(canvas);
     for (int a = 1; a <= 6; ++a)
         State.Outputs[a].LargestSample = Extended(0);
-    Extended t = State.Tmin;
-    for (int i = 1; i <= State.Points; ++i) {
+    ForEachSampleTime(State.TimeStep, [&](std::int32_t i, Extended t) {
         State.SampleTimes[i] = t;
         for (int a = 1; a <= 6; ++a) {
             TOutputRecord& output = State.Outputs[a];
@@ -144,8 +143,7 @@ void PlotCurves()
                 canvas.MoveTo(output.LastX, output.LastY);
             NoteLargestSample(output, i, v);
         }
-        t = t + State.TimeStep;
-    }
+    });
 
     LocatePeak(s);
     MainWindow().CurvesPlotted();
@@ -257,25 +255,24 @@ private:
 
 thread_local TEstimate SampleEstimates[MaxSamples + 1][7];
 
-// The sampling and search of PlotCurves from the estimates; false when
+// The sampling and search of PlotCurves from the estimates, with the
+// largest samples of the outputs first..last (VC3 among them); false when
 // they cannot stand in for it.
-bool LocatePeakFromEstimates(const TPlotScales& s)
+bool LocatePeakFromEstimates(const TPlotScales& s, int first, int last)
 {
     const int points = State.Points;
-    Extended t = State.Tmin;
-    for (int i = 1; i <= points; ++i) {
+    ForEachSampleTime(State.TimeStep, [&s](std::int32_t i, Extended t) {
         State.SampleTimes[i] = t;
         // The same for every output; only a fault of it would count.
         RoundEven(s.sx * t + s.ox);
-        t = t + State.TimeStep;
-    }
+    });
     for (int a = 1; a <= 6; ++a)
         State.Outputs[a].LargestSample = Extended(0);
 
     TOutputEstimator estimator;
     if (!PrepareEstimates(State, estimator) || !CurvesCertainlyFinite(s))
         return false;
-    if (!EstimateSamples(State, estimator, State.SampleTimes, points, SampleEstimates))
+    if (!EstimateSamples(State, estimator, State.SampleTimes, points, first, last, SampleEstimates))
         return false;
 
     // The largest sample of each output is among those whose estimate comes
@@ -284,7 +281,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
     double floor[7] = {};
     double top[7] = {};
     for (int i = 1; i <= points; ++i)
-        for (int a = 1; a <= 6; ++a) {
+        for (int a = first; a <= last; ++a) {
             const TEstimate& e = SampleEstimates[i][a];
             const double low = std::fabs(e.Value) - e.Bound;
             const double high = std::fabs(e.Value) + e.Bound;
@@ -294,7 +291,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
     bool exact[MaxSamples + 2] = {};
     TOutputRecord& vc3 = State.Outputs[VC3];
     for (int i = 1; i <= points; ++i)
-        for (int a = 1; a <= 6; ++a) {
+        for (int a = first; a <= last; ++a) {
             const TEstimate& e = SampleEstimates[i][a];
             // An output whose every bound is 0 is 0 throughout, as the reset left it.
             if (top[a] == 0 || std::fabs(e.Value) + e.Bound < floor[a])
@@ -327,7 +324,7 @@ bool LocatePeakFromEstimates(const TPlotScales& s)
 
 }  // namespace
 
-bool LocatePeakWithoutCurves()
+bool LocatePeakWithoutCurves(bool allLargest)
 {
     const TPlotScales s = BeginPlot(MainWindow().PlotCanvas());
     std::int32_t indices[7];
@@ -335,7 +332,7 @@ bool LocatePeakWithoutCurves()
         indices[a] = State.Outputs[a].LargestIndex;
     bool done = false;
     try {
-        done = LocatePeakFromEstimates(s);
+        done = allLargest ? LocatePeakFromEstimates(s, VC1, IL3) : LocatePeakFromEstimates(s, VC3, VC3);
     } catch (const TArithmeticFault&) {
         done = false;
     }

@@ -3,14 +3,17 @@
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "app/shell/formats.h"
+#include "plot/scales.h"
 
 std::optional<Extended> TimeAtColumn(const TAnalysisState& model, int width, int x)
 {
-    // The axis runs from 80 to width - 10, as PlotCurves' x = sx*t + ox does.
-    if (x < 80 || x > width - 10)
+    // The axis of PlotCurves' x = sx*t + ox.
+    if (x < PlotLeftEdge || x > width - PlotRightMargin)
         return std::nullopt;
     try {
-        return model.Tmin + Extended(x - 80) * (model.Tmax - model.Tmin) / Extended(width - 90);
+        return model.Tmin
+               + Extended(x - PlotLeftEdge) * (model.Tmax - model.Tmin)
+                     / Extended(width - PlotLeftEdge - PlotRightMargin);
     } catch (const TArithmeticFault&) {
         return std::nullopt;
     }
@@ -23,7 +26,7 @@ std::string CursorReadout(const TAnalysisState& model, Extended t)
     std::string text = "t = " + FormatCompact(t / Extended(1e-6L)) + " \xB5s";
     for (int a = 1; a <= 6; ++a) {
         const std::string& name = model.Outputs[a].Name;
-        const bool current = !name.empty() && name[0] == 'I';
+        const bool current = IsCurrent(a);
         text += '\n' + name + " = ";
         try {
             const Extended v = EvalOutput(model, a, t);

@@ -11,8 +11,8 @@
 struct TAnalysisState;
 
 // The time of pixel column x on a plot area `width` pixels wide, by the time
-// scale of the plot of `model`: Tmin on the vertical axis (x = 80), Tmax at
-// width - 10. Nothing beside the time axis or when the time is not a number.
+// scale of the plot of `model`: Tmin on the vertical axis (x = PlotLeftEdge),
+// Tmax at width - PlotRightMargin. Nothing beside the time axis or when the time is not a number.
 std::optional<Extended> TimeAtColumn(const TAnalysisState& model, int width, int x);
 
 // The readout's seven lines at time t: "t = <t> µs" (Latin-1), then one line per output,

@@ -6,6 +6,11 @@
 
 #include "core/extended.h"
 
+// The time axis on a plot area w pixels wide runs from the vertical axis at
+// x = PlotLeftEdge (Tmin) to x = w - PlotRightMargin (Tmax).
+inline constexpr int PlotLeftEdge = 80;
+inline constexpr int PlotRightMargin = 10;
+
 // Scales of one PlotCurves call: x = sx*t + ox, y = sy*v + oy.
 struct TPlotScales {
     Extended sx, ox, sy, oy;

@@ -16,15 +16,9 @@
 #include <utility>
 
 #include "core/file_replace.h"
+#include "qt/qt_convert.h"
 
 namespace {
-
-QColor ToQColor(TColour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
-
-QString ToQString(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The angle of the ray from the centre (cx, cy) to (x, y), in degrees
 // counter-clockwise from the positive x axis, with y growing downwards.
@@ -38,6 +32,10 @@ QFont PlotFont()
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::NoAntialias);
+    // Hinted vertically, as Qt hints on a screen of one device pixel per
+    // pixel: its own choice follows QT_SCALE_FACTOR and QT_FONT_DPI, and the
+    // picture must be the same in every environment.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 
@@ -181,7 +179,7 @@ void TQtCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
 
 void TQtCanvas::TextOut(int x, int y, const std::string& text)
 {
-    const QString s = ToQString(text);
+    const QString s = FromLatin1(text);
     const QFontMetrics metrics = Painter.fontMetrics();
     Painter.fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
                      ToQColor(CurrentSettings.BrushColour));
@@ -190,7 +188,7 @@ void TQtCanvas::TextOut(int x, int y, const std::string& text)
     Painter.drawText(QPoint(x, y + metrics.ascent()), s);
 }
 
-int TQtCanvas::TextWidth(const std::string& text) { return Painter.fontMetrics().horizontalAdvance(ToQString(text)); }
+int TQtCanvas::TextWidth(const std::string& text) { return Painter.fontMetrics().horizontalAdvance(FromLatin1(text)); }
 int TQtCanvas::TextHeight(const std::string&) { return Painter.fontMetrics().height(); }
 
 // Records every call and paints it on the image (and on the scaled image);

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Checks that every #include "folder/..." of the program's sources points down
-the layers: from a folder only to the folders it may use, never up.
+"""Checks that every #include of the program's sources points down the
+layers: from a folder only to the folders it may use, never up. Each include
+is resolved to the file it names (beside the including file, or under the
+root, in either form of #include) before it is judged, so that neither
+"../optimize/optimizer.h" nor <optimize/optimizer.h> passes where
+"optimize/optimizer.h" would not.
 
 Usage: check_layers.py [ROOT]   (ROOT defaults to the project's root)
 Exit status 0 when every include keeps the layers, 1 with one line per wrong
 include otherwise.
 """
+import os
 import pathlib
 import re
 import sys
@@ -50,8 +55,40 @@ def layer_of(relative):
     return best
 
 
+def resolve(root, source, kind, target):
+    """The file an include names, relative to root, as the compiler finds it:
+    a quoted name beside the including file first, then (as every name) under
+    the root, which the build puts on the include path. A name that holds no
+    file there is taken as written when it is quoted or begins with a layer's
+    folder; any other is outside the program (a system or library header):
+    None."""
+    candidates = []
+    if kind == '"':
+        candidates.append(source.parent / target)
+    candidates.append(root / target)
+    for candidate in candidates:
+        path = pathlib.Path(os.path.normpath(candidate))
+        if path.is_file():
+            try:
+                return path.relative_to(root).as_posix()
+            except ValueError:
+                return None
+    written = os.path.normpath(target)
+    if written.startswith(".."):
+        # Above the file's folder: where it would be, found or not.
+        beside = pathlib.Path(os.path.normpath(source.parent / target))
+        try:
+            return beside.relative_to(root).as_posix()
+        except ValueError:
+            return None
+    if kind == '"' or layer_of(pathlib.PurePosixPath(written).as_posix()) is not None:
+        return pathlib.PurePosixPath(written).as_posix()
+    return None
+
+
 def check(root):
     problems = []
+    root = pathlib.Path(os.path.normpath(root.resolve()))
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".h", ".cpp", ".in") or not path.is_file():
             continue
@@ -68,15 +105,17 @@ def check(root):
             if not match:
                 continue
             kind, target = match.groups()
-            if kind == "<":
+            resolved = resolve(root, path, kind, target)
+            if resolved is None:
                 if source_layer in QT_FREE and re.match(r"Q[A-Za-z]*(/|$)", target):
                     problems.append(f"{relative}:{number}: Qt header <{target}> in the Qt-free layer {source_layer}")
                 continue
-            target_layer = layer_of(target)
+            target_layer = layer_of(resolved)
             if target_layer is None or target_layer == source_layer:
                 continue
             if target_layer not in ALLOWED[source_layer]:
-                problems.append(f"{relative}:{number}: {source_layer} may not include {target} (layer {target_layer})")
+                shown = f"{target} (layer {target_layer})" if resolved == target else f"{target} ({resolved}, layer {target_layer})"
+                problems.append(f"{relative}:{number}: {source_layer} may not include {shown}")
     return problems
 
 

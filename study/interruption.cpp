@@ -11,18 +11,7 @@ extern "C" void NoteInterruption(int signal) { Interruption = signal; }
 TInterruptionScope::TInterruptionScope()
 {
     Interruption = 0;
-    struct sigaction action {};
-    action.sa_handler = NoteInterruption;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, &PreviousInt);
-    sigaction(SIGTERM, &action, &PreviousTerm);
-}
-
-TInterruptionScope::~TInterruptionScope()
-{
-    sigaction(SIGINT, &PreviousInt, nullptr);
-    sigaction(SIGTERM, &PreviousTerm, nullptr);
+    Handlers.emplace(std::initializer_list<int>{SIGINT, SIGTERM}, NoteInterruption, false);
 }
 
 int InterruptingSignal() { return Interruption; }

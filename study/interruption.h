@@ -3,20 +3,18 @@
 // blocked on a full pipe returns, so Ctrl-C is heard.
 #pragma once
 
-#include <csignal>
+#include <optional>
+
+#include "core/signal_scope.h"
 
 // The study's handlers of SIGINT and SIGTERM while it lives, and the ones
 // before them put back after; it starts with no interruption noted.
 class TInterruptionScope {
 public:
     TInterruptionScope();
-    ~TInterruptionScope();
-    TInterruptionScope(const TInterruptionScope&) = delete;
-    TInterruptionScope& operator=(const TInterruptionScope&) = delete;
 
 private:
-    struct sigaction PreviousInt {};
-    struct sigaction PreviousTerm {};
+    std::optional<TSignalScope> Handlers;
 };
 
 // SIGINT or SIGTERM, once either arrived in a scope; 0 before.

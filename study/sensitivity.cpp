@@ -198,7 +198,9 @@ std::vector<TElementSensitivity> RunSensitivity(const TEditTexts& base, const st
             result.Value = Element(State, result.Element);
         }
         BuildModel();
-        PlotCurves();
+        // The nominal peak reads the search's time alone.
+        if (!LocatePeakWithoutCurves(false))
+            PlotCurves();
         // The search's peak lies within its last bracket, far inside a sample step of the turning point.
         nominal.Quantities = PeakQuantities(State.PeakTime, Abs(State.TimeStep));
         nominal.Peak = nominal.Quantities[QuantityPeakTime];

@@ -14,21 +14,37 @@
 #include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "plot/peak.h"
+#include "plot/peak_figures.h"
 #include "plot/plot.h"
 #include "study/case_window.h"
 #include "study/study_options.h"
 
 const std::array<const char*, RecordValueCount> RecordNames = {
-    "t_peak_s", "vc1_V",  "vc2_V", "vc3_V", "il1_A", "il2_A", "il3_A", "energy_C3_percent", "energy_remaining_percent",
-    "ratio2",   "ratio3",
+    "t_peak_s",
+    "vc1_V",
+    "vc2_V",
+    "vc3_V",
+    "il1_A",
+    "il2_A",
+    "il3_A",
+    "energy_C3_percent",
+    "energy_remaining_percent",
+    "ratio2",
+    "ratio3",
+    "t_refined_s",
+    "vc3_refined_V",
+    "energy_C3_refined_percent",
 };
+
+int RecordColumns(const TStudy& study)
+{
+    return study.Refine ? RecordValueCount : RecordValueCount - RefinedRecordValues;
+}
 
 namespace {
 
 // x * 2^-64 for the generator's 64 bits: exact in the 64-bit significand, in [0, 1).
 Extended UnitFraction(std::uint64_t bits) { return Extended(static_cast<long double>(bits) * 0x1p-64L); }
-
-constexpr long double TwoPi = 6.283185307179586476925286766559005768L;
 
 // z/3 for the standard normal z that Box-Muller makes of two uniform
 // fractions: 1 - u lies in (0, 1], so its logarithm is finite.
@@ -37,32 +53,6 @@ Extended NormalDeviation(Extended u, Extended turn)
     const Extended angle = Extended(TwoPi) * turn;
     const Extended z = Sqrt(Extended(-2) * Ln(Extended(1) - u)) * Cos(angle);
     return z / Extended(3);
-}
-
-// The shortest text that reads back to exactly x's bits.
-std::string ExactText(Extended x)
-{
-    char text[64];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x.v);
-    return std::string(text, written.ptr);
-}
-
-// A text as one word: every byte that is not printable ASCII, a blank or '%' as %XX.
-std::string EncodedText(std::string_view text)
-{
-    constexpr char Hex[] = "0123456789ABCDEF";
-    std::string word;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > ' ' && byte < 0x7F && byte != '%') {
-            word += c;
-            continue;
-        }
-        word += '%';
-        word += Hex[byte >> 4];
-        word += Hex[byte & 15];
-    }
-    return word;
 }
 
 }  // namespace
@@ -240,14 +230,32 @@ TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t in
             record.Elements[e] = Element(State, e);
         record.HasElements = true;
         BuildModel();
-        if (!LocatePeakWithoutCurves())
+        // The row reads VC3's largest sample alone.
+        if (!LocatePeakWithoutCurves(false))
             PlotCurves();
-        TPeakReport report;
-        FormPeakReport(report, false);
-        record.Values = {State.PeakTime, report.VC1,      report.VC2,
-                         report.VC3,     report.IL1,      report.IL2,
-                         report.IL3,     report.EnergyC3, report.EnergyRemaining,
-                         report.Ratio2,  report.Ratio3};
+        TPeakFigures f = FormPeakFigures();
+        record.Values = {f.PeakTime,
+                         f.VC1,
+                         f.VC2,
+                         f.VC3,
+                         f.Currents[0],
+                         f.Currents[1],
+                         f.Currents[2],
+                         f.Energies[6],
+                         f.Energies[7],
+                         f.Ratios[1],
+                         f.Ratios[2],
+                         {},
+                         {},
+                         {}};
+        if (study.Refine)
+            if (const std::optional<TRefinedPeak> refined = RefinePeak(f.Modes, f.Warnings)) {
+                record.Values[RecordRefinedTime] = refined->Time;
+                record.Values[RecordRefinedVC3] = refined->VC3;
+                record.Values[RecordRefinedEnergyC3] = refined->EnergyC3;
+            }
+        for (const std::string& warning : f.Warnings)
+            record.Warning += (record.Warning.empty() ? "" : "; ") + warning;
         record.HasValues = true;
     } catch (const TFault& fault) {
         record.Error = fault.what();
@@ -290,11 +298,15 @@ std::string ConditionLabel(const TYieldCondition& condition)
 
 namespace {
 
-Extended ConditionValue(const TYieldCondition& condition, const TCaseRecord& record)
+// None where the record's value is not defined.
+std::optional<Extended> ConditionValue(const TYieldCondition& condition, const TCaseRecord& record)
 {
-    const Extended value = condition.Column < RecordValueCount ? record.Values[condition.Column]
-                                                               : record.Elements[condition.Column - RecordValueCount];
-    return condition.Magnitude ? Abs(value) : value;
+    const std::optional<Extended> value = condition.Column < RecordValueCount
+                                              ? record.Values[condition.Column]
+                                              : record.Elements[condition.Column - RecordValueCount];
+    if (!value)
+        return std::nullopt;
+    return condition.Magnitude ? Abs(*value) : *value;
 }
 
 Extended BoundScale(Extended bound) { return bound == Extended(0) ? Extended(1) : Abs(bound); }
@@ -303,15 +315,20 @@ Extended BoundScale(Extended bound) { return bound == Extended(0) ? Extended(1) 
 
 bool MeetsCondition(const TYieldCondition& condition, const TCaseRecord& record)
 {
-    if (!record.HasValues)
+    const std::optional<Extended> value = ConditionValue(condition, record);
+    if (!record.HasValues || !value)
         return false;
-    const Extended x = ConditionValue(condition, record);
+    const Extended x = *value;
     return (!condition.HasLow || x >= condition.Low) && (!condition.HasHigh || x <= condition.High);
 }
 
 Extended ConditionMargin(const TYieldCondition& condition, const TCaseRecord& record)
 {
-    const Extended x = ConditionValue(condition, record);
+    const std::optional<Extended> value = ConditionValue(condition, record);
+    // A value that is not defined lies outside, by a whole bound.
+    if (!value)
+        return Extended(-1);
+    const Extended x = *value;
     Extended margin;
     bool first = true;
     if (condition.HasLow) {
@@ -343,11 +360,11 @@ std::string FormatStudyHeader(const TStudy& study)
             header += ElementOptionName(e);
         }
     }
-    for (const char* name : RecordNames) {
+    for (int v = 0; v < RecordColumns(study); ++v) {
         header += ',';
-        header += name;
+        header += RecordNames[static_cast<std::size_t>(v)];
     }
-    header += ",error\n";
+    header += ",error,warning\n";
     return header;
 }
 
@@ -365,230 +382,12 @@ std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record)
         for (const Extended& value : record.Elements)
             AppendCsvField(row, record.HasElements ? FormatSignificant(value) : none);
     }
-    for (const Extended& value : record.Values)
-        AppendCsvField(row, record.HasValues ? FormatSignificant(value) : none);
+    for (int v = 0; v < RecordColumns(study); ++v) {
+        const std::optional<Extended>& value = record.Values[static_cast<std::size_t>(v)];
+        AppendCsvField(row, value ? FormatSignificant(*value) : none);
+    }
     AppendCsvField(row, record.Error);
+    AppendCsvField(row, record.Warning);
     row += '\n';
     return row;
-}
-
-namespace {
-
-// "C1:5,R1:0.5ohm": the spreads above 0, an absolute one with its unit.
-std::string SpreadWords(const TStudy& study)
-{
-    constexpr std::array<const char*, ElementCount> Units = {"F", "H", "ohm", "F", "H", "ohm", "F", "H", "ohm", ""};
-    std::string words;
-    for (int e : VariedElements(study)) {
-        if (!words.empty())
-            words += ',';
-        words += ElementOptionName(e);
-        words += ':';
-        words += ExactText(study.Spread[e]);
-        if (study.AbsoluteSpread[e])
-            words += Units[e];
-    }
-    return words;
-}
-
-// " element=C2 from=1e-11 to=3e-11 spacing=linear", the second axis of a grid with "2" after each name.
-std::string AxisWords(const char* suffix, int element, Extended from, Extended to, bool geometric)
-{
-    std::string words = " element";
-    words += suffix;
-    words += '=';
-    words += ElementOptionName(element);
-    for (const auto& [name, value] : {std::pair{" from", from}, std::pair{" to", to}}) {
-        words += name;
-        words += suffix;
-        words += '=' + ExactText(value);
-    }
-    words += " spacing";
-    words += suffix;
-    words += geometric ? "=geometric" : "=linear";
-    return words;
-}
-
-}  // namespace
-
-// Built by appending: GCC 12 warns falsely on a literal + a temporary. A
-// kind of study without its words here is a warning of the switch.
-std::string FormatStudySettings(const TStudy& study, const TEditTexts& base)
-{
-    std::string words = "study=";
-    switch (study.Kind) {
-    case TStudyKind::Sweep:
-        words += "sweep";
-        words += AxisWords("", study.Element, study.From, study.To, study.Geometric);
-        break;
-    case TStudyKind::Sweep2:
-        words += "sweep2";
-        words += AxisWords("", study.Element, study.From, study.To, study.Geometric);
-        words += AxisWords("2", study.Element2, study.From2, study.To2, study.Geometric2);
-        words += " count2=" + std::to_string(study.Count2);
-        break;
-    case TStudyKind::Tolerance:
-        words += "tolerance spread=" + SpreadWords(study);
-        words += study.Distribution == TDistribution::Uniform ? " distribution=uniform"
-                 : study.Truncate                             ? " distribution=truncated-normal"
-                                                              : " distribution=normal";
-        words += " seed=" + std::to_string(study.Seed);
-        break;
-    case TStudyKind::WorstCase:
-        words += "worstcase spread=" + SpreadWords(study);
-        break;
-    case TStudyKind::Sensitivity: {
-        words += "sensitivity elements=";
-        const char* separator = "";
-        for (int e : study.Elements) {
-            words += separator;
-            words += ElementOptionName(e);
-            separator = ",";
-        }
-        break;
-    }
-    }
-    for (int i = 0; i < EditBoxCount; ++i) {
-        words += ' ';
-        words += EditBoxOptions[i];
-        words += '=';
-        words += EncodedText(base[i]);
-    }
-    return words;
-}
-
-namespace {
-
-// The words "name=value" by name; false when a word has no '='.
-bool SplitWords(std::string_view words, std::map<std::string, std::string, std::less<>>& values)
-{
-    while (!words.empty()) {
-        const std::string_view word = words.substr(0, words.find(' '));
-        const std::size_t equals = word.find('=');
-        if (equals == std::string_view::npos)
-            return false;
-        values[std::string(word.substr(0, equals))] = word.substr(equals + 1);
-        words.remove_prefix(std::min(words.size(), word.size() + 1));
-    }
-    return true;
-}
-
-bool ReadExact(const std::string& text, Extended& x)
-{
-    long double value = 0;
-    const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
-    x = Extended(value);
-    return read.ec == std::errc() && read.ptr == text.data() + text.size();
-}
-
-bool ReadDecoded(std::string_view word, std::string& text)
-{
-    text.clear();
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (word[i] != '%') {
-            text += word[i];
-            continue;
-        }
-        unsigned byte = 0;
-        if (i + 2 >= word.size()
-            || std::from_chars(word.data() + i + 1, word.data() + i + 3, byte, 16).ptr != word.data() + i + 3)
-            return false;
-        text += static_cast<char>(byte);
-        i += 2;
-    }
-    return true;
-}
-
-using TWords = std::map<std::string, std::string, std::less<>>;
-
-bool ReadAxis(const TWords& values, const std::string& suffix, int& element, Extended& from, Extended& to,
-              bool& geometric)
-{
-    const auto get = [&values](const std::string& name) {
-        const auto found = values.find(name);
-        return found == values.end() ? std::string() : found->second;
-    };
-    element = FindStudyElement(get("element" + suffix));
-    const std::string spacing = get("spacing" + suffix);
-    geometric = spacing == "geometric";
-    return element >= 0 && (geometric || spacing == "linear") && ReadExact(get("from" + suffix), from)
-           && ReadExact(get("to" + suffix), to);
-}
-
-bool ReadSpreads(const std::string& list, TStudy& study)
-{
-    std::size_t start = 0;
-    while (start < list.size()) {
-        const std::size_t end = std::min(list.find(',', start), list.size());
-        const std::string item = list.substr(start, end - start);
-        const std::size_t colon = item.find(':');
-        const int element = colon == std::string::npos ? -1 : FindStudyElement(item.substr(0, colon));
-        if (element < 0)
-            return false;
-        std::string amount = item.substr(colon + 1);
-        for (const char* unit : {"F", "H", "ohm"})
-            if (amount.ends_with(unit)) {
-                amount.resize(amount.size() - std::strlen(unit));
-                study.AbsoluteSpread[element] = true;
-            }
-        if (!ReadExact(amount, study.Spread[element]))
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool ReadStudySettings(std::string_view words, TStudy& study, TEditTexts& base)
-{
-    TWords values;
-    if (!SplitWords(words, values))
-        return false;
-    study = TStudy{};
-    const std::string kind = values["study"];
-    if (kind == "sweep" || kind == "sweep2") {
-        study.Kind = kind == "sweep" ? TStudyKind::Sweep : TStudyKind::Sweep2;
-        if (!ReadAxis(values, "", study.Element, study.From, study.To, study.Geometric))
-            return false;
-        if (study.Kind == TStudyKind::Sweep2) {
-            const std::optional<std::uint64_t> count2 = ParseWholeNumber(values["count2"], 1u << 31);
-            if (!count2 || *count2 < 2
-                || !ReadAxis(values, "2", study.Element2, study.From2, study.To2, study.Geometric2))
-                return false;
-            study.Count2 = static_cast<std::int64_t>(*count2);
-        }
-    } else if (kind == "tolerance" || kind == "worstcase") {
-        study.Kind = kind == "tolerance" ? TStudyKind::Tolerance : TStudyKind::WorstCase;
-        if (!ReadSpreads(values["spread"], study))
-            return false;
-        if (study.Kind == TStudyKind::Tolerance) {
-            const std::string distribution = values["distribution"];
-            study.Distribution = distribution == "uniform" ? TDistribution::Uniform : TDistribution::Normal;
-            study.Truncate = distribution == "truncated-normal";
-            const std::optional<std::uint64_t> seed = ParseWholeNumber(values["seed"], ~std::uint64_t{0});
-            if (!seed || (distribution != "uniform" && distribution != "normal" && !study.Truncate))
-                return false;
-            study.Seed = *seed;
-        }
-    } else if (kind == "sensitivity") {
-        study.Kind = TStudyKind::Sensitivity;
-        const std::string list = values["elements"];
-        for (std::size_t start = 0; start < list.size();) {
-            const std::size_t end = std::min(list.find(',', start), list.size());
-            const int element = FindStudyElement(list.substr(start, end - start));
-            if (element < 0)
-                return false;
-            study.Elements.push_back(element);
-            start = end + 1;
-        }
-    } else {
-        return false;
-    }
-    for (int i = 0; i < EditBoxCount; ++i) {
-        const auto found = values.find(EditBoxOptions[i]);
-        if (found == values.end() || !ReadDecoded(found->second, base[i]))
-            return false;
-    }
-    return true;
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,10 +74,18 @@ struct TStudy {
     // The shard K/N runs only the cases whose index is K modulo N.
     std::int64_t Shard = 0;
     std::int64_t Shards = 1;
+
+    // Each case also gives the largest |VC3| of its closed form, by a dense
+    // search (RefinePeak), in columns of their own.
+    bool Refine = false;
 };
 
-// The recorded values of a case, in the order of the CSV columns.
-inline constexpr int RecordValueCount = 11;
+// The recorded values of a case, in the order of the CSV columns: the
+// figures of the peak (plot/peak_figures.h), the currents in amperes, the
+// resonance ratios the oscillation frequencies over the lowest; with
+// Refine, the refined peak's three after them.
+inline constexpr int RecordValueCount = 14;
+inline constexpr int RefinedRecordValues = 3;
 extern const std::array<const char*, RecordValueCount> RecordNames;
 // The numbers of a case's row that a yield condition may test: the record's
 // values and, after them, the ten elements as used.
@@ -92,16 +101,24 @@ enum {
     RecordEnergyC3,
     RecordEnergyRemaining,
     RecordRatio2,
-    RecordRatio3
+    RecordRatio3,
+    RecordRefinedTime,
+    RecordRefinedVC3,
+    RecordRefinedEnergyC3
 };
+
+// How many of the recorded values the study's rows show.
+int RecordColumns(const TStudy& study);
 
 struct TCaseRecord {
     std::int64_t Index = 0;
     bool HasElements = false;                       // ReadInputs read the case's texts
     std::array<Extended, ElementCount> Elements{};  // the element values as used
     bool HasValues = false;                         // the analysis ran to its end
-    std::array<Extended, RecordValueCount> Values{};
-    std::string Error;  // the fault's message when it did not
+    // Each value that is defined; the warnings say why one is not.
+    std::array<std::optional<Extended>, RecordValueCount> Values{};
+    std::string Error;    // the fault's message when the analysis did not run to its end
+    std::string Warning;  // the case's warnings, joined by "; "
 };
 
 // The cases of the study's shard: how many, and the index of the k-th.
@@ -124,8 +141,8 @@ std::vector<int> VariedElements(const TStudy& study);
 // as R1=0.5ohm varies it").
 std::vector<std::string> IdleSpreads(const TStudy& study, const TEditTexts& base);
 
-// The worst-case study's most corners, 2^12: each element a spread adds
-// doubles them.
+// The most elements whose every corner a worst-case study runs, 2^12
+// corners: each element doubles them. There are ten elements to vary.
 inline constexpr int MaxCornerElements = 12;
 
 // The corner of case `index` of a worst-case study: for the k-th of its n
@@ -152,7 +169,8 @@ TEditTexts CaseTexts(const TStudy& study, const TEditTexts& base, std::int64_t i
 
 // Runs case `index` on State through a window of its own that draws nothing
 // and keeps no log, and puts the installed window back. An arithmetic fault
-// or a failed expansion ends only the case, with its message in Error.
+// or a failed expansion ends only the case, with its message in Error; a
+// figure that is not defined is left out, with the reason in Warning.
 TCaseRecord RunCase(const TStudy& study, const TEditTexts& base, std::int64_t index);
 
 // The case of a study that changes nothing: the circuit of base itself.
@@ -165,12 +183,13 @@ std::string ConditionColumnName(int column);
 // The condition as the summary names it: "energy_C3_percent>=99.5",
 // "6e-06<=t_peak_s<=6.4e-06", "|vc3_V|>=9.9".
 std::string ConditionLabel(const TYieldCondition& condition);
-// Whether a case meets it; a case without values meets none.
+// Whether a case meets it; a case without values, or without the value that
+// the condition tests, meets none.
 bool MeetsCondition(const TYieldCondition& condition, const TCaseRecord& record);
 // How far a case lies inside the condition, in shares of each bound (the
 // bound's magnitude, or 1 for a bound of 0): the smallest over its bounds,
-// negative outside. The picture's outline of the good cases is where the
-// smallest over all conditions is 0.
+// negative outside (-1 without the value it tests). The picture's outline
+// of the good cases is where the smallest over all conditions is 0.
 Extended ConditionMargin(const TYieldCondition& condition, const TCaseRecord& record);
 
 // Appends ',' and a field to a CSV row: quoted, with doubled quotes, when it
@@ -181,24 +200,7 @@ void AppendCsvField(std::string& row, const std::string& text);
 // the record names for a sweep, "index,NAME1,NAME2," and the record names
 // for a two-parameter sweep, "index", the ten elements and the record names
 // for a tolerance study, and the same after "index,corner" for a worst-case
-// study. A case that failed leaves its values empty.
+// study; then "error" and "warning". A case that failed leaves its values
+// empty, and so does a value that is not defined.
 std::string FormatStudyHeader(const TStudy& study);
 std::string FormatStudyRow(const TStudy& study, const TCaseRecord& record);
-
-// What makes the study's rows besides its count and shard, as words
-// "name=value" joined by blanks: the kind and its own settings (a sweep's
-// element, range and spacing, and a grid's second axis and its count; the
-// spreads, an absolute one with its unit, of a tolerance or worst-case
-// study, and the distribution and seed of a tolerance study; the elements of
-// a sensitivity), then the twenty base texts by option name. Values are
-// exact (an extended value in its shortest text that reads back to the same
-// bits, a text byte for byte with %XX for a blank, '%' and any byte outside
-// printable ASCII), so two studies with the same words have the same rows.
-// Every kind of study puts all of its settings here: merge takes shards as
-// parts of one study only when these words are the same.
-std::string FormatStudySettings(const TStudy& study, const TEditTexts& base);
-// Reads such words (others, such as a shard line's count= and version=,
-// are passed over) back into the study's settings and the base texts;
-// false when they are not such words. Count, the shard and the yield are no
-// part of them.
-bool ReadStudySettings(std::string_view words, TStudy& study, TEditTexts& base);

@@ -186,16 +186,20 @@ std::vector<std::string_view> SplitRow(std::string_view row)
 
 // Where each number of a case's record stands in the rows, read from the
 // header: the record's values and the elements (ConditionColumnName's
-// order); npos for a column that the rows leave out.
-using TSummaryColumns = std::array<std::size_t, ConditionColumnCount>;
+// order); npos for a column that the rows leave out. Then the warning's.
+struct TSummaryColumns {
+    std::array<std::size_t, ConditionColumnCount> Numbers;
+    std::size_t Warning = 0;
+};
 
 // A case's record read back from its row: the 17-digit values that the row
-// shows, the elements that it leaves out as the base texts give them, a
-// failed case without values.
-bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColumns& columns, const TEditTexts& base,
+// shows (an empty one not defined), the elements that it leaves out as the
+// base texts give them, a failed case without values, its warning.
+bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColumns& summary, const TEditTexts& base,
                 TCaseRecord& record)
 {
     record = TCaseRecord{};
+    const std::array<std::size_t, ConditionColumnCount>& columns = summary.Numbers;
     const auto read = [&fields](std::size_t column, Extended& x) {
         if (column >= fields.size())
             return false;
@@ -221,11 +225,20 @@ bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColum
             // Beyond the range: every case failed, and a failed case is read as one.
         }
     }
+    if (summary.Warning >= fields.size())
+        return false;
+    record.Warning = fields[summary.Warning];
     if (fields[vc3].empty())
         return true;
-    for (int v = 0; v < RecordValueCount; ++v)
-        if (!read(columns[static_cast<std::size_t>(v)], record.Values[v]))
+    for (int v = 0; v < RecordValueCount; ++v) {
+        const std::size_t column = columns[static_cast<std::size_t>(v)];
+        if (column == std::string::npos || (column < fields.size() && fields[column].empty()))
+            continue;
+        Extended x;
+        if (!read(column, x))
             return false;
+        record.Values[v] = x;
+    }
     record.HasValues = true;
     return true;
 }
@@ -233,14 +246,21 @@ bool ReadRecord(const std::vector<std::string_view>& fields, const TSummaryColum
 TStudyOutcome FindSummaryColumns(const TPart& part, TSummaryColumns& columns)
 {
     const std::vector<std::string_view> names = SplitRow(part.Header);
+    // The refined peak's columns come with --refine alone.
+    const int needed = RecordValueCount - RefinedRecordValues;
     for (int c = 0; c < ConditionColumnCount; ++c) {
         const std::string name = ConditionColumnName(c);
         const auto found = std::find(names.begin(), names.end(), name);
-        columns[static_cast<std::size_t>(c)] = found == names.end() ? std::string::npos
-                                                                    : static_cast<std::size_t>(found - names.begin());
-        if (c < RecordValueCount && found == names.end())
+        columns.Numbers[static_cast<std::size_t>(c)] = found == names.end()
+                                                           ? std::string::npos
+                                                           : static_cast<std::size_t>(found - names.begin());
+        if (c < needed && found == names.end())
             return FailedStudy("merge --summary: the parts' rows have no " + name + " column to summarize.");
     }
+    const auto warning = std::find(names.begin(), names.end(), "warning");
+    if (warning == names.end())
+        return FailedStudy("merge --summary: the parts' rows have no warning column to summarize.");
+    columns.Warning = static_cast<std::size_t>(warning - names.begin());
     return {};
 }
 

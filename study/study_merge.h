@@ -20,6 +20,7 @@
 #include "core/extended.h"
 #include "study/study.h"
 #include "study/study_run.h"
+#include "study/study_settings.h"
 
 // The shard line of the study's shard, with its line end.
 std::string FormatShardLine(const TStudy& study, const TEditTexts& base);

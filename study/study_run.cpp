@@ -105,10 +105,12 @@ TCaseFigures FiguresOf(const TStudy& study, const TCaseRecord& record)
         figures.Swept = record.Elements[study.Element];
     if (figures.HasSwept && sweep2)
         figures.Swept2 = record.Elements[study.Element2];
+    figures.Flagged = !record.Warning.empty();
     if (record.HasValues) {
-        figures.Vc3 = record.Values[RecordVC3];
-        figures.EnergyC3 = record.Values[RecordEnergyC3];
-        figures.PeakTime = record.Values[RecordPeakTime];
+        figures.Vc3 = *record.Values[RecordVC3];
+        figures.PeakTime = *record.Values[RecordPeakTime];
+        figures.HasEnergyC3 = record.Values[RecordEnergyC3].has_value();
+        figures.EnergyC3 = record.Values[RecordEnergyC3].value_or(Extended(0));
         for (std::size_t i = 0; i < study.Yield.size(); ++i) {
             if (MeetsCondition(study.Yield[i], record))
                 figures.Meets |= std::uint64_t{1} << i;

@@ -14,15 +14,18 @@
 
 // What the summary and the figure use of a case. Swept and Swept2 are the
 // swept elements' values as used (sweeps only; Swept2 of a two-parameter
-// sweep). Bit i of Meets is set when the case meets the study's yield
-// condition i, and Margin is the smallest ConditionMargin over them (0
-// without conditions or values).
+// sweep); EnergyC3 counts only with HasEnergyC3 (a case without an initial
+// energy has none); Flagged, a case with a warning. Bit i of Meets is set
+// when the case meets the study's yield condition i, and Margin is the
+// smallest ConditionMargin over them (0 without conditions or values).
 struct TCaseFigures {
     bool Failed = false;
     bool HasSwept = false;
+    bool HasEnergyC3 = false;
+    bool Flagged = false;
+    std::uint64_t Meets = 0;  // beside the flags, in the padding before the first extended value
     Extended Swept, Vc3, EnergyC3, PeakTime;
     Extended Swept2;
-    std::uint64_t Meets = 0;
     Extended Margin;
 };
 

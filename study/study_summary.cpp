@@ -56,16 +56,19 @@ TShareInterval WilsonInterval(std::int64_t k, std::int64_t n)
 
 namespace {
 
-// The quantities of the summaries, each with its value of a case.
+// The quantities of the summaries, each with its value of a case and
+// whether the case has it (a case that failed has none).
 struct TQuantity {
     const char* Name;
     Extended (*Of)(const TCaseFigures&);
+    bool (*Has)(const TCaseFigures&);
 };
 
 constexpr TQuantity Quantities[] = {
-    {"|vc3_V|", [](const TCaseFigures& c) { return Abs(c.Vc3); }},
-    {"energy_C3_percent", [](const TCaseFigures& c) { return c.EnergyC3; }},
-    {"t_peak_s", [](const TCaseFigures& c) { return c.PeakTime; }},
+    {"|vc3_V|", [](const TCaseFigures& c) { return Abs(c.Vc3); }, [](const TCaseFigures& c) { return !c.Failed; }},
+    {"energy_C3_percent", [](const TCaseFigures& c) { return c.EnergyC3; },
+     [](const TCaseFigures& c) { return !c.Failed && c.HasEnergyC3; }},
+    {"t_peak_s", [](const TCaseFigures& c) { return c.PeakTime; }, [](const TCaseFigures& c) { return !c.Failed; }},
 };
 
 std::string SpreadLine(const char* quantity, const TValueSpread& spread)
@@ -85,7 +88,9 @@ std::string SpreadLine(const char* quantity, const TValueSpread& spread)
 std::string CountLines(const std::vector<TCaseFigures>& cases)
 {
     const auto failed = std::count_if(cases.begin(), cases.end(), [](const TCaseFigures& c) { return c.Failed; });
-    return "cases," + std::to_string(cases.size()) + "\nfailed," + std::to_string(failed) + '\n';
+    const auto flagged = std::count_if(cases.begin(), cases.end(), [](const TCaseFigures& c) { return c.Flagged; });
+    return "cases," + std::to_string(cases.size()) + "\nfailed," + std::to_string(failed) + "\nflagged,"
+           + std::to_string(flagged) + '\n';
 }
 
 std::string YieldLine(const std::string& label, const std::vector<TCaseFigures>& cases, std::uint64_t mask)
@@ -133,7 +138,7 @@ std::int64_t Largest(const std::vector<TCaseFigures>& cases, const TQuantity& qu
 {
     std::int64_t best = -1;
     for (std::size_t k = 0; k < cases.size(); ++k)
-        if (!cases[k].Failed
+        if (quantity.Has(cases[k])
             && (best < 0 || quantity.Of(cases[k]) > quantity.Of(cases[static_cast<std::size_t>(best)])))
             best = static_cast<std::int64_t>(k);
     return best;
@@ -147,7 +152,7 @@ std::string FormatSummary(const TStudy& study, const std::vector<TCaseFigures>& 
     for (const TQuantity& quantity : Quantities) {
         std::vector<Extended> values;
         for (const TCaseFigures& c : cases)
-            if (!c.Failed)
+            if (quantity.Has(c))
                 values.push_back(quantity.Of(c));
         table += SpreadLine(quantity.Name, DescribeValues(std::move(values)));
     }
@@ -171,11 +176,11 @@ std::string FormatWorstCaseSummary(const TStudy& study, const std::vector<TCaseF
     for (const TQuantity& quantity : Quantities) {
         std::string line = quantity.Name;
         line += ',';
-        if (!nominal.Failed)
+        if (quantity.Has(nominal))
             line += FormatSignificant(quantity.Of(nominal));
         std::int64_t low = -1, high = -1;
         for (std::size_t k = 0; k < corners.size(); ++k) {
-            if (corners[k].Failed)
+            if (!quantity.Has(corners[k]))
                 continue;
             const Extended x = quantity.Of(corners[k]);
             if (low < 0 || x < quantity.Of(corners[static_cast<std::size_t>(low)]))

@@ -38,8 +38,9 @@ struct TShareInterval {
 TShareInterval WilsonInterval(std::int64_t k, std::int64_t n);
 
 // The summary table, as CSV lines: "quantity,min,p5,median,mean,p95,max,sd"
-// and one line for each of |vc3_V|, energy_C3_percent and t_peak_s, then
-// "cases,N" and "failed,N"; for each yield condition
+// and one line for each of |vc3_V|, energy_C3_percent and t_peak_s (each
+// over the cases that give it), then "cases,N", "failed,N" and "flagged,N"
+// (the cases with a warning); for each yield condition
 // "yield(CONDITION),SHARE,LOW,HIGH,K" with the share of all cases (failed ones
 // count as short) that meet it, its Wilson interval and their number, and
 // with more than one the same for all together, "yield(A and B)". A sweep
@@ -51,6 +52,7 @@ std::string FormatSummary(const TStudy& study, const std::vector<TCaseFigures>& 
 // The summary of a worst-case study, as CSV lines:
 // "quantity,nominal,min,min_corner,max,max_corner" and one line for each of
 // |vc3_V|, energy_C3_percent and t_peak_s (the corners by their labels, the
-// first of equal ones), then "cases,N", "failed,N" and the yield lines.
+// first of equal ones), then "cases,N", "failed,N", "flagged,N" and the
+// yield lines.
 std::string FormatWorstCaseSummary(const TStudy& study, const std::vector<TCaseFigures>& corners,
                                    const TCaseFigures& nominal);

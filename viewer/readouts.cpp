@@ -20,13 +20,7 @@ void FillColumn(TCursorTable& table, int column, const TReadout& readout)
 
 }  // namespace
 
-std::string_view OutputUnit(int a) { return a >= IL1 ? "A" : "V"; }
-
-std::string_view DefaultOutputName(int a)
-{
-    static constexpr std::string_view Names[6] = {"VC1", "VC2", "VC3", "IL1", "IL2", "IL3"};
-    return Names[a - 1];
-}
+std::string_view OutputUnit(int a) { return IsCurrent(a) ? "A" : "V"; }
 
 TCursorTable CursorTable(const TAnalysisState* model, const TEvaluationPrecision& precision,
                          const std::array<std::optional<Extended>, 2>& cursors, Extended resolution)
@@ -34,7 +28,7 @@ TCursorTable CursorTable(const TAnalysisState* model, const TEvaluationPrecision
     TCursorTable table;
     table.ColumnNames = {"Cursor 1", "Cursor 2", "\u0394 (2 \u2212 1)"};
     for (int a = VC1; a <= IL3; ++a)
-        table.RowNames[a] = model != nullptr ? model->Outputs[a].Name : std::string(DefaultOutputName(a));
+        table.RowNames[a] = model != nullptr ? model->Outputs[a].Name : std::string(OutputLooks[a].Name);
     table.RowNames[TimeRow] = std::string("t");
     table.RowNames[InverseRow] = std::string("1/\u0394t");
     for (auto& row : table.Cells)

@@ -16,10 +16,8 @@
 
 struct TAnalysisState;
 
-// The unit of output a (1..6): "V" for the voltages, "A" for the currents;
-// and its name before there is a model to name it ("VC1".."IL3").
+// The unit of output a (1..6): "V" for the voltages, "A" for the currents.
 std::string_view OutputUnit(int a);
-std::string_view DefaultOutputName(int a);
 
 // Rows: the time, the six outputs, 1/Δt. Columns: cursor 1, cursor 2, and
 // the second minus the first.
@@ -35,8 +33,8 @@ enum { TimeRow = 0, InverseRow = 7 };
 enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
 
 // The table of the cursors placed (either may be absent) on a model, or of
-// none before the first model (null), whose rows carry the outputs' default
-// names. The differences and 1/Δt need both cursors.
+// none before the first model (null), whose rows carry the outputs' names
+// from OutputLooks. The differences and 1/Δt need both cursors.
 TCursorTable CursorTable(const TAnalysisState* model, const TEvaluationPrecision& precision,
                          const std::array<std::optional<Extended>, 2>& cursors, Extended resolution);
 

@@ -18,7 +18,7 @@
 
 #include "core/file_replace.h"
 #include "qt/file_dialog.h"
-#include "qt/qt_text.h"
+#include "qt/qt_convert.h"
 
 namespace {
 

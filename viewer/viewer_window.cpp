@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -25,12 +24,13 @@
 
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
-#include "qt/qt_text.h"
+#include "qt/qt_convert.h"
 #include "viewer/measured_number.h"
 #include "viewer/placement.h"
-#include "viewer/readouts.h"
 #include "viewer/unit_ticker.h"
+#include "viewer/viewer_chart.h"
 #include "viewer/viewer_export.h"
+#include "viewer/viewer_readouts.h"
 
 namespace {
 
@@ -38,32 +38,10 @@ namespace {
 constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
 constexpr int ClickSlack = 3;
-
 // A drag along a value axis of this many pixels scales it as one wheel step.
 constexpr double AxisDragStep = 40;
 // Where the viewer's size and place are kept between sessions.
 const char* const GeometryKey = "viewer/geometry";
-constexpr TColour DefaultColours[6] = {{255, 255, 0}, {0, 255, 0}, {255, 0, 0},
-                                       {255, 255, 0}, {0, 255, 0}, {255, 0, 0}};
-
-struct TTheme {
-    QColor Background, Axis, Grid, Text, Legend, Hidden, Marker;
-    std::array<QColor, 2> Cursor;
-};
-
-const TTheme DarkTheme{
-    QColor(0, 0, 0),      QColor(200, 200, 200), QColor(70, 70, 70),    QColor(255, 255, 255),
-    QColor(0, 0, 0, 200), QColor(110, 110, 110), QColor(255, 255, 255), {QColor(0, 200, 255), QColor(255, 80, 255)}};
-const TTheme LightTheme{QColor(255, 255, 255),
-                        QColor(0, 0, 0),
-                        QColor(215, 215, 215),
-                        QColor(0, 0, 0),
-                        QColor(255, 255, 255, 220),
-                        QColor(170, 170, 170),
-                        QColor(0, 0, 0),
-                        {QColor(0, 90, 200), QColor(170, 0, 170)}};
-
-QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
 
 // The plot's coordinates are doubles: a visible range or a pointed time comes
 // from it as a double, exactly widened, and is evaluated in extended; only
@@ -73,17 +51,6 @@ Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
 
 QRect ToQRect(const TWindowRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
 TWindowRect ToWindowRect(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
-
-void StyleAxis(QCPAxis* axis, const TTheme& theme)
-{
-    axis->setBasePen(QPen(theme.Axis));
-    axis->setTickPen(QPen(theme.Axis));
-    axis->setSubTickPen(QPen(theme.Axis));
-    axis->setTickLabelColor(theme.Text);
-    axis->setLabelColor(theme.Text);
-    axis->grid()->setPen(QPen(theme.Grid, 1, Qt::DotLine));
-    axis->grid()->setZeroLinePen(QPen(theme.Grid, 1, Qt::SolidLine));
-}
 
 }  // namespace
 
@@ -167,23 +134,7 @@ void TViewerWindow::CreateControls()
 
     auto* lower = new QHBoxLayout;
     layout->addLayout(lower);
-    Readouts = new QTableWidget(TCursorTable::Rows, TCursorTable::Columns, this);
-    Readouts->setObjectName(QStringLiteral("Readouts"));
-    Readouts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Readouts->setContextMenuPolicy(Qt::CustomContextMenu);
-    Readouts->setToolTip(QStringLiteral("Right-click a value to copy it; Ctrl+C copies the table"));
-    Readouts->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    Readouts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Readouts->verticalHeader()->setDefaultSectionSize(Readouts->fontMetrics().height() + 6);
-    for (int row = 0; row < TCursorTable::Rows; ++row)
-        for (int column = 0; column < TCursorTable::Columns; ++column) {
-            auto* item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            Readouts->setItem(row, column, item);
-        }
-    Readouts->setFixedHeight(Readouts->horizontalHeader()->sizeHint().height()
-                             + TCursorTable::Rows * Readouts->verticalHeader()->defaultSectionSize()
-                             + 2 * Readouts->frameWidth());
+    Readouts = CreateReadoutTable(this);
     lower->addWidget(Readouts, 3);
 
     auto* notes = new QVBoxLayout;
@@ -223,62 +174,7 @@ void TViewerWindow::CreateControls()
 void TViewerWindow::SetUpPlot()
 {
     QCustomPlot* p = Chart;
-    p->setLocale(QLocale::c());
-    // Antialiased curves drawn as one polyline each: a third of the time of
-    // segment by segment, which matters at every step of a zoom or pan.
-    p->setPlottingHint(QCP::phFastPolylines, true);
-    p->setNoAntialiasingOnDrag(true);
-    p->setInteractions(QCP::iRangeDrag);
-    p->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
-    p->axisRect()->setRangeDragAxes(p->xAxis, p->yAxis);
-    p->setSelectionRectMode(QCP::srmNone);
-
-    TimeTicker = QSharedPointer<TUnitTicker>::create();
-    VoltTicker = QSharedPointer<TUnitTicker>::create();
-    AmpereTicker = QSharedPointer<TUnitTicker>::create();
-    p->xAxis->setTicker(TimeTicker.staticCast<QCPAxisTicker>());
-    p->yAxis->setTicker(VoltTicker.staticCast<QCPAxisTicker>());
-    p->yAxis2->setTicker(AmpereTicker.staticCast<QCPAxisTicker>());
-    p->yAxis2->setVisible(true);
-    p->xAxis->grid()->setVisible(true);
-    p->yAxis->grid()->setVisible(true);
-
-    for (int a = VC1; a <= IL3; ++a) {
-        QCPGraph* graph = p->addGraph(p->xAxis, a >= IL1 ? p->yAxis2 : p->yAxis);
-        graph->setObjectName(FromUtf8(DefaultOutputName(a)));
-        Traces[static_cast<std::size_t>(a - 1)] = graph;
-    }
-    PeakMarker = p->addGraph(p->xAxis, p->yAxis);
-    PeakMarker->setObjectName(QStringLiteral("PeakMarker"));
-    PeakMarker->setLineStyle(QCPGraph::lsNone);
-    PeakMarker->removeFromLegend();
-    PeakLabel = new QCPItemText(p);
-    PeakLabel->setObjectName(QStringLiteral("PeakLabel"));
-    PeakLabel->position->setAxes(p->xAxis, p->yAxis);
-    PeakLabel->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    PeakLabel->setTextAlignment(Qt::AlignLeft);
-    PeakLabel->setPadding(QMargins(8, 0, 0, 6));
-    for (std::size_t c = 0; c < 2; ++c) {
-        CursorLines[c] = new QCPItemStraightLine(p);
-        CursorLines[c]->setObjectName(QStringLiteral("Cursor%1").arg(c + 1));
-        CursorLines[c]->point1->setAxes(p->xAxis, p->yAxis);
-        CursorLines[c]->point2->setAxes(p->xAxis, p->yAxis);
-        CursorLines[c]->setVisible(false);
-        CursorLabels[c] = new QCPItemText(p);
-        CursorLabels[c]->position->setAxes(p->xAxis, p->yAxis);
-        CursorLabels[c]->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        CursorLabels[c]->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        CursorLabels[c]->setText(QString::number(c + 1));
-        CursorLabels[c]->setVisible(false);
-    }
-
-    // The legend in a row of its own above the curves, so that it covers none.
-    p->legend->setVisible(true);
-    p->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    p->plotLayout()->insertRow(0);
-    p->plotLayout()->addElement(0, 0, p->legend);
-    p->plotLayout()->setRowStretchFactor(0, 0.001);
-    p->legend->setMargins(QMargins(6, 2, 6, 2));
+    Items = SetUpChart(p);
 
     connect(p->xAxis, qOverload<const QCPRange&, const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this](const QCPRange& range, const QCPRange& old) {
@@ -296,10 +192,10 @@ void TViewerWindow::SetUpPlot()
     connect(p, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent*) {
         auto* entry = qobject_cast<QCPPlottableLegendItem*>(item);
         for (int a = VC1; entry != nullptr && a <= IL3; ++a)
-            if (entry->plottable() == Traces[static_cast<std::size_t>(a - 1)])
+            if (entry->plottable() == Items.Traces[static_cast<std::size_t>(a - 1)])
                 SetTraceVisible(a, !TraceVisible(a));
     });
-    LabelAxis(p->xAxis, *TimeTicker, "Time", "s");
+    LabelAxis(p->xAxis, *Items.TimeTicker, "Time", "s");
     LabelValueAxis(false);
     LabelValueAxis(true);
 }
@@ -307,50 +203,43 @@ void TViewerWindow::SetUpPlot()
 void TViewerWindow::LabelValueAxis(bool currents)
 {
     QCPAxis* axis = currents ? Chart->yAxis2 : Chart->yAxis;
-    TUnitTicker& ticker = currents ? *AmpereTicker : *VoltTicker;
+    TUnitTicker& ticker = currents ? *Items.AmpereTicker : *Items.VoltTicker;
     LabelAxis(axis, ticker, currents ? "Current" : "Voltage", currents ? "A" : "V");
     // The legend names the unit of the axis its curve is read against.
     for (int a = currents ? IL1 : VC1; a <= (currents ? IL3 : VC3); ++a)
-        Traces[static_cast<std::size_t>(a - 1)]->setName(
+        Items.Traces[static_cast<std::size_t>(a - 1)]->setName(
             QStringLiteral("%1 (%2%3)")
-                .arg(HasModel ? FromUtf8(ShownModel->Outputs[a].Name) : FromUtf8(DefaultOutputName(a)),
+                .arg(HasModel ? FromUtf8(ShownModel->Outputs[a].Name) : QLatin1String(OutputLooks[a].Name),
                      FromUtf8(SiPrefix(ticker.Exponent)), FromUtf8(OutputUnit(a))));
 }
 
 void TViewerWindow::ApplyTheme()
 {
-    const TTheme& theme = Dark->isChecked() ? DarkTheme : LightTheme;
+    const TTheme& theme = ViewerTheme(Dark->isChecked());
     QCustomPlot* p = Chart;
-    p->setBackground(theme.Background);
-    p->axisRect()->setBackground(theme.Background);
-    for (QCPAxis* axis : {p->xAxis, p->yAxis, p->yAxis2})
-        StyleAxis(axis, theme);
-    p->yAxis2->grid()->setVisible(false);
-    p->legend->setBrush(theme.Legend);
-    p->legend->setBorderPen(QPen(theme.Axis));
-    p->selectionRect()->setPen(QPen(theme.Axis, 1, Qt::DashLine));
-    p->selectionRect()->setBrush(QColor(128, 128, 128, 60));
+    StylePlot(p, theme);
 
     // The main plot's colours on black; on white the same hues darker, since
     // yellow on white cannot be read.
     for (int a = VC1; a <= IL3; ++a) {
-        QCPGraph* graph = Traces[static_cast<std::size_t>(a - 1)];
+        QCPGraph* graph = Items.Traces[static_cast<std::size_t>(a - 1)];
         const TOutputRecord* output = HasModel ? &ShownModel->Outputs[a] : nullptr;
-        QColor colour = ToQColor(output != nullptr ? output->Colour : DefaultColours[a - 1]);
+        QColor colour = ToQColor(output != nullptr ? output->Colour : OutputLooks[a].Colour);
         if (!Dark->isChecked())
             colour = colour.darker(160);
-        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : (a >= IL1 ? 1 : 2);
+        const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : OutputLooks[a].PenWidth;
         // A voltage and the current of the same element share a colour; the
         // current's line is dashed.
-        graph->setPen(QPen(colour, width, a >= IL1 ? Qt::DashLine : Qt::SolidLine));
+        graph->setPen(QPen(colour, width, IsCurrent(a) ? Qt::DashLine : Qt::SolidLine));
         if (QCPPlottableLegendItem* entry = p->legend->itemWithPlottable(graph))
             entry->setTextColor(graph->visible() ? theme.Text : theme.Hidden);
     }
-    PeakMarker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(theme.Marker, 1.5), Qt::NoBrush, 9));
-    PeakLabel->setColor(theme.Marker);
+    Items.PeakMarker->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(theme.Marker, 1.5), Qt::NoBrush, 9));
+    Items.PeakLabel->setColor(theme.Marker);
     for (std::size_t c = 0; c < 2; ++c) {
-        CursorLines[c]->setPen(QPen(theme.Cursor[c], 1, Qt::DashLine));
-        CursorLabels[c]->setColor(theme.Cursor[c]);
+        Items.CursorLines[c]->setPen(QPen(theme.Cursor[c], 1, Qt::DashLine));
+        Items.CursorLabels[c]->setColor(theme.Cursor[c]);
     }
 }
 
@@ -502,7 +391,7 @@ void TViewerWindow::Resample(int n)
     for (std::size_t a = 0; a < 6; ++a) {
         for (int i = 0; i < count; ++i)
             values[i] = ToDouble(ViewSamples.Values[a][static_cast<std::size_t>(i)]);
-        Traces[a]->setData(keys, values, true);
+        Items.Traces[a]->setData(keys, values, true);
     }
     ShowStatus();
 }
@@ -516,7 +405,7 @@ void TViewerWindow::TimeRangeChanged(double lower, double upper, double oldLower
         Chart->xAxis->setRange(kept->Lower, kept->Upper);
         Clamping = false;
     }
-    LabelAxis(Chart->xAxis, *TimeTicker, "Time", "s");
+    LabelAxis(Chart->xAxis, *Items.TimeTicker, "Time", "s");
     Resample();
     // The readouts' digits follow the zoom.
     if (HasModel) {
@@ -529,9 +418,9 @@ void TViewerWindow::ShowPeak()
 {
     const Extended t = ShownModel->PeakTime;
     const Extended v = ShownModel->Outputs[VC3].PeakValue;
-    PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
-    PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
-    PeakLabel->setText(FromUtf8(PeakText(*ShownModel, Precision, Resolution())));
+    Items.PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
+    Items.PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
+    Items.PeakLabel->setText(FromUtf8(PeakText(*ShownModel, Precision, Resolution())));
 }
 
 void TViewerWindow::PlaceCursor(int cursor, Extended t)
@@ -555,14 +444,14 @@ void TViewerWindow::ShowCursors()
 {
     for (std::size_t c = 0; c < 2; ++c) {
         const bool placed = Cursors[c].has_value();
-        CursorLines[c]->setVisible(placed);
-        CursorLabels[c]->setVisible(placed);
+        Items.CursorLines[c]->setVisible(placed);
+        Items.CursorLabels[c]->setVisible(placed);
         if (!placed)
             continue;
         const double t = ToDouble(*Cursors[c]);
-        CursorLines[c]->point1->setCoords(t, 0);
-        CursorLines[c]->point2->setCoords(t, 1);
-        CursorLabels[c]->position->setCoords(t, 0);
+        Items.CursorLines[c]->point1->setCoords(t, 0);
+        Items.CursorLines[c]->point2->setCoords(t, 1);
+        Items.CursorLabels[c]->position->setCoords(t, 0);
     }
 }
 
@@ -573,33 +462,13 @@ Extended TViewerWindow::Resolution() const
     return ToExtended(Chart->xAxis->range().size()) / Extended(static_cast<int>(n - 1));
 }
 
-TCursorTable TViewerWindow::ReadoutTable() const
-{
-    return CursorTable(HasModel ? ShownModel.get() : nullptr, Precision, Cursors, Resolution());
-}
+TCursorTable TViewerWindow::ReadoutTable() const { return CursorTable(Model(), Precision, Cursors, Resolution()); }
 
-void TViewerWindow::ShowReadouts()
-{
-    const TCursorTable table = ReadoutTable();
-    QStringList columns, rows;
-    for (const std::string& name : table.ColumnNames)
-        columns.append(FromUtf8(name));
-    for (const std::string& name : table.RowNames)
-        rows.append(FromUtf8(name));
-    Readouts->setHorizontalHeaderLabels(columns);
-    Readouts->setVerticalHeaderLabels(rows);
-    for (int row = 0; row < TCursorTable::Rows; ++row)
-        for (int column = 0; column < TCursorTable::Columns; ++column)
-            Readouts->item(row, column)->setText(FromUtf8(table.Cells[row][column]));
-}
+void TViewerWindow::ShowReadouts() { ::ShowReadouts(Readouts, ReadoutTable()); }
 
 void TViewerWindow::ShowHover(std::optional<Extended> t)
 {
-    if (!t || !HasModel) {
-        Hover->setText(QStringLiteral("Point at the curves to read the six values there."));
-        return;
-    }
-    Hover->setText(FromUtf8(PointerText(*ShownModel, Precision, *t, Resolution())));
+    Hover->setText(HoverText(Model(), Precision, t, Resolution()));
 }
 
 void TViewerWindow::ShowStatus()
@@ -611,12 +480,12 @@ void TViewerWindow::ShowStatus()
 
 void TViewerWindow::SetTraceVisible(int a, bool visible)
 {
-    Traces[static_cast<std::size_t>(a - 1)]->setVisible(visible);
+    Items.Traces[static_cast<std::size_t>(a - 1)]->setVisible(visible);
     ApplyTheme();
     Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-bool TViewerWindow::TraceVisible(int a) const { return Traces[static_cast<std::size_t>(a - 1)]->visible(); }
+bool TViewerWindow::TraceVisible(int a) const { return Items.Traces[static_cast<std::size_t>(a - 1)]->visible(); }
 
 bool TViewerWindow::InPlotArea(QPoint at) const { return Chart->axisRect()->rect().contains(at); }
 
@@ -667,7 +536,7 @@ void TViewerWindow::ReleaseOnPlot(QMouseEvent* event)
 }
 
 // The rectangle's corners are the pixels of the press and the release: its
-// edges become the new time and voltage ranges, and the amperes follow.
+// edges become the new time and voltage ranges; the amperes keep theirs.
 void TViewerWindow::ZoomToRectangle(const QRect& rectangle)
 {
     const QRect r = rectangle.normalized();
@@ -792,7 +661,8 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: {
         // One step is one sample of the view.
         const std::size_t c = static_cast<std::size_t>(ActiveCursor);
-        const Extended step = ToExtended(range.size() / (std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
+        const Extended step = ToExtended(range.size()
+                                         / static_cast<double>(std::max<std::size_t>(ViewSamples.Times.size(), 2) - 1));
         const Extended from = Cursors[c] ? *Cursors[c] : ToExtended(range.center());
         const Extended move = (shift ? Extended(10) : Extended(1)) * step;
         PlaceCursor(ActiveCursor, event->key() == Qt::Key_Left ? from - move : from + move);
@@ -834,7 +704,7 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
 
 TTableColours TViewerWindow::ExportTableColours() const
 {
-    const TTheme& theme = Dark->isChecked() ? DarkTheme : LightTheme;
+    const TTheme& theme = ViewerTheme(Dark->isChecked());
     return {theme.Background, theme.Text, theme.Grid};
 }
 

@@ -19,7 +19,6 @@
 #include <optional>
 
 #include <QRect>
-#include <QSharedPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -27,14 +26,12 @@
 #include "qt/file_dialog.h"
 #include "viewer/evaluation_precision.h"
 #include "viewer/readouts.h"
+#include "viewer/viewer_chart.h"
 #include "viewer/viewer_export.h"
 #include "viewer/waveforms.h"
 
 class QCheckBox;
 class QCPAxis;
-class QCPGraph;
-class QCPItemStraightLine;
-class QCPItemText;
 class QCustomPlot;
 class QLabel;
 class QMouseEvent;
@@ -44,7 +41,6 @@ class QSettings;
 class QSpinBox;
 class QTableWidget;
 class QWheelEvent;
-class TUnitTicker;
 
 class TViewerWindow : public QWidget {
     Q_OBJECT
@@ -97,13 +93,11 @@ public:
     TCursorTable ReadoutTable() const;
 
     // Writes the view as PNG, SVG or PDF (by the name's extension) at the
-    // given size in pixels (points for PDF), or the visible samples as CSV.
-    // A failure is shown in the error box with its reason; true on success.
-    // Export view… and Export CSV… ask for the name (qt/file_dialog.h) and
-    // open in the folder of the last export of their kind that succeeded.
     // given size in pixels (points for PDF), with the cursor table below the
     // plot when a cursor is placed, or the visible samples as CSV. A failure
     // is shown in the error box with its reason; true on success.
+    // Export view… and Export CSV… ask for the name (qt/file_dialog.h) and
+    // open in the folder of the last export of their kind that succeeded.
     bool ExportView(const QString& path, QSize size);
     bool ExportCsv(const QString& path);
 
@@ -193,10 +187,5 @@ private:
     QLabel* Hover = nullptr;
     QTableWidget* Readouts = nullptr;
     QLabel* Status = nullptr;
-    std::array<QCPGraph*, 6> Traces{};
-    QCPGraph* PeakMarker = nullptr;
-    QCPItemText* PeakLabel = nullptr;
-    std::array<QCPItemStraightLine*, 2> CursorLines{};
-    std::array<QCPItemText*, 2> CursorLabels{};
-    QSharedPointer<TUnitTicker> TimeTicker, VoltTicker, AmpereTicker;
+    TChartItems Items;
 };

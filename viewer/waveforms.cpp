@@ -13,8 +13,6 @@ namespace {
 
 constexpr int CsvDigits = 17;
 
-bool IsCurrent(int a) { return a >= IL1; }
-
 // One evaluation; a fault gives the unknown value and, the first time, its
 // reason in `fault`, with the time at the samples' resolution.
 Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* fault, Extended resolution)
@@ -147,7 +145,7 @@ std::string CsvNumber(Extended x)
 
 std::string CsvText(const TWaveformSamples& samples)
 {
-    std::string text(CsvHeader);
+    std::string text(WaveformsCsvHeader);
     text += '\n';
     text.reserve(text.size() + samples.Times.size() * 7 * (CsvDigits + 8));
     for (std::size_t i = 0; i < samples.Times.size(); ++i) {

@@ -77,10 +77,10 @@ struct TWaveformSamples {
 // nothing.
 void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int n, TWaveformSamples& samples);
 
-// The CSV file of the visible samples: this header, then one line per sample
-// time, every number with 17 significant digits, an unknown value as an empty
-// field; lines end in a line feed.
-inline constexpr std::string_view CsvHeader = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A";
+// The CSV file of the visible samples: the header WaveformsCsvHeader
+// (app/shell/formats.h), then one line per sample time, every number with 17
+// significant digits, an unknown value as an empty field; lines end in a
+// line feed.
 std::string CsvNumber(Extended x);
 std::string CsvText(const TWaveformSamples& samples);
 

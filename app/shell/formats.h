@@ -30,6 +30,13 @@ std::string FormatInt(std::int32_t n);
 // machine-readable form of CSV, JSON, netlists and formulas, which a double
 // reads back whole.
 std::string FormatSignificant(Extended x);
+// The same with `digits` significant digits (1 to 17): the short figures
+// of a message ("4.189e-06").
+std::string FormatSignificant(Extended x, int digits);
+
+// The header line of the waveforms' CSV files (zelvar-cli's csv, the
+// viewer's Export CSV): the time and the six outputs in real units.
+inline constexpr std::string_view WaveformsCsvHeader = "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A";
 
 // A text in single quotes, as messages name what was typed: 'C4'.
 std::string Quoted(std::string_view text);

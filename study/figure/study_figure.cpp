@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/shell/formats.h"
 #include "study/contour.h"
@@ -68,6 +69,20 @@ void StyleAxis(QCPAxis* axis, const QString& label, const QColor& colour = Qt::b
     axis->setSubTickPen(QPen(colour));
 }
 
+// Two axis rects side by side in a grid of their own, which AddTitle can put a title above.
+std::pair<QCPAxisRect*, QCPAxisRect*> SideBySide(QCustomPlot& plot)
+{
+    plot.plotLayout()->clear();
+    auto* grid = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(0, 0, grid);
+    auto* left = new QCPAxisRect(&plot);
+    auto* right = new QCPAxisRect(&plot);
+    grid->addElement(0, 0, left);
+    grid->addElement(0, 1, right);
+    grid->setColumnSpacing(24);
+    return {left, right};
+}
+
 // A row above the rest of the layout.
 void AddTitle(QCustomPlot& plot, const QString& title)
 {
@@ -123,7 +138,7 @@ void DrawSweep(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFi
             continue;
         x << Coordinate(c.Swept) * scale.Factor;
         vc3 << (c.Failed ? Gap : std::abs(Coordinate(c.Vc3)));
-        energy << (c.Failed ? Gap : Coordinate(c.EnergyC3));
+        energy << (c.Failed || !c.HasEnergyC3 ? Gap : Coordinate(c.EnergyC3));
     }
 
     const QString name = QLatin1String(ElementOptionName(study.Element));
@@ -197,17 +212,11 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
     for (const TCaseFigures& c : cases)
         if (!c.Failed) {
             vc3.push_back(std::abs(Coordinate(c.Vc3)));
-            energy.push_back(Coordinate(c.EnergyC3));
+            if (c.HasEnergyC3)
+                energy.push_back(Coordinate(c.EnergyC3));
         }
-    // The two histograms side by side in a grid of their own, under the title.
-    plot.plotLayout()->clear();
-    auto* grid = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(0, 0, grid);
-    auto* left = new QCPAxisRect(&plot);
-    auto* right = new QCPAxisRect(&plot);
-    grid->addElement(0, 0, left);
-    grid->addElement(0, 1, right);
-    grid->setColumnSpacing(24);
+    // The two histograms side by side, under the title.
+    const auto [left, right] = SideBySide(plot);
     DrawHistogram(left, vc3, QStringLiteral("|VC3| at the peak (V)"), PeakColour);
     DrawHistogram(right, energy, QStringLiteral("Energy in C3 at the peak (%)"), EnergyColour);
 
@@ -418,14 +427,7 @@ std::string DrawSensitivityFigure(const std::vector<TElementSensitivity>& result
 {
     QCustomPlot plot;
     plot.setBackground(Qt::white);
-    plot.plotLayout()->clear();
-    auto* grid = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(0, 0, grid);
-    auto* left = new QCPAxisRect(&plot);
-    auto* right = new QCPAxisRect(&plot);
-    grid->addElement(0, 0, left);
-    grid->addElement(0, 1, right);
-    grid->setColumnSpacing(24);
+    const auto [left, right] = SideBySide(plot);
     const std::vector<std::size_t> order = RankSensitivities(results);
     DrawTornado(left, results, order, QuantityEnergyC3,
                 QStringLiteral("Energy in C3 at the peak: % per % of the element"), EnergyColour);

@@ -1,6 +1,7 @@
 // The machine-readable results: the CSV holds the waveforms of kovrin.tab at
 // the same times, the JSON the figures of Plot's report, neither logs, and a
 // fault leaves no result.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -83,7 +84,8 @@ protected:
 };
 
 // Row by row the CSV is the table: the same times and the same values (to
-// the table's 15 digits), the currents divided back by the R factor.
+// the table's 15 digits), the currents in amperes where the table's are
+// times the R factor.
 TEST_P(ResultsTest, CsvHoldsTheWaveformsOfKovrinTab)
 {
     RunHandler(Button2Click);
@@ -92,7 +94,9 @@ TEST_P(ResultsTest, CsvHoldsTheWaveformsOfKovrinTab)
     const std::string tab((std::istreambuf_iterator<char>(table)), {});
 
     Window.Log.clear();
-    const std::string csv = WaveformsCsv();
+    const TResult result = WaveformsCsv();
+    const std::string& csv = result.Text;
+    EXPECT_TRUE(result.Warnings.empty());
     EXPECT_TRUE(Window.Log.empty());
     EXPECT_EQ(csv.find('\r'), std::string::npos);
     ASSERT_EQ(csv.back(), '\n');
@@ -103,21 +107,29 @@ TEST_P(ResultsTest, CsvHoldsTheWaveformsOfKovrinTab)
     ASSERT_EQ(tableRows.size(), rows.size());
     EXPECT_EQ(rows[0], "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A");
     const long double r = ReadNumber(Window.Text(TEditBox::Ert)).v;
+    // 17 digits in the CSV, 15 in the table, whose currents are times the R
+    // factor where the CSV's are amperes of their own expansion: each value
+    // within 1e-14 of its column's largest.
+    std::vector<std::vector<std::string>> fields, written;
+    long double largest[7] = {};
     for (std::size_t k = 1; k < rows.size(); ++k) {
-        SCOPED_TRACE("row " + std::to_string(k));
-        const std::vector<std::string> fields = Split(rows[k], ',');
+        fields.push_back(Split(rows[k], ','));
+        ASSERT_EQ(fields.back().size(), 7u);
         std::istringstream tableFields(tableRows[k]);
-        ASSERT_EQ(fields.size(), 7u);
+        written.emplace_back(7);
         for (std::size_t f = 0; f < 7; ++f) {
-            std::string written;
-            tableFields >> written;
-            const long double value = ReadMachineNumber(fields[f]);
-            const long double inTable = ReadMachineNumber(written);
-            // 17 digits in the CSV, 15 in the table.
+            tableFields >> written.back()[f];
+            largest[f] = std::max(largest[f], std::fabs(ReadMachineNumber(written.back()[f])));
+        }
+    }
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        SCOPED_TRACE("row " + std::to_string(k + 1));
+        for (std::size_t f = 0; f < 7; ++f) {
+            const long double value = ReadMachineNumber(fields[k][f]);
             const long double asTable = f >= 4 ? value * r : value;
-            EXPECT_LE(std::fabs(asTable - inTable), std::fabs(inTable) * 1e-14L + 1e-300L)
-                << fields[f] << " against " << written;
-            EXPECT_EQ(fields[f].find(' '), std::string::npos);
+            EXPECT_LE(std::fabs(asTable - ReadMachineNumber(written[k][f])), largest[f] * 1e-14L)
+                << fields[k][f] << " against " << written[k][f];
+            EXPECT_EQ(fields[k][f].find(' '), std::string::npos);
         }
     }
 }
@@ -130,7 +142,7 @@ TEST_P(ResultsTest, CsvRowsAreAtThePlotsSampleTimes)
     Window.Text(TEditBox::Epts) = "600";
     RunHandler(PaintBox1Paint);
     ASSERT_TRUE(Window.ErrorBoxes.empty());
-    const std::vector<std::string> rows = Split(WaveformsCsv(), '\n');
+    const std::vector<std::string> rows = Split(WaveformsCsv().Text, '\n');
     ASSERT_EQ(rows.size(), 601u);
     for (int k = 1; k <= 600; ++k)
         ASSERT_EQ(Split(rows[k], ',')[0], FormatSignificant(State.SampleTimes[k])) << k;
@@ -147,7 +159,7 @@ TEST_P(ResultsTest, JsonHoldsTheFiguresOfPlotsReport)
     const std::vector<std::string> report(log.end() - 18, log.end());
 
     Window.Log.clear();
-    const std::string json = PlotReportJson();
+    const std::string json = PlotReportJson(false).Text;
     EXPECT_TRUE(Window.Log.empty());
     ASSERT_FALSE(json.empty());
     auto peak = [&json](const char* key) { return Extended(JsonNumber(json, "peak", key)); };
@@ -165,6 +177,8 @@ TEST_P(ResultsTest, JsonHoldsTheFiguresOfPlotsReport)
         const std::string& line = report[9 + i];
         EXPECT_EQ(line.substr(line.size() - 10), FormatFixed(8, 4, energy(shares[i])) + " %") << shares[i];
     }
+    // These circuits' roots stand in the slots that the report divides in
+    // order of frequency, so its ratio line shows the JSON's ratios too.
     const std::size_t ratios = json.find("\"resonance_ratio\": [1, ");
     ASSERT_NE(ratios, std::string::npos);
     std::size_t used = 0;
@@ -197,15 +211,10 @@ protected:
 
 TEST_F(ResultsFaultTest, AFaultLeavesNoResult)
 {
-    // No R factor to divide the currents back by.
-    Window.Text(TEditBox::Ert) = "0";
-    EXPECT_THROW(WaveformsCsv(), TArithmeticFault);
-    EXPECT_THROW(PlotReportJson(), TArithmeticFault);
     // A coupling of 1 fails the model itself.
-    Window.Text(TEditBox::Ert) = "1000";
     Window.Text(TEditBox::Ek12) = "1";
     EXPECT_THROW(WaveformsCsv(), TArithmeticFault);
-    EXPECT_THROW(PlotReportJson(), TArithmeticFault);
+    EXPECT_THROW(PlotReportJson(false), TArithmeticFault);
     EXPECT_TRUE(Window.Log.empty());
 }
 
@@ -213,7 +222,7 @@ TEST_F(ResultsFaultTest, JsonGivesTheTextsAsJsonStrings)
 {
     Window.Text(TEditBox::Evc1) = "1\t\"x\"\\";
     Window.Text(TEditBox::Etmax) = "15e-6\xB5";  // Latin-1, as the boxes hold it
-    const std::string json = PlotReportJson();
+    const std::string json = PlotReportJson(false).Text;
     EXPECT_NE(json.find("\"vc1\": \"1\\u0009\\\"x\\\"\\\\\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"tmax\": \"15e-6\xC2\xB5\""), std::string::npos) << json;
     EXPECT_EQ(json.find("\"inputs\": {\"C1\": \"1e-9\", \"L1\": \"1833.3333333333e-6\""), 4u) << json;

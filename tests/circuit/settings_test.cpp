@@ -158,28 +158,30 @@ TEST(DescribeMisreading, SaysWhatAMisreadTextIsReadAs)
         {tmax, "-11", ""},
         {tmax, " 1e-9", ""},
         {tmax, "1833.3333333333e-6", ""},
-        {tmax, "15us", "is read as 15"},
-        {tmax, "1n", "is read as 1"},
-        {tmax, "2,2e-9", "is read as 2"},
-        {tmax, "1e-9 ", "is read as 1"},
-        {tmax, "1.5 ", "is read as 15"},
-        {tmax, "", "is read as 0"},
-        {tmax, "abc", "is read as 0"},
+        {tmax, "15us", "is read as 15; 'us' ignored"},
+        {tmax, "1n", "is read as 1; 'n' ignored"},
+        {tmax, "2,2e-9", "is read as 2; ',2e-9' ignored"},
+        {tmax, "1e-9 ", "is read as 1; the exponent 'e-9' and the blank at the end ignored"},
+        {tmax, "1.5 ", "is read as 15; the point and the blank at the end ignored"},
+        {tmax, "", "is read as 0; the text is empty"},
+        {tmax, "abc", "is read as 0; 'abc' ignored"},
         {tmax, "1e5000", "cannot be read: beyond the range of numbers (Floating point overflow.)"},
         {points, "100", ""},
         {points, "600", ""},
         {points, "1000", "is read as 600"},
         {points, "1", "is read as 2"},
-        {points, "100.7", "is read as 100"},
-        {points, "abc", "is read as 2"},
+        {points, "99999999999", "is read as 600; beyond the 32-bit range"},
+        {points, "99999999999x", "is read as 600; beyond the 32-bit range; 'x' ignored"},
+        {points, "100.7", "is read as 100; '.7' ignored"},
+        {points, "abc", "is read as 2; 'abc' ignored"},
         {modeK, "3", ""},
-        {modeK, "2x", "is read as 2"},
-        {modeK, "1e3", "is read as 1"},
+        {modeK, "2x", "is read as 2; 'x' ignored"},
+        {modeK, "1e3", "is read as 1; 'e3' ignored"},
         {designC1, "1e-9", ""},
-        {designC1, "1nF", "is read as 1"},
+        {designC1, "1nF", "is read as 1; 'nF' ignored"},
     };
     for (const TMisreadCase& c : cases) {
-        SCOPED_TRACE(std::string(SettingName(c.Setting)) + " '" + c.Text + "'");
+        SCOPED_TRACE(SettingName(c.Setting) + " '" + c.Text + "'");
         EXPECT_EQ(DescribeMisreading(c.Setting, c.Text), c.Said);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -155,7 +156,8 @@ TEST_F(CliTest, AFailedSaveKeepsTheOldFileWhole)
     // A text with a line break cannot stand on its line: nothing is written.
     const TRun broken = Run({"--tmax", "15e-6\n", "save", Path("new.zelvar")});
     EXPECT_EQ(broken.Status, 1);
-    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15\n"
+    EXPECT_EQ(broken.Err, QStringLiteral("zelvar-cli: warning: --tmax '15e-6\n' is read as 15; the exponent 'e-6' "
+                                         "and '\n' ignored\n"
                                          "zelvar-cli: Cannot save %1: the text of tmax holds a line break or "
                                          "another control character.\n")
                               .arg(Path("new.zelvar")));
@@ -192,18 +194,25 @@ TEST_P(CliResultTest, CsvHoldsTheRowsOfKovrinTab)
     ASSERT_EQ(rows.size(), 101);
     ASSERT_EQ(table.size(), rows.size());
     EXPECT_EQ(rows[0], QStringLiteral("t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A"));
+    // The table's currents are times the R factor, the CSV's are amperes of
+    // their own expansion: each value within 1e-14 of its column's largest.
+    std::vector<QStringList> fields, written;
+    long double largest[7] = {};
     for (qsizetype k = 1; k < rows.size(); ++k) {
-        const QStringList fields = rows[k].split(',');
-        const QStringList written = table[k].split(' ', Qt::SkipEmptyParts);
-        ASSERT_EQ(fields.size(), 7);
-        ASSERT_EQ(written.size(), 7);
-        for (int f = 0; f < 7; ++f) {
-            const long double value = ReadMachineNumber(fields[f].toStdString()) * (f >= 4 ? 1000 : 1);
-            const long double inTable = ReadMachineNumber(written[f].toStdString());
-            EXPECT_LE(std::fabs(value - inTable), std::fabs(inTable) * 1e-14L + 1e-300L)
-                << "row " << k << ": " << fields[f].toStdString() << " against " << written[f].toStdString();
-        }
+        fields.push_back(rows[k].split(','));
+        written.push_back(table[k].split(' ', Qt::SkipEmptyParts));
+        ASSERT_EQ(fields.back().size(), 7);
+        ASSERT_EQ(written.back().size(), 7);
+        for (int f = 0; f < 7; ++f)
+            largest[f] = std::max(largest[f], std::fabs(ReadMachineNumber(written.back()[f].toStdString())));
     }
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        for (int f = 0; f < 7; ++f) {
+            const long double value = ReadMachineNumber(fields[k][f].toStdString()) * (f >= 4 ? 1000 : 1);
+            const long double inTable = ReadMachineNumber(written[k][f].toStdString());
+            EXPECT_LE(std::fabs(value - inTable), largest[f] * 1e-14L)
+                << "row " << k + 1 << ": " << fields[k][f].toStdString() << " against " << written[k][f].toStdString();
+        }
 }
 
 // json - prints one JSON object and nothing else, whose figures are those
@@ -222,7 +231,9 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     const QJsonDocument document = QJsonDocument::fromJson(run.RawOut, &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonObject json = document.object();
-    EXPECT_EQ(json.keys(), QStringList({"energy_percent", "inputs", "peak", "resonance_ratio", "roots_rad_s"}));
+    EXPECT_EQ(json.keys(),
+              QStringList({"energy_percent", "inputs", "modes", "peak", "resonance_ratio", "roots_rad_s", "warnings"}));
+    EXPECT_EQ(json["warnings"].toArray(), QJsonArray());
 
     const QJsonObject inputs = json["inputs"].toObject();
     ASSERT_EQ(inputs.size(), EditBoxCount);
@@ -260,6 +271,8 @@ TEST_P(CliResultTest, JsonHoldsTheFiguresThatPlotLogs)
     const QJsonArray ratio = json["resonance_ratio"].toArray();
     ASSERT_EQ(ratio.size(), 3);
     EXPECT_EQ(ratio[0].toDouble(), 1.0);
+    // These circuits' roots stand in the slots that the report divides in
+    // order of frequency, so its ratio line shows the JSON's ratios too.
     const QByteArray ratios = run.RawOut.mid(run.RawOut.indexOf("\"resonance_ratio\": [1, ") + 23);
     std::size_t used = 0;
     const long double r2 = ReadMachineNumber(ratios.constData(), &used);
@@ -290,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Circuits, CliResultTest,
 TEST_F(CliTest, AFaultGivesNoResult)
 {
     for (const QStringList& arguments :
-         {QStringList{"--rfactor", "0", "json", "-"}, QStringList{"--rfactor", "0", "csv", "-"},
+         {QStringList{"--k12", "1", "json", "-"}, QStringList{"--k12", "1", "csv", "-"},
           QStringList{"--k12", "1", "json", "r.json"}, QStringList{"--k12", "1", "csv", "r.csv", "inputs"}}) {
         const TRun run = Run(arguments);
         EXPECT_EQ(run.Status, 1) << arguments.join(' ').toStdString();
@@ -302,9 +315,107 @@ TEST_F(CliTest, AFaultGivesNoResult)
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// Under a file size limit (ulimit -f) every writer fails as on a full disk:
+// the reason on standard error, status 1, the old file as it was, no
+// temporary file left; no signal ends the tool mid-write.
+TEST_F(CliTest, AFileSizeLimitIsAWriteError)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Output;  // standard output's file, or none
+        const char* Error;
+    } cases[] = {
+        {{"--points", "600", "csv", "w.csv"}, nullptr, "Cannot write w.csv: File too large."},
+        {{"json", "w.json"}, nullptr, "Cannot write w.json: File too large."},
+        {{"png", "w.png"}, nullptr, "Cannot write w.png: File too large."},
+        {{"svg", "w.svg"}, nullptr, "Cannot write w.svg: File too large."},
+        {{"save", "w.zelvar", "inputs"}, nullptr, "Cannot write w.zelvar: File too large."},
+        {{"--points", "600", "table"}, nullptr, "I/O error 27."},
+        {{"--points", "600", "csv", "-"}, "out", "Cannot write standard output: File too large."},
+        {{"sweep", "C2", "1e-11", "3e-11", "40"}, "out", "Cannot write the study: File too large."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        WriteFile(Path("kovrin.tab"), "old table\r\n");
+        const TRun run = RunWithFileLimit(0, c.Arguments, c.Output != nullptr ? Path(c.Output) : QString());
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: %1\n").arg(QLatin1String(c.Error)));
+        EXPECT_EQ(ReadFile(Path("kovrin.tab")), "old table\r\n");
+        QStringList left = QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("kovrin.tab"));
+        left.removeAll(QStringLiteral("out"));
+        EXPECT_EQ(left, QStringList());
+        QFile::remove(Path("out"));
+    }
+}
+
+// Results that the report would not give, and results whose sampled peak
+// may miss the waveform's: every defined figure, status 0, a warning line on
+// standard error for each reason, the same texts in the JSON.
+struct TFlaggedResultCase {
+    const char* Why;
+    QStringList Arguments;
+    QStringList Warnings;
+    const char* Json;  // what the JSON holds, or "" for csv
+};
+
+class CliFlaggedResultTest : public CliTest, public ::testing::WithParamInterface<TFlaggedResultCase> {};
+
+TEST_P(CliFlaggedResultTest, GivesEveryFigureThatIsDefinedAndSaysWhy)
+{
+    const TFlaggedResultCase& c = GetParam();
+    const TRun run = Run(c.Arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    QStringList expected;
+    for (const QString& warning : c.Warnings)
+        expected << QStringLiteral("zelvar-cli: warning: ") + warning;
+    EXPECT_EQ(SplitLines(run.Err), expected);
+    if (c.Arguments.back() != QLatin1String("-") || c.Arguments[c.Arguments.size() - 2] != QLatin1String("json")) {
+        EXPECT_EQ(run.Out.size(), 101);  // the header and the rows
+        return;
+    }
+    const QJsonObject json = QJsonDocument::fromJson(run.RawOut).object();
+    QStringList warnings;
+    for (const QJsonValue& warning : json["warnings"].toArray())
+        warnings << warning.toString();
+    EXPECT_EQ(warnings, c.Warnings);
+    EXPECT_TRUE(run.RawOut.contains(c.Json)) << run.RawOut.toStdString();
+}
+
+const QString StepWarning = QStringLiteral(
+    "the sample step 5.051e-07 s is more than 1/20 of the fastest oscillation's period 4.189e-06 s: the largest "
+    "sample may miss the peak (more Points or a narrower window)");
+const QString NoEnergyWarning = QStringLiteral(
+    "there is no energy in C1 at first (VC1(0) or C1 is 0): the energy shares are undefined");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliFlaggedResultTest,
+    ::testing::Values(
+        TFlaggedResultCase{"real_root_in_the_report_s_divisor",
+                           {"--R2", "98500", "json", "-"},
+                           {"only two modes oscillate: the resonance ratios beyond the second are undefined"},
+                           "\"resonance_ratio\": [1, 1.6599298143370922, null],"},
+        TFlaggedResultCase{"no_r_factor", {"--rfactor", "0", "json", "-"}, {}, "\"il3_A\": 3.7517481046761603e-11}"},
+        TFlaggedResultCase{"no_r_factor_csv", {"--rfactor", "0", "csv", "-"}, {}, ""},
+        TFlaggedResultCase{
+            "no_initial_voltage",
+            {"--vc1", "0", "json", "-"},
+            {"VC3 is 0 at every sample: there is no peak", NoEnergyWarning},
+            "\"energy_percent\": {\"L1\": null, \"L2\": null, \"L3\": null, \"M12\": null, \"C1\": null, "
+            "\"C2\": null, \"C3\": null, \"remaining\": null},"},
+        TFlaggedResultCase{"a_coarse_step",
+                           {"--R1", "3", "--R2", "5", "--R3", "2", "--tmax", "5e-5", "--refine", "json", "-"},
+                           {StepWarning},
+                           "\"refined_peak\": {\"t_s\": 6.28318"},
+        TFlaggedResultCase{"a_coarse_step_csv",
+                           {"--R1", "3", "--R2", "5", "--R3", "2", "--tmax", "5e-5", "csv", "-"},
+                           {StepWarning},
+                           ""}),
+    [](const ::testing::TestParamInfo<TFlaggedResultCase>& row) { return std::string(row.param.Why); });
+
 struct TWarningCase {
     const char* Text;
-    const char* ReadAs;  // "" when read as written
+    const char* ReadAs;  // "" when read as written: the value and, as the tooltip says, what is ignored
 };
 
 // The texts of a box as the command line gives them: one warning line for
@@ -313,9 +424,17 @@ struct TWarningCase {
 TEST_F(CliTest, WarnsOfTextsThatAreNotReadAsWritten)
 {
     const TWarningCase cases[] = {
-        {"15e-6", ""},  {"0", ""},      {"-11", ""},  {"1833.3333333333e-6", ""},
-        {" 1e-9", ""},  {"15us", "15"}, {"1n", "1"},  {"2,2e-9", "2"},
-        {"1e-9 ", "1"}, {"", "0"},      {"abc", "0"},
+        {"15e-6", ""},
+        {"0", ""},
+        {"-11", ""},
+        {"1833.3333333333e-6", ""},
+        {" 1e-9", ""},
+        {"15us", "15; 'us' ignored"},
+        {"1n", "1; 'n' ignored"},
+        {"2,2e-9", "2; ',2e-9' ignored"},
+        {"1e-9 ", "1; the exponent 'e-9' and the blank at the end ignored"},
+        {"", "0; the text is empty"},
+        {"abc", "0; 'abc' ignored"},
     };
     for (const TWarningCase& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -338,7 +457,7 @@ TEST_F(CliTest, WarnsOfPointsAboveSixHundredAndOfEachMisreadText)
 {
     const TRun run = Run({"--points", "1000", "--C1", "1nF", "--tmax", "20e-6", "inputs"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "zelvar-cli: warning: --C1 '1nF' is read as 1\n"
+    EXPECT_EQ(run.Err, "zelvar-cli: warning: --C1 '1nF' is read as 1; 'nF' ignored\n"
                        "zelvar-cli: warning: --points '1000' is read as 600\n");
     EXPECT_EQ(Run({"--points", "600", "inputs"}).Err, QString());
     EXPECT_EQ(Run({"--strict", "--points", "1000", "inputs"}).Status, 2);
@@ -350,11 +469,14 @@ TEST_F(CliTest, WarnsOfMisreadTextsInALoadedFile)
     WriteFile(Path("w.zelvar"), "# lab\nC1=1e-9\nEtmax=15us\n");
     const TRun run = Run({"--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")));
+    EXPECT_EQ(
+        run.Err,
+        QStringLiteral("zelvar-cli: warning: %1:3: Etmax '15us' is read as 15; 'us' ignored\n").arg(Path("w.zelvar")));
     const TRun strict = Run({"--strict", "--load", Path("w.zelvar"), "inputs"});
     EXPECT_EQ(strict.Status, 2);
     EXPECT_EQ(strict.Err,
-              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15\n").arg(Path("w.zelvar")) + TryHelp);
+              QStringLiteral("zelvar-cli: %1:3: Etmax '15us' is read as 15; 'us' ignored\n").arg(Path("w.zelvar"))
+                  + TryHelp);
     // A later option replaces the text, and with it the warning.
     EXPECT_EQ(Run({"--load", Path("w.zelvar"), "--tmax", "15e-6", "inputs"}).Err, QString());
 }
@@ -371,7 +493,7 @@ TEST_F(CliTest, WarnsOfDesignOptionsWithoutADesign)
     EXPECT_EQ(design.Err, QString());
     // With a design, its texts are read back like the boxes'.
     const TRun misread = Run({"--mode", "1:4x:5", "--no-update", "design"});
-    EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4\n");
+    EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4; 'x' ignored\n");
 }
 
 }  // namespace

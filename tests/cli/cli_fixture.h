@@ -81,16 +81,17 @@ protected:
     }
 
     // The same through a shell that sets the file size limit to `blocks`
-    // KiB first, with SIGXFSZ ignored, so that writing past it fails as a
-    // full disk does.
-    TRun RunWithFileLimit(int blocks, const QStringList& arguments) const
+    // KiB first; SIGXFSZ as the shell leaves it (its default ends the
+    // process), so that the tool itself must make the limit a write error.
+    // With outputFile, standard output goes to that file, under the limit too.
+    TRun RunWithFileLimit(int blocks, const QStringList& arguments, const QString& outputFile = {}) const
     {
         return RunProgram(QStringLiteral("bash"),
                           QStringList{QStringLiteral("-c"),
-                                      QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocks),
+                                      QStringLiteral("ulimit -f %1; exec \"$0\" \"$@\"").arg(blocks),
                                       QStringLiteral(ZELVAR_CLI)}
                               + arguments,
-                          Environment(), {});
+                          Environment(), {}, outputFile);
     }
 
     // With out, the bytes of standard output; with outputFile, standard

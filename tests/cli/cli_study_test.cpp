@@ -183,9 +183,9 @@ TEST_F(CliStudyTest, MergedShardsAreTheWholeStudy)
     const TRun summary = Run(
         {"--summary", "--yield", "99", "merge", Path("part0.csv"), Path("part1.csv"), Path("part2.csv")});
     EXPECT_EQ(summary.Status, 0);
-    ASSERT_EQ(summary.Out.size(), 7);
+    ASSERT_EQ(summary.Out.size(), 8);
     EXPECT_EQ(summary.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max,sd"));
-    EXPECT_EQ(summary.Out.mid(4, 2), QStringList({"cases,31", "failed,0"}));
+    EXPECT_EQ(summary.Out.mid(4, 3), QStringList({"cases,31", "failed,0", "flagged,0"}));
 
     const TRun incomplete = Run({"merge", Path("part0.csv"), Path("part1.csv")});
     EXPECT_EQ(incomplete.Status, 1);
@@ -204,17 +204,48 @@ TEST_F(CliStudyTest, SeedReproducesTheStudy)
     EXPECT_EQ(Run(QStringList{"--seed", "1"} + study).Out, Run(study).Out);
 }
 
+// Five samples a window miss the peak of most cases: each row says so in its
+// warning, --summary counts them, and --refine adds the closed form's
+// largest |VC3| (9.43 V at 15 pF, where the samples give 3.02 V).
+TEST_F(CliStudyTest, RowsWarnOfACoarseSamplingAndRefineThePeak)
+{
+    const QStringList study = {"--points", "5", "sweep", "C2", "1e-11", "3e-11", "5"};
+    const TRun rows = Run(study);
+    ASSERT_EQ(rows.Status, 0) << rows.Err.toStdString();
+    ASSERT_EQ(rows.Out.size(), 6);
+    EXPECT_TRUE(rows.Out[0].endsWith(QStringLiteral(",ratio2,ratio3,error,warning")));
+    EXPECT_TRUE(rows.Out[2].startsWith(QStringLiteral("1,1.5e-11,1.2878201272340652e-05,")));
+    EXPECT_TRUE(rows.Out[2].contains(QStringLiteral(",-3.0220224318588838,")));
+    EXPECT_TRUE(rows.Out[2].endsWith(
+        QStringLiteral(",,the sample step 3.75e-06 s is more than 1/20 of the fastest oscillation's period 3.72e-06 s: "
+                       "the largest sample may miss the peak (more Points or a narrower window); the largest |VC3| is "
+                       "the window's last sample: the peak may lie after Tmax")));
+    const TRun summary = Run(QStringList{"--summary"} + study);
+    ASSERT_EQ(summary.Status, 0);
+    EXPECT_EQ(summary.Out.mid(4, 3), QStringList({"cases,5", "failed,0", "flagged,5"}));
+
+    const TRun refined = Run(QStringList{"--refine"} + study);
+    ASSERT_EQ(refined.Status, 0);
+    EXPECT_TRUE(refined.Out[0].endsWith(
+        QStringLiteral(",ratio3,t_refined_s,vc3_refined_V,energy_C3_refined_percent,error,warning")));
+    const QStringList fields = refined.Out[2].split(',');
+    ASSERT_GE(fields.size(), 16);
+    EXPECT_NEAR(fields[14].toDouble(), -9.46, 0.01);
+    EXPECT_EQ(Run(QStringList{"--refine", "--jobs", "3"} + study).Out, refined.Out);
+}
+
 TEST_F(CliStudyTest, SummaryTakesThePlaceOfTheRows)
 {
     const TRun run = Run({"--summary", "--yield", "99", "--spread", "k12=60", "--seed", "11", "tolerance", "23"});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-    ASSERT_EQ(run.Out.size(), 7);
+    ASSERT_EQ(run.Out.size(), 8);
     EXPECT_EQ(run.Out[0], QStringLiteral("quantity,min,p5,median,mean,p95,max,sd"));
     EXPECT_TRUE(run.Out[1].startsWith(QStringLiteral("|vc3_V|,")));
     EXPECT_EQ(run.Out[4], QStringLiteral("cases,23"));
     EXPECT_TRUE(run.Out[5].startsWith(QStringLiteral("failed,")));
     EXPECT_NE(run.Out[5], QStringLiteral("failed,0"));
-    EXPECT_TRUE(run.Out[6].startsWith(QStringLiteral("yield(energy_C3_percent>=99),0.")));
+    EXPECT_TRUE(run.Out[6].startsWith(QStringLiteral("flagged,")));
+    EXPECT_TRUE(run.Out[7].startsWith(QStringLiteral("yield(energy_C3_percent>=99),0.")));
 }
 
 int CountNear(const QImage& image, QColor colour)
@@ -364,16 +395,20 @@ TEST_F(CliStudyTest, ASpreadThatVariesNothingIsAWarning)
     EXPECT_EQ(Run({"--spread", "C1=5,R1=0.5ohm", "tolerance", "3"}).Err, QString());
 }
 
+// A study on one worker or three, and a sensitivity, on a full disk.
 TEST_F(CliStudyTest, FullDiskFailsTheStudy)
 {
-    for (const char* jobs : {"1", "3"}) {
+    const QStringList studies[] = {{"--jobs", "1", "sweep", "C2", "1e-11", "3e-11", "500"},
+                                   {"--jobs", "3", "sweep", "C2", "1e-11", "3e-11", "500"},
+                                   {"sensitivity"}};
+    for (const QStringList& arguments : studies) {
         QProcess process;
         Prepare(process);
         process.setStandardOutputFile(QStringLiteral("/dev/full"));
-        process.start(QStringLiteral(ZELVAR_CLI), {"--jobs", jobs, "sweep", "C2", "1e-11", "3e-11", "500"});
+        process.start(QStringLiteral(ZELVAR_CLI), arguments);
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 1) << jobs;
+        EXPECT_EQ(process.exitCode(), 1) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
                   QStringLiteral("zelvar-cli: Cannot write the study: No space left on device.\n"));
     }

@@ -2,7 +2,6 @@
 // and pictures it writes, and that it says what the window says.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -225,8 +224,8 @@ TEST_F(CliTest, InterruptDuringOptimizeIsTheStopButton)
 
 // A run that finds nothing (nothing selected, a hundred million attempts per
 // level) still hears Ctrl-C, as Stop, and SIGTERM, as Stop that ends the
-// program with status 143 and skips the remaining actions. The bound on
-// Ctrl-C includes the pipe to this process and the scheduling of both.
+// program with status 143 and skips the remaining actions. (How soon a run
+// hears Stop is BM_StopHeard's measure.)
 struct TSignalCase {
     int Signal;
     int Status;
@@ -249,18 +248,14 @@ TEST_P(CliSignalTest, ASignalStopsARunThatAcceptsNothing)
         out += process.readAllStandardOutput();
     ASSERT_TRUE(out.contains("Optimizing...\n"));
     QThread::msleep(200);
-    QElapsedTimer answered;
-    answered.start();
     ::kill(static_cast<pid_t>(process.processId()), GetParam().Signal);
-    while (!out.contains("Interrupted\n") && process.waitForReadyRead(10000))
+    while (!out.contains("Interrupted\n") && process.waitForReadyRead(60000))
         out += process.readAllStandardOutput();
-    const qint64 late = answered.elapsed();
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         FAIL() << "the run did not stop";
     }
-    EXPECT_LT(late, 250);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), GetParam().Status);
     const QStringList lines = SplitLines(QString::fromUtf8(out + process.readAllStandardOutput()));
@@ -477,195 +472,6 @@ TEST_F(CliTest, VersionAndHelp)
     EXPECT_EQ(Run({QStringLiteral("-h")}).Out, help.Out);
 }
 
-// Whatever platform the environment names, the tool runs offscreen, and an
-// argument that looks like one of Qt's is the tool's own.
-TEST_F(CliTest, RunsOffscreenWhateverPlatformIsNamed)
-{
-    ASSERT_EQ(Run({"png", Path("reference.png")}).Status, 0);
-    for (const char* platform : {"xcb", "eglfs", "wayland", "vnc", "nonsense"}) {
-        SCOPED_TRACE(platform);
-        QProcessEnvironment environment = Environment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
-        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
-        const TRun run = Run({"--tol1", "-reverse", "--tol2", "-platform", "inputs", "png", Path("x.png")},
-                             environment);
-        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-        // Only the tool's own lines: the read-back of the two texts.
-        EXPECT_EQ(run.Err.toStdString(), "zelvar-cli: warning: --tol1 '-reverse' is read as 0\n"
-                                         "zelvar-cli: warning: --tol2 '-platform' is read as 0\n");
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol1=-reverse")));
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("Etol2=-platform")));
-        EXPECT_EQ(ReadWhole(Path("x.png")), ReadWhole(Path("reference.png")));
-        EXPECT_EQ(Run({"--help"}, environment).Status, 0);
-    }
-}
-
-// Standard error holds only the tool's own lines, also where Qt would warn
-// about its runtime folder (a container, cron, ssh).
-TEST_F(CliTest, StandardErrorIsCleanWithoutARuntimeFolder)
-{
-    QTemporaryDir open;
-    ASSERT_TRUE(open.isValid());
-    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    const char* const folders[] = {nullptr, "/nonexistent/zelvar-runtime", ""};
-    for (const char* folder : folders) {
-        QProcessEnvironment environment = Environment();
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        if (folder != nullptr)
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), *folder ? QLatin1String(folder) : open.path());
-        SCOPED_TRACE(folder == nullptr ? "unset" : *folder ? folder : "open to all");
-        const TRun run = Run({"plot", "table", "png", Path("p.png"), "svg", Path("p.svg")}, environment);
-        EXPECT_EQ(run.Status, 0);
-        EXPECT_EQ(run.Err.toStdString(), "");
-    }
-}
-
-// "-" is standard output: the same bytes that a file gets.
-TEST_F(CliTest, PictureToStandardOutput)
-{
-    for (const char* format : {"png", "svg"}) {
-        SCOPED_TRACE(format);
-        const QString file = Path("picture");
-        ASSERT_EQ(Run({"plot", format, file}).Status, 0);
-        QByteArray out;
-        const TRun run = Run({format, "-"}, Environment(), &out);
-        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-        EXPECT_EQ(run.Err, QString());
-        EXPECT_GT(out.size(), 1000);
-        EXPECT_EQ(out, ReadWhole(file));
-        EXPECT_FALSE(QFile::exists(Path("-")));
-    }
-}
-
-// png writes PNG and svg writes SVG whatever the file's name says.
-TEST_F(CliTest, TheActionChoosesTheFormat)
-{
-    const TRun run = Run({"svg", Path("drawing.png"), "png", Path("image.svg"), "png", Path("image.jpg")});
-    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
-    EXPECT_TRUE(ReadWhole(Path("drawing.png")).startsWith("<?xml"));
-    EXPECT_TRUE(ReadWhole(Path("drawing.png")).contains("<svg"));
-    EXPECT_TRUE(ReadWhole(Path("image.svg")).startsWith("\x89PNG\r\n"));
-    EXPECT_EQ(ReadWhole(Path("image.jpg")), ReadWhole(Path("image.svg")));
-}
-
-struct TFullOutputCase {
-    const char* Why;
-    QStringList Arguments;
-    const char* Output;  // where standard output goes; null: the pipe to the test
-    const char* Error;   // the line on standard error
-};
-
-void PrintTo(const TFullOutputCase& row, std::ostream* out) { *out << row.Why; }
-
-class CliFullDiskTest : public CliTest, public ::testing::WithParamInterface<TFullOutputCase> {};
-
-// Nothing that failed is reported as success: a write to a full device ends
-// the run with status 1 and the reason, and the actions after it are not run.
-TEST_P(CliFullDiskTest, ExitsWithStatusOneAndTheReason)
-{
-    const TFullOutputCase& row = GetParam();
-    const QString target = Path("old.png");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), target));
-    const TRun run = Run(row.Arguments + QStringList{"table"}, Environment(), nullptr,
-                         row.Output != nullptr ? QLatin1String(row.Output) : QString());
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, QLatin1String(row.Error) + QLatin1Char('\n'));
-    EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
-    // The link to the device is written through, never replaced.
-    EXPECT_EQ(QFileInfo(target).symLinkTarget(), QStringLiteral("/dev/full"));
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList(QStringLiteral("old.png")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, CliFullDiskTest,
-    ::testing::Values(
-        TFullOutputCase{
-            "png", {"png", "/dev/full"}, nullptr, "zelvar-cli: Cannot write /dev/full: No space left on device."},
-        TFullOutputCase{"svg",
-                        {"plot", "svg", "/dev/full"},
-                        "/dev/null",
-                        "zelvar-cli: Cannot write /dev/full: No space left on device."},
-        TFullOutputCase{"png through a link",
-                        {"png", "old.png"},
-                        nullptr,
-                        "zelvar-cli: Cannot write old.png: No space left on device."},
-        TFullOutputCase{
-            "log", {"plot"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{
-            "inputs", {"inputs"}, "/dev/full", "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"optimize",
-                        {"--select", "C2", "--R1", "5", "optimize"},
-                        "/dev/full",
-                        "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"png to standard output",
-                        {"png", "-"},
-                        "/dev/full",
-                        "zelvar-cli: Cannot write standard output: No space left on device."},
-        TFullOutputCase{"svg to standard output",
-                        {"svg", "-"},
-                        "/dev/full",
-                        "zelvar-cli: Cannot write standard output: No space left on device."}),
-    [](const ::testing::TestParamInfo<TFullOutputCase>& row) {
-        std::string name = row.param.Why;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
-
-// --help and --version are output like any other.
-TEST_F(CliTest, HelpAndVersionToAFullDiskFail)
-{
-    for (const char* option : {"--help", "--version"}) {
-        const TRun run = Run({option}, Environment(), nullptr, QStringLiteral("/dev/full"));
-        EXPECT_EQ(run.Status, 1) << option;
-        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: Cannot write standard output: No space left on device.\n"));
-    }
-}
-
-// A reader that went away ends the tool at its next write, quietly, by
-// SIGPIPE as other Unix tools end, also when the caller ignores or blocks
-// the signal.
-TEST_F(CliTest, AClosedPipeEndsTheToolQuietly)
-{
-    struct TPipeCase {
-        const char* Why;
-        TSignalState Pipe;
-    };
-    for (const TPipeCase& row :
-         {TPipeCase{"default", TSignalState::Default}, TPipeCase{"ignored", TSignalState::Ignored},
-          TPipeCase{"blocked", TSignalState::Blocked}}) {
-        SCOPED_TRACE(row.Why);
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        ::close(ends[0]);
-        const TSpawnedRun run = Spawn({"plot", "table"}, ends[1], row.Pipe);
-        ::close(ends[1]);
-        EXPECT_TRUE(WIFSIGNALED(run.WaitStatus) && WTERMSIG(run.WaitStatus) == SIGPIPE) << "status " << run.WaitStatus;
-        EXPECT_EQ(run.Err, QByteArray());
-        // The first line already failed: the table was never written.
-        EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
-    }
-}
-
-// A standard output that is not open at all fails at the first write to it;
-// a run that writes nothing there is no failure.
-TEST_F(CliTest, AClosedStandardOutputFailsOnlyWhenWrittenTo)
-{
-    const TSpawnedRun quiet = Spawn({"png", "plot.png"}, -1, TSignalState::Default);
-    EXPECT_TRUE(WIFEXITED(quiet.WaitStatus) && WEXITSTATUS(quiet.WaitStatus) == 0) << "status " << quiet.WaitStatus;
-    EXPECT_EQ(quiet.Err, QByteArray());
-    EXPECT_TRUE(QFile::exists(Path("plot.png")));
-
-    const TSpawnedRun printing = Spawn({"inputs", "table"}, -1, TSignalState::Default);
-    EXPECT_TRUE(WIFEXITED(printing.WaitStatus) && WEXITSTATUS(printing.WaitStatus) == 1)
-        << "status " << printing.WaitStatus;
-    EXPECT_EQ(printing.Err, QByteArray("zelvar-cli: Cannot write standard output: Bad file descriptor.\n"));
-    EXPECT_FALSE(QFile::exists(Path("kovrin.tab")));
-}
-
 // A link planted at kovrin.tab does not redirect the table: the link is
 // replaced by the table and the file it pointed to keeps its bytes.
 TEST_F(CliTest, TableReplacesALinkAndKeepsItsTarget)
@@ -714,6 +520,47 @@ TEST_F(CliTest, ConcurrentTablesLeaveOneWholeFile)
         EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList(QStringLiteral("kovrin.tab")));
     }
+}
+
+// Option names in any case, as circuit files read names, and a near miss
+// answered with the option meant; values keep their case.
+TEST_F(CliTest, TakesOptionsInAnyCaseAndSuggestsTheNearestName)
+{
+    const TRun any = Run({"--c1", "2.2E-9", "--K12=0.5", "--RFactor", "1e3", "--SELECT", "c2,l2", "inputs"});
+    ASSERT_EQ(any.Status, 0) << any.Err.toStdString();
+    EXPECT_EQ(any.Err, QString());
+    EXPECT_TRUE(any.Out.contains(QStringLiteral("Ec1=2.2E-9")));
+    EXPECT_TRUE(any.Out.contains(QStringLiteral("Ek12=0.5")));
+    EXPECT_TRUE(any.Out.contains(QStringLiteral("Ert=1e3")));
+    const struct {
+        QStringList Arguments;
+        const char* Message;
+    } misses[] = {
+        {{"--tmx", "1", "plot"}, "Unknown option 'tmx'; did you mean --tmax?"},
+        {{"--c11", "1", "plot"}, "Unknown option 'c11'; did you mean --C1?"},
+        {{"--spred", "C1=5", "tolerance", "2"}, "Unknown option 'spred'; did you mean --spread?"},
+        {{"--distrbution", "normal", "tolerance", "2"}, "Unknown option 'distrbution'; did you mean --distribution?"},
+        {{"-platform", "xcb", "plot"}, "Unknown option 'platform'."},
+        {{"sweep", "k12", "-1", "1", "3"}, "Unknown option '1'."},
+    };
+    for (const auto& miss : misses) {
+        SCOPED_TRACE(miss.Arguments.join(' ').toStdString());
+        const TRun run = Run(miss.Arguments);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err, QStringLiteral("zelvar-cli: %1\nTry 'zelvar-cli --help' for more information.\n")
+                               .arg(QLatin1String(miss.Message)));
+        EXPECT_TRUE(run.Out.isEmpty());
+    }
+}
+
+// --help fits a terminal of 80 columns.
+TEST_F(CliTest, HelpFitsEightyColumns)
+{
+    const TRun help = Run({"--help"});
+    ASSERT_EQ(help.Status, 0);
+    ASSERT_GT(help.Out.size(), 20);
+    for (const QString& line : help.Out)
+        EXPECT_LE(line.size(), 80) << line.toStdString();
 }
 
 struct TUsageCase {

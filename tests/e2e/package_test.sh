@@ -111,7 +111,7 @@ for page in zelvar zelvar-cli; do
 done
 
 # lintian: no error and no warning; what else it says is shown.
-report=$(lintian --fail-on error,warning --info --pedantic "$package" 2>&1) ||
+report=$(lintian --fail-on error,warning --display-info --pedantic "$package" 2>&1) ||
     fail "lintian: $report"
 echo "$report" | grep -v 'root privileges' || true
 echo "package_test: passed ($(stat -c %s "$package") bytes)"

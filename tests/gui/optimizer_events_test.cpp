@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <chrono>
-
 #include "optimize/optimizer.h"
 
 #include "tests/gui/window_fixture.h"
@@ -119,27 +117,26 @@ protected:
         SetOptimizerJobs(1);
         TOptimizerEventsTest::TearDown();
     }
-    using TClock = std::chrono::steady_clock;
 };
 
-// Notes when the first close event reaches the window.
+// Counts the close events that reach the window.
 class TCloseWatch : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && ++Closes == 1)
-            Heard = std::chrono::steady_clock::now();
+        if (event->type() == QEvent::Close)
+            ++Closes;
         return false;
     }
     int Closes = 0;
-    std::chrono::steady_clock::time_point Heard;
 };
 
 }  // namespace
 
 // Between tries the run lets pending input through: Stop, pressed while a run
-// of a hundred million attempts per level finds nothing, is heard within
-// 100 ms, and so is a close of the window, which ends the run as Stop does.
+// of a hundred million attempts per level finds nothing, is heard, and so is
+// a close of the window, which ends the run as Stop does. (How soon is
+// BM_StopHeard's measure.)
 TEST_F(TQuietRunTest, StopAndCloseAreHeardWhileNothingIsAccepted)
 {
     for (const bool close : {false, true}) {
@@ -148,13 +145,9 @@ TEST_F(TQuietRunTest, StopAndCloseAreHeardWhileNothingIsAccepted)
         Memo()->clear();
         TCloseWatch watch;
         Form1->installEventFilter(&watch);
-        const TClock::time_point start = TClock::now();
-        TClock::time_point heard;
         bool stopped = false;
-        const auto connection = QObject::connect(Button("Bstop"), &QPushButton::clicked, Form1.get(), [&] {
-            heard = TClock::now();
-            stopped = true;
-        });
+        const auto connection = QObject::connect(Button("Bstop"), &QPushButton::clicked, Form1.get(),
+                                                 [&] { stopped = true; });
         QTimer::singleShot(200, Qt::PreciseTimer, Form1.get(), [this, close] {
             if (close)
                 Form1->close();
@@ -164,16 +157,11 @@ TEST_F(TQuietRunTest, StopAndCloseAreHeardWhileNothingIsAccepted)
         Button("Boptimize")->click();
         Form1->removeEventFilter(&watch);
         QObject::disconnect(connection);
-        if (close) {
+        if (close)
             EXPECT_EQ(watch.Closes, 1);
-            heard = watch.Heard;
-        } else {
+        else
             EXPECT_TRUE(stopped);
-        }
         EXPECT_TRUE(Boxes.empty());
-        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(heard - start).count() - 200;
-        EXPECT_GE(late, 0);
-        EXPECT_LT(late, 100);
         const QStringList lines = LogLines();
         const qsizetype interrupted = lines.indexOf(QStringLiteral("Interrupted"));
         ASSERT_GE(interrupted, 0);

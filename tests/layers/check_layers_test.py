@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Tests of the layer check on small fixture trees: a tree that keeps the
-layers passes, and each kind of wrong include fails with its line.
+layers passes (includes beside the file and in angle brackets among them),
+and each kind of wrong include fails with its line, in any form that names
+a file of another layer.
 
 Usage: check_layers_test.py CHECK_LAYERS_PY
 """
@@ -20,6 +22,10 @@ GOOD = {
     "tests/plot/plot_test.cpp": '#include "app/main_window.h"\n',
     "study/study.cpp": '#include "plot/plot.h"\n#include <unistd.h>\n',
     "study/figure/study_figure.cpp": '#include <QWidget>\n#include "study/study.h"\n',
+    "optimize/optimizer.h": '#pragma once\n#include "plot/plot.h"\n',
+    # Beside the including file, and under the root in angle brackets.
+    "plot/scales.h": "#pragma once\n",
+    "plot/peak.h": '#include "scales.h"\n#include <analysis/analysis_state.h>\n#include "../core/extended.h"\n',
 }
 
 # Each case: the file added to the good tree, and the text its failure names.
@@ -32,6 +38,17 @@ BAD = [
     ("widgets/x.cpp", "\n", "widgets/x.cpp: not in any layer"),
     ("study/study_run.cpp", "#include <QString>\n", "study/study_run.cpp:1: Qt header <QString> in the Qt-free layer study"),
     ("study/figure/x.cpp", '#include "cli/cli_study.h"\n', "study/figure/x.cpp:1: study/figure may not include cli/cli_study.h"),
+    # Every form of an include is judged by the file it names.
+    ("analysis/a.cpp", '#include "../optimize/optimizer.h"\n',
+     "analysis/a.cpp:1: analysis may not include ../optimize/optimizer.h (optimize/optimizer.h, layer optimize)"),
+    ("analysis/b.cpp", "#include <optimize/optimizer.h>\n",
+     "analysis/b.cpp:1: analysis may not include optimize/optimizer.h (layer optimize)"),
+    ("analysis/c.cpp", "#include <plot/missing.h>\n",
+     "analysis/c.cpp:1: analysis may not include plot/missing.h (layer plot)"),
+    ("app/shell/d.cpp", '#include "../main_window.h"\n',
+     "app/shell/d.cpp:1: app/shell may not include ../main_window.h (app/main_window.h, layer app)"),
+    ("plot/e.cpp", '#include "../optimize/../optimize/optimizer.h"\n',
+     "plot/e.cpp:1: plot may not include ../optimize/../optimize/optimizer.h (optimize/optimizer.h, layer optimize)"),
 ]
 
 

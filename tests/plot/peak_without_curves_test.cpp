@@ -52,8 +52,11 @@ template <class F> TOutcome Catching(F f)
     return outcome;
 }
 
-// Compares what LocatePeakWithoutCurves promises; returns the first difference.
-std::string Difference(const TAnalysisState& full, const TAnalysisState& quick)
+// Compares what LocatePeakWithoutCurves promises, with every output's
+// largest sample or VC3's alone (the others' reset, their indices as they
+// were before); returns the first difference.
+std::string Difference(const TAnalysisState& full, const TAnalysisState& quick, const TAnalysisState& before,
+                       bool allLargest)
 {
     if (!SameBits(full.TimeStep, quick.TimeStep))
         return "TimeStep";
@@ -65,8 +68,12 @@ std::string Difference(const TAnalysisState& full, const TAnalysisState& quick)
     for (int a = 1; a <= 6; ++a) {
         const TOutputRecord& f = full.Outputs[a];
         const TOutputRecord& q = quick.Outputs[a];
-        if (!SameBits(f.LargestSample, q.LargestSample) || f.LargestIndex != q.LargestIndex)
-            return "largest sample of output " + std::to_string(a);
+        if (allLargest || a == VC3) {
+            if (!SameBits(f.LargestSample, q.LargestSample) || f.LargestIndex != q.LargestIndex)
+                return "largest sample of output " + std::to_string(a);
+        } else if (!SameBits(q.LargestSample, Extended(0)) || q.LargestIndex != before.Outputs[a].LargestIndex) {
+            return "output " + std::to_string(a) + " not left as it was";
+        }
         if (!SameBits(f.PeakValue, q.PeakValue))
             return "PeakValue of output " + std::to_string(a);
     }
@@ -92,30 +99,38 @@ TEST(PeakWithoutCurves, GivesWhatPlotCurvesLeavesBitForBit)
                 BuildModel();
             }).Faulted)
             continue;
+        // Indices of an earlier plot, which only a largest sample replaces.
+        for (int a = 1; a <= 6; ++a)
+            State.Outputs[a].LargestIndex = 1 + static_cast<int>(random() % 7);
         *before = State;
         const TOutcome plot = Catching(PlotCurves);
         *full = State;
-        State = *before;
-        bool answer = false;
-        const TOutcome quick = Catching([&answer] { answer = LocatePeakWithoutCurves(); });
         SCOPED_TRACE("circuit " + std::to_string(c));
-        if (quick.Faulted) {
-            // Only before the sampling, where PlotCurves faults the same way.
-            EXPECT_TRUE(plot.Faulted);
-            EXPECT_EQ(quick.Fault, plot.Fault);
-            continue;
+        bool answers[2] = {};
+        for (const bool allLargest : {true, false}) {
+            SCOPED_TRACE(allLargest ? "every output's largest sample" : "VC3's largest sample");
+            State = *before;
+            bool& answer = answers[allLargest];
+            const TOutcome quick = Catching([&answer, allLargest] { answer = LocatePeakWithoutCurves(allLargest); });
+            if (quick.Faulted) {
+                // Only before the sampling, where PlotCurves faults the same way.
+                EXPECT_TRUE(plot.Faulted);
+                EXPECT_EQ(quick.Fault, plot.Fault);
+                continue;
+            }
+            if (!answer) {
+                for (int a = 1; a <= 6; ++a)
+                    EXPECT_EQ(State.Outputs[a].LargestIndex, before->Outputs[a].LargestIndex);
+                continue;
+            }
+            ASSERT_FALSE(plot.Faulted) << "answered where PlotCurves faults: " << plot.Fault;
+            EXPECT_EQ(Difference(*full, State, *before, allLargest), "");
         }
-        if (!answer) {
-            for (int a = 1; a <= 6; ++a)
-                EXPECT_EQ(State.Outputs[a].LargestIndex, before->Outputs[a].LargestIndex);
-            if (!plot.Faulted)
-                ++plotted[family];
-            continue;
+        if (!plot.Faulted) {
+            ++plotted[family];
+            answered[family] += answers[true];
+            EXPECT_GE(answers[false], answers[true]) << "VC3 alone answers wherever every output does";
         }
-        ASSERT_FALSE(plot.Faulted) << "answered where PlotCurves faults: " << plot.Fault;
-        ++plotted[family];
-        ++answered[family];
-        EXPECT_EQ(Difference(*full, State), "");
     }
     InstallWindow(nullptr);
     // Nearly every plotted circuit near the default one, nine in ten random ones.

@@ -1,12 +1,17 @@
 #include "app/shell/formats.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -217,6 +222,113 @@ TEST(FormatSignificant, KeepsThePointUnderADecimalCommaLocale)
     EXPECT_STREQ(printed, "1,5");  // the locale is one that would give a comma
     EXPECT_EQ(half, "1.5");
     EXPECT_EQ(small, "1.5151515151515152e-07");
+}
+
+// The texts of the C library's conversion, which the formats' own digits
+// replace: "%.*Lg" through std::to_chars, and FormatFixed's scientific
+// layout of all 18 digits from its "%.17Le".
+std::string LibrarySignificant(long double x, int digits)
+{
+    char text[48];
+    return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::general, digits).ptr);
+}
+
+std::string LibraryEighteenDigits(long double x)
+{
+    if (!std::isfinite(x))
+        return FormatFixed(26, -1, x);
+    char text[48];
+    const char* begin = text;
+    const char* end = std::to_chars(text, text + sizeof text, fabsl(x), std::chars_format::scientific, 17).ptr;
+    const char* e = std::find(begin, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    if (x == 0)
+        exponent = 0;
+    std::string expected = std::signbit(x) ? "-" : " ";
+    expected.append(begin, e);
+    expected += exponent < 0 ? "E-" : "E+";
+    const int magnitude = std::abs(exponent);
+    for (int unit = 1000; unit > 0; unit /= 10)
+        expected += static_cast<char>('0' + magnitude / unit % 10);
+    return expected;
+}
+
+long double FromBits(std::uint64_t significand, std::uint16_t signExponent)
+{
+    long double x = 0;
+    std::memcpy(&x, &significand, sizeof significand);
+    std::memcpy(reinterpret_cast<unsigned char*>(&x) + sizeof significand, &signExponent, sizeof signExponent);
+    return x;
+}
+
+// Every text the same as the library's: random encodings over the whole
+// range (denormals, the largest values, encodings that arithmetic never
+// gives) and, densely, around the range where the digits come from the bits,
+// with exact ties, powers of ten and their neighbours; some 1.3 million texts.
+TEST(FormatSignificant, GivesTheLibrarysTextForEveryValue)
+{
+    std::vector<long double> values = {0.0L,
+                                       -0.0L,
+                                       1.0L,
+                                       -1.0L,
+                                       0.5L,
+                                       1e16L,
+                                       1e17L,
+                                       1e-4L,
+                                       1e-5L,
+                                       9.5L,
+                                       0.1L,
+                                       std::numeric_limits<long double>::max(),
+                                       std::numeric_limits<long double>::min(),
+                                       std::numeric_limits<long double>::denorm_min(),
+                                       std::numeric_limits<long double>::infinity(),
+                                       -std::numeric_limits<long double>::infinity(),
+                                       std::numeric_limits<long double>::quiet_NaN()};
+    long double power = 1;
+    for (int k = 0; k < 80; ++k) {
+        for (long double p : {power, 1 / power})
+            for (long double v : {p, nextafterl(p, 0), nextafterl(p, 1e4000L)})
+                values.push_back(v);
+        power *= 10;
+    }
+    // Ties of 17 and of 18 digits: integers and halves whose last digit is a 5.
+    for (std::uint64_t n : {123456789012345675ull, 123456789012345685ull, 1234567890123456750ull,
+                            1234567890123456785ull, 1234567890123456795ull, 999999999999999995ull,
+                            9999999999999999995ull, 100000000000000005ull, 100000000000000015ull})
+        for (long double scale : {1.0L, 0.5L, 0.25L, 2.0L})
+            values.push_back(static_cast<long double>(n) * scale);
+    std::mt19937_64 random(20261225);
+    std::uniform_int_distribution<int> nearOne(16383 - 240, 16383 + 80);
+    for (int i = 0; i < 400000; ++i) {
+        std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+        // Some short significands, whose exact decimal expansions end early.
+        if (i % 4 == 0)
+            significand &= ~std::uint64_t{0} << (i % 64);
+        const auto exponent = static_cast<std::uint16_t>(nearOne(random) | (i % 2 == 0 ? 0x8000 : 0));
+        values.push_back(FromBits(significand, exponent));
+    }
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(FromBits(random(), static_cast<std::uint16_t>(random())));
+    for (int i = 0; i < 5000; ++i)
+        values.push_back(FromBits(random() >> (i % 64), static_cast<std::uint16_t>(i % 2 == 0 ? 0 : 0x8000)));
+    int differences = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const long double x = values[i];
+        // 17 digits, all 18 of the log's, and in turn every shorter figure's count.
+        const int digits = 1 + static_cast<int>(i % 16);
+        const std::string expected[3] = {LibrarySignificant(x, 17), LibraryEighteenDigits(x),
+                                         LibrarySignificant(x, digits)};
+        const std::string text[3] = {FormatSignificant(Extended(x)), FormatFixed(26, -1, Extended(x)),
+                                     FormatSignificant(Extended(x), digits)};
+        for (int k = 0; k < 3; ++k)
+            if (text[k] != expected[k] && ++differences <= 10) {
+                char bits[40];
+                std::snprintf(bits, sizeof bits, "%La", x);
+                ADD_FAILURE() << bits << ": " << text[k] << " for " << expected[k];
+            }
+    }
+    EXPECT_EQ(differences, 0) << "of " << values.size();
 }
 
 }  // namespace

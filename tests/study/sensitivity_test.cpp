@@ -251,18 +251,6 @@ TEST(Sensitivity, AgreesWithAnIndependentModel)
     }
 }
 
-// The Plot button on texts, on a fresh state: its window.
-THeadlessWindow PlotOf(const TEditTexts& texts)
-{
-    State = TAnalysisState{};
-    THeadlessWindow window;
-    window.EditTexts = texts;
-    InstallWindow(&window);
-    RunHandler(BplotClick);
-    InstallWindow(nullptr);
-    return window;
-}
-
 // The quantities are taken at the turning point of VC3 that the peak search
 // closes in on: IL3 vanishes there, |VC3| is at least the search's, and the
 // two times agree to the search's bracket.

@@ -1,9 +1,11 @@
 // A case is the Plot button on the case's texts: every value of its CSV row,
 // to the digits that the report prints, is what Plot logs for the same
-// circuit, and a case whose Plot shows an error box has that box's text and
-// no values; the study goes on after it.
+// circuit (but the resonance ratios, which are the oscillation frequencies
+// over the lowest), and a case whose Plot shows an error box has that box's
+// text and no values; the study goes on after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,18 +31,6 @@ struct TPlotCase {
 
 Extended Number(const std::string& field) { return Extended(ReadMachineNumber(field)); }
 
-// The Plot button on the case's texts, on a fresh state.
-THeadlessWindow PlotOf(const TEditTexts& texts)
-{
-    State = TAnalysisState{};
-    THeadlessWindow window;
-    window.EditTexts = texts;
-    InstallWindow(&window);
-    RunHandler(BplotClick);
-    InstallWindow(nullptr);
-    return window;
-}
-
 TEST(StudyCase, RowsSayWhatThePlotButtonReports)
 {
     const TPlotCase cases[] = {
@@ -54,7 +44,6 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
          Tolerance({{ElC2, 10}, {ElL2, 10}, {ElR3, 20}}, 4, 3, TDistribution::Normal), LossyTexts(), 0},
         // Cases 3 and 4 pass k12 = 1, between good cases.
         {"k12 so loose that some cases pass 1", Tolerance({{ElK12, 60}}, 12, 11), Texts(), 2},
-        {"an empty R factor faults every report", Tolerance({{ElC3, 1}}, 2), Texts({{TEditBox::Ert, ""}}), 2},
         {"a grid of C2 and k12 through the fault at k12 = 1", Grid(Sweep(ElC2, 15e-12L, 25e-12L, 3), ElK12, 0.5L, 1, 3),
          LossyTexts(), 3},
         {"the corners of a box with a loss at 0", Corners({{ElC1, 5}, {ElR2, 0.5L}, {ElK12, 2}}, {ElR2}), Texts(), 0},
@@ -76,7 +65,9 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             // The elements' columns: after index (and the corner of a worst case).
             const std::size_t elements = c.Study.Kind == TStudyKind::WorstCase ? 2 : 1;
             const std::size_t first = sweep ? (grid ? 3 : 2) : elements + ElementCount;  // of the record's values
-            ASSERT_EQ(row.size(), first + RecordValueCount + 1);
+            const auto columns = static_cast<std::size_t>(RecordColumns(c.Study));
+            ASSERT_EQ(row.size(), first + columns + 2);
+            const std::string& error = row[row.size() - 2];
             EXPECT_EQ(row[0], std::to_string(i));
             // The element texts of the row are those the case was run on.
             for (int e = 0; e < ElementCount; ++e) {
@@ -91,13 +82,15 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             if (!record.Error.empty()) {
                 ++faults;
                 EXPECT_EQ(plot.ErrorBoxes, std::vector<std::string>{record.Error});
-                for (std::size_t f = first; f < first + RecordValueCount; ++f)
+                for (std::size_t f = first; f < first + columns; ++f)
                     EXPECT_EQ(row[f], "") << f;
-                EXPECT_EQ(row.back(), record.Error);
+                EXPECT_EQ(error, record.Error);
+                EXPECT_EQ(row.back(), "");
                 continue;
             }
             ASSERT_TRUE(plot.ErrorBoxes.empty()) << plot.ErrorBoxes[0];
-            EXPECT_EQ(row.back(), "");
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(row.back(), record.Warning);
             const std::vector<std::string> lines = ShownLines(plot.Log);
             ASSERT_GE(lines.size(), 18u);
             const std::vector<std::string> report(lines.end() - 18, lines.end());
@@ -113,14 +106,25 @@ TEST(StudyCase, RowsSayWhatThePlotButtonReports)
             EXPECT_EQ(head(report[6], 17), "IL1: " + FormatFixed(12, 8, value(RecordIL1) * milli));
             EXPECT_EQ(report[15], "Energy in C3: " + FormatFixed(8, 4, value(RecordEnergyC3)) + " %");
             EXPECT_EQ(report[16], "Energy remaining: " + FormatFixed(8, 4, value(RecordEnergyRemaining)) + " %");
-            EXPECT_EQ(report[17], "Ratio of resonances: 1:" + FormatFixed(8, 4, value(RecordRatio2)) + ":"
-                                      + FormatFixed(8, 4, value(RecordRatio3)));
+            // The ratios: Plot's oscillation frequencies (a pair of roots
+            // each, as its expansion classes them) in order, over the lowest.
+            std::vector<Extended> omegas;
+            for (int j = 1; j <= State.DenDegree; ++j)
+                if (State.Outputs[VC3].Kind[j] == PairHead)
+                    omegas.push_back(Abs(State.RootIm[j] * State.TimeScale));
+            std::sort(omegas.begin(), omegas.end(), [](Extended a, Extended b) { return a < b; });
+            for (std::size_t k = 1; k < 3; ++k) {
+                const std::string& ratio = row[first + static_cast<std::size_t>(RecordRatio2) + k - 1];
+                EXPECT_EQ(ratio, k < omegas.size() ? FormatSignificant(omegas[k] / omegas[0]) : "") << k;
+            }
             // The row holds the record's values to 17 digits, and the record
             // holds what the Plot left in the state.
-            for (int f = 0; f < RecordValueCount; ++f)
-                EXPECT_EQ(row[first + static_cast<std::size_t>(f)], FormatSignificant(record.Values[f])) << f;
-            EXPECT_TRUE(SameBits(record.Values[RecordPeakTime], State.PeakTime));
-            EXPECT_TRUE(SameBits(record.Values[RecordVC3], State.Outputs[VC3].PeakValue));
+            for (int f = 0; f < RecordColumns(c.Study); ++f) {
+                const std::optional<Extended>& v = record.Values[f];
+                EXPECT_EQ(row[first + static_cast<std::size_t>(f)], v ? FormatSignificant(*v) : "") << f;
+            }
+            EXPECT_TRUE(SameBits(*record.Values[RecordPeakTime], State.PeakTime));
+            EXPECT_TRUE(SameBits(*record.Values[RecordVC3], State.Outputs[VC3].PeakValue));
         }
         EXPECT_EQ(faults, c.Faults);
     }
@@ -131,10 +135,16 @@ TEST(StudyCase, HeaderNamesTheColumns)
 {
     EXPECT_EQ(FormatStudyHeader(Sweep(ElK12, 0, 1, 2)),
               "index,k12,t_peak_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A,energy_C3_percent,"
-              "energy_remaining_percent,ratio2,ratio3,error\n");
+              "energy_remaining_percent,ratio2,ratio3,error,warning\n");
     EXPECT_EQ(FormatStudyHeader(Tolerance({{ElC1, 1}}, 1)),
               "index,C1,L1,R1,C2,L2,R2,C3,L3,R3,k12,t_peak_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A,"
-              "energy_C3_percent,energy_remaining_percent,ratio2,ratio3,error\n");
+              "energy_C3_percent,energy_remaining_percent,ratio2,ratio3,error,warning\n");
+    TStudy refined = Sweep(ElK12, 0, 1, 2);
+    refined.Refine = true;
+    EXPECT_EQ(FormatStudyHeader(refined),
+              "index,k12,t_peak_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A,energy_C3_percent,"
+              "energy_remaining_percent,ratio2,ratio3,t_refined_s,vc3_refined_V,energy_C3_refined_percent,"
+              "error,warning\n");
 }
 
 // 17 significant digits, as short as %g writes them, and each text read back

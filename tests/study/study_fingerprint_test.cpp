@@ -1,5 +1,6 @@
-// The fingerprint of random studies: sweeps and tolerance studies of random
-// circuits and of lossless and lossy variants of the default one, at several
+// The fingerprint of random studies: sweeps, tolerance studies, grids, worst
+// cases and truncated draws with absolute spreads, of random circuits and of
+// lossless and lossy variants of the default one, at several
 // point counts, some through faults, some as a shard, each hashed into one
 // line from its whole CSV output, the bits of every case's figures and its
 // summary. The lines must stay byte for byte those of
@@ -32,7 +33,10 @@
 
 namespace {
 
-constexpr int StudyCount = 160;
+// The sweeps and tolerance studies, then grids, worst cases and truncated
+// draws with absolute spreads and yields of several conditions.
+constexpr int StudyCount = 200;
+constexpr int FirstOfTheLaterKinds = 160;
 
 // A study as the command line gives it: the base circuit, the action's
 // words and options, and the workers of its second run.
@@ -54,8 +58,10 @@ std::string CommandLine(const TStudyPlan& plan)
           std::pair{"distribution", t.Distribution}, std::pair{"yield", t.Yield}})
         if (value)
             line += std::string(" --") + name + " " + *value;
-    if (t.Geometric)
-        line += " --geometric";
+    for (const auto& [name, given] : {std::pair{"geometric", t.Geometric}, std::pair{"geometric2", t.Geometric2},
+                                      std::pair{"truncate", t.Truncate}})
+        if (given)
+            line += std::string(" --") + name;
     line += " --jobs " + std::to_string(plan.Jobs) + " --";
     for (const std::string& word : t.Words)
         line += " " + word;
@@ -75,8 +81,74 @@ TEditTexts DefaultVariant(std::mt19937_64& random)
     return texts;
 }
 
+// A spread of each of some elements of base, an R at 0 in ohms.
+std::string RandomSpreads(const TEditTexts& base, std::mt19937_64& random, int most)
+{
+    std::uniform_real_distribution<long double> unit(0.0L, 1.0L);
+    std::string spread;
+    for (int e = 0; e < ElementCount; ++e) {
+        const bool loss = e % 3 == 2 && e < ElementCount - 1;
+        if (unit(random) < 0.3L || (e == ElementCount - 1 && spread.empty())) {
+            if (--most < 0)
+                break;
+            spread += std::string(spread.empty() ? "" : ",") + ElementOptionName(e) + "="
+                      + (loss && base[e] == "0" ? Number(0.1L + 2.0L * unit(random)) + "ohm"
+                                                : Number(0.1L + 20.0L * unit(random)));
+        }
+    }
+    return spread;
+}
+
+// A grid, a worst case or a truncated tolerance study.
+TStudyPlan LaterPlan(int index, std::mt19937_64& random)
+{
+    std::uniform_real_distribution<long double> unit(0.0L, 1.0L);
+    TStudyPlan plan;
+    plan.Base = index % 2 == 0 ? RandomTexts(random) : DefaultVariant(random);
+    plan.Jobs = 2 + index % 4;
+    TStudyTexts& t = plan.Texts;
+    switch (index % 3) {
+    case 0: {
+        const int first = static_cast<int>(random() % ElementCount);
+        const int second = (first + 1 + static_cast<int>(random() % (ElementCount - 1))) % ElementCount;
+        t.Words = {"sweep2"};
+        for (int element : {first, second}) {
+            long double value = 1.0L;
+            try {
+                value = ReadNumber(plan.Base[static_cast<int>(ElementBoxes[element])]).v;
+            } catch (const TFault&) {
+            }
+            if (value == 0.0L)
+                value = 1.0L;
+            t.Words.push_back(ElementOptionName(element));
+            t.Words.push_back(Number(value * (0.5L + unit(random))));
+            t.Words.push_back(Number(value * (0.5L + unit(random))));
+            t.Words.push_back(std::to_string(2 + random() % 4));
+        }
+        t.Geometric2 = unit(random) < 0.4L;
+        break;
+    }
+    case 1:
+        t.Words = {"worstcase"};
+        t.Spread = RandomSpreads(plan.Base, random, 5);
+        break;
+    default:
+        t.Words = {"tolerance", std::to_string(2 + random() % 15)};
+        t.Spread = RandomSpreads(plan.Base, random, 10);
+        t.Seed = std::to_string(random() % 1000);
+        t.Distribution = "normal";
+        t.Truncate = true;
+    }
+    t.Summary = true;
+    if (unit(random) < 0.6L)
+        t.Yield = "99,1e-7<=t_peak_s<=2e-5,|vc3_V|>=" + Number(5.0L * unit(random));
+    return plan;
+}
+
 TStudyPlan RandomPlan(int index, std::mt19937_64& random)
 {
+    if (index >= FirstOfTheLaterKinds)
+        return LaterPlan(index, random);
     std::uniform_real_distribution<long double> unit(0.0L, 1.0L);
     TStudyPlan plan;
     plan.Base = index % 2 == 0 ? RandomTexts(random) : DefaultVariant(random);
@@ -144,13 +216,20 @@ TStudyPlan RandomPlan(int index, std::mt19937_64& random)
     return plan;
 }
 
-void HashFigures(THash& h, const std::vector<TCaseFigures>& figures)
+// The later kinds' figures also with their second swept value, the
+// conditions met and the margin.
+void HashFigures(THash& h, const std::vector<TCaseFigures>& figures, bool later)
 {
     for (const TCaseFigures& f : figures) {
         h.Int(f.Failed);
         h.Int(f.HasSwept);
         for (const Extended& x : {f.Swept, f.Vc3, f.EnergyC3, f.PeakTime})
             h.Ext(x);
+        if (!later)
+            continue;
+        h.Ext(f.Swept2);
+        h.Int(static_cast<int>(f.Meets));
+        h.Ext(f.Margin);
     }
 }
 
@@ -185,13 +264,16 @@ TStudyPrint FingerprintOf(int index, std::mt19937_64& random)
     EXPECT_EQ(workers.Output, here.Output) << CommandLine(plan);
     THash fromWorkers;
     fromWorkers.Text(workers.Output);
-    HashFigures(fromWorkers, workers.Figures);
+    const bool later = index >= FirstOfTheLaterKinds;
+    HashFigures(fromWorkers, workers.Figures, later);
 
     THash rows;
     rows.Text(here.Output);
-    HashFigures(rows, here.Figures);
+    HashFigures(rows, here.Figures, later);
     EXPECT_EQ(fromWorkers.Value(), rows.Value()) << "the workers' figures differ: " << CommandLine(plan);
-    const std::string summary = FormatSummary(study, here.Figures);
+    const std::string summary = study.Kind == TStudyKind::WorstCase ? FormatWorstCaseSummary(
+                                    study, here.Figures, FiguresOf(study, RunNominal(plan.Base)))
+                                                                    : FormatSummary(study, here.Figures);
     THash summed;
     summed.Text(summary);
 

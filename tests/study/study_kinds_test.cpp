@@ -17,7 +17,7 @@
 namespace {
 
 // The fields of a row after its index, its case's columns and its elements:
-// the record's values and the error.
+// the record's values, the error and the warning.
 std::vector<std::string> ValuesOfRow(const std::string& row, std::size_t first)
 {
     const std::vector<std::string> fields = Fields(row);
@@ -36,7 +36,7 @@ TEST(StudyKinds, GridRowsAreTheirSingleRuns)
     const std::vector<std::string> lines = Lines(run.Output);
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "index,C2,R1,t_peak_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A,energy_C3_percent,"
-                        "energy_remaining_percent,ratio2,ratio3,error");
+                        "energy_remaining_percent,ratio2,ratio3,error,warning");
     const char* const c2[] = {"1.5e-11", "2e-11", "2.5e-11"};
     const char* const r1[] = {"1", "2", "4", "8"};
     for (int i = 0; i < 3; ++i)
@@ -72,7 +72,7 @@ TEST(StudyKinds, CornersOfABoxAreListedExactly)
     const std::vector<std::string> lines = Lines(run.Output);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "index,corner,C1,L1,R1,C2,L2,R2,C3,L3,R3,k12,t_peak_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A,"
-                        "energy_C3_percent,energy_remaining_percent,ratio2,ratio3,error");
+                        "energy_C3_percent,energy_remaining_percent,ratio2,ratio3,error,warning");
     const struct {
         const char *Corner, *C1, *L1, *R3;
     } corners[] = {

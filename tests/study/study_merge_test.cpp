@@ -189,22 +189,13 @@ TEST_F(StudyMergeTest, PartsInAnyOrderAreTheWholeStudy)
 // A grid, the corners of a box and a sensitivity merge as the others do.
 TEST_F(StudyMergeTest, EveryKindOfStudyMerges)
 {
-    TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
-    grid.Kind = TStudyKind::Sweep2;
-    grid.Element2 = ElR1;
-    grid.From2 = 1;
-    grid.To2 = 8;
-    grid.Count2 = 4;
+    TStudy grid = Grid(Sweep(ElC2, 15e-12L, 25e-12L, 3), ElR1, 1, 8, 4);
     grid.Geometric2 = true;
-    TStudy corners = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElR3, 0.5L}}, 8);
-    corners.Kind = TStudyKind::WorstCase;
-    corners.AbsoluteSpread[ElR3] = true;
-    TStudy truncated = Tolerance({{ElC1, 5}, {ElK12, 40}}, 30, 4, TDistribution::Normal);
-    truncated.Truncate = true;
     const TMergedStudy studies[] = {
         {"a grid", grid, LossyTexts(), 5},
-        {"the corners of a box", corners, Texts(), 3},
-        {"truncated normal tolerances", truncated, Texts(), 2},
+        {"the corners of a box", Corners({{ElC1, 5}, {ElL2, 3}, {ElR3, 0.5L}}, {ElR3}), Texts(), 3},
+        {"truncated normal tolerances", Truncated(Tolerance({{ElC1, 5}, {ElK12, 40}}, 30, 4, TDistribution::Normal)),
+         Texts(), 2},
     };
     for (const TMergedStudy& s : studies) {
         SCOPED_TRACE(s.Why);
@@ -262,19 +253,11 @@ TEST_F(StudyMergeTest, SummaryOfThePartsIsTheWholeStudys)
     time.HasLow = time.HasHigh = true;
     time.Low = 6.2e-6L;
     time.High = 6.35e-6L;
-    TStudy corners = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}, 8);
-    corners.Kind = TStudyKind::WorstCase;
-    TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
-    grid.Kind = TStudyKind::Sweep2;
-    grid.Element2 = ElL2;
-    grid.From2 = 80e-3L;
-    grid.To2 = 90e-3L;
-    grid.Count2 = 3;
     const TMergedStudy studies[] = {
         {"sweep through faults", Sweep(ElK12, -1.5L, 1.5L, 13), Texts(), 3},
         {"tolerances", Tolerance({{ElC1, 5}, {ElL1, 2}, {ElC2, 5}, {ElL2, 2}, {ElK12, 1}}, 400, 1), Texts(), 4},
-        {"a grid", grid, LossyTexts(), 2},
-        {"the corners of a box", corners, LossyTexts(), 3},
+        {"a grid", Grid(Sweep(ElC2, 15e-12L, 25e-12L, 4), ElL2, 80e-3L, 90e-3L, 3), LossyTexts(), 2},
+        {"the corners of a box", Corners({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}), LossyTexts(), 3},
     };
     for (TMergedStudy s : studies) {
         SCOPED_TRACE(s.Why);

@@ -294,8 +294,8 @@ TEST(StudyOptions, MalformedLinesSayWhatIsWrong)
                   t.Yield = "99,vc4_V>=2";
               }),
          "--yield: 'vc4_V>=2': unknown column 'vc4_V' (the columns are t_peak_s, vc1_V, vc2_V, vc3_V, il1_A, il2_A, "
-         "il3_A, energy_C3_percent, energy_remaining_percent, ratio2, ratio3, C1, L1, R1, C2, L2, R2, C3, L3, R3, "
-         "k12)"},
+         "il3_A, energy_C3_percent, energy_remaining_percent, ratio2, ratio3, t_refined_s, vc3_refined_V, "
+         "energy_C3_refined_percent, C1, L1, R1, C2, L2, R2, C3, L3, R3, k12)"},
         {"yield with a bound in words",
          With(tolerance,
               [](TStudyTexts& t) {

@@ -76,11 +76,15 @@ TEST(StudySummary, WilsonIntervalFollowsItsFormula)
     }
 }
 
-// The values of a column of the rows with values, and the rows' count.
+// The values of a column of the rows with values, and the rows' counts.
 struct TRowValues {
     std::vector<std::vector<std::string>> Rows;  // every row's fields
     int Failed = 0;
+    int Flagged = 0;
 };
+
+// A row's error, before its warning at the end.
+const std::string& ErrorOf(const std::vector<std::string>& fields) { return fields[fields.size() - 2]; }
 
 TRowValues RowsOf(const std::string& output)
 {
@@ -88,7 +92,8 @@ TRowValues RowsOf(const std::string& output)
     const std::vector<std::string> lines = Lines(output);
     for (std::size_t r = 1; r < lines.size(); ++r) {
         values.Rows.push_back(Fields(lines[r]));
-        values.Failed += !values.Rows.back().back().empty();
+        values.Failed += !ErrorOf(values.Rows.back()).empty();
+        values.Flagged += !values.Rows.back().back().empty();
     }
     return values;
 }
@@ -98,7 +103,7 @@ long double Number(const std::string& field) { return ReadMachineNumber(field); 
 // The figures of a small tolerance study with failed cases, computed here
 // from its rows: min, 5th percentile, median, mean, 95th percentile, max and
 // standard deviation of |vc3_V|, energy_C3_percent and t_peak_s over the
-// cases with values, and the failed count.
+// cases with values, and the failed and flagged counts.
 TEST(StudySummary, FiguresOfASmallStudy)
 {
     TStudy study = Tolerance({{ElK12, 60}, {ElC2, 5}}, 23, 11);
@@ -109,7 +114,7 @@ TEST(StudySummary, FiguresOfASmallStudy)
     std::vector<long double> vc3, energy, peak;
     const std::size_t first = 1 + ElementCount;
     for (const std::vector<std::string>& f : rows.Rows) {
-        if (!f.back().empty())
+        if (!ErrorOf(f).empty())
             continue;
         peak.push_back(Number(f[first + RecordPeakTime]));
         vc3.push_back(std::fabs(Number(f[first + RecordVC3])));
@@ -151,13 +156,14 @@ TEST(StudySummary, FiguresOfASmallStudy)
         }
     };
     const std::vector<std::string> summary = Lines(FormatSummary(study, run.Figures));
-    ASSERT_EQ(summary.size(), 6u);
+    ASSERT_EQ(summary.size(), 7u);
     EXPECT_EQ(summary[0], "quantity,min,p5,median,mean,p95,max,sd");
     check(summary[1], "|vc3_V|", vc3);
     check(summary[2], "energy_C3_percent", energy);
     check(summary[3], "t_peak_s", peak);
     EXPECT_EQ(summary[4], "cases,23");
     EXPECT_EQ(summary[5], "failed," + std::to_string(rows.Failed));
+    EXPECT_EQ(summary[6], "flagged," + std::to_string(rows.Flagged));
 }
 
 // Each condition of the yield, and all together, meets what counting the
@@ -193,7 +199,7 @@ TEST(StudySummary, YieldCountsTheRowsThatMeetEachConditionAndAll)
     };
     std::vector<int> meeting(tests.size() + 1, 0);
     for (const std::vector<std::string>& f : rows.Rows) {
-        if (!f.back().empty())
+        if (!ErrorOf(f).empty())
             continue;
         bool all = true;
         for (std::size_t t = 0; t < tests.size(); ++t) {
@@ -204,7 +210,7 @@ TEST(StudySummary, YieldCountsTheRowsThatMeetEachConditionAndAll)
         meeting.back() += all;
     }
     const std::vector<std::string> summary = Lines(FormatSummary(study, run.Figures));
-    ASSERT_EQ(summary.size(), 11u);
+    ASSERT_EQ(summary.size(), 12u);
     const char* const labels[] = {"energy_C3_percent>=99", "6.2e-06<=t_peak_s<=6.35e-06", "|vc3_V|>=9.9", "C1<=1e-09",
                                   "energy_C3_percent>=99 and 6.2e-06<=t_peak_s<=6.35e-06 and |vc3_V|>=9.9 and "
                                   "C1<=1e-09"};
@@ -214,7 +220,7 @@ TEST(StudySummary, YieldCountsTheRowsThatMeetEachConditionAndAll)
         EXPECT_GT(meeting[t], 0);
         EXPECT_LT(meeting[t], 400);
         const TShareInterval interval = WilsonInterval(meeting[t], 400);
-        EXPECT_EQ(summary[6 + t], "yield(" + std::string(labels[t]) + "),"
+        EXPECT_EQ(summary[7 + t], "yield(" + std::string(labels[t]) + "),"
                                       + FormatSignificant(Extended(meeting[t]) / Extended(400)) + ","
                                       + FormatSignificant(interval.Low) + "," + FormatSignificant(interval.High) + ","
                                       + std::to_string(meeting[t]));
@@ -239,6 +245,7 @@ TEST(StudySummary, AllFailedLeavesTheFiguresEmpty)
                                                  "t_peak_s,,,,,,,\n"
                                                  "cases,3\n"
                                                  "failed,3\n"
+                                                 "flagged,0\n"
                                                  "yield(energy_C3_percent>=50),0,0,"
                                                      + FormatSignificant(WilsonInterval(0, 3).High) + ",0\n");
 }
@@ -255,12 +262,7 @@ TEST(StudySummary, SweepsGiveTheirBestCasesAsOptions)
         {"a lossy sweep of C2", Sweep(ElC2, 15e-12L, 25e-12L, 9)},
         {"a grid of C2 and R1",
          [] {
-             TStudy grid = Sweep(ElC2, 15e-12L, 25e-12L, 12);
-             grid.Kind = TStudyKind::Sweep2;
-             grid.Count2 = 4;
-             grid.Element2 = ElR1;
-             grid.From2 = 1;
-             grid.To2 = 8;
+             TStudy grid = Grid(Sweep(ElC2, 15e-12L, 25e-12L, 3), ElR1, 1, 8, 4);
              grid.Geometric2 = true;
              return grid;
          }()},
@@ -292,11 +294,11 @@ TEST(StudySummary, SweepsGiveTheirBestCasesAsOptions)
                 return "max(" + std::string(name) + ")," + value + "," + f[0] + "," + options;
             };
             const std::vector<std::string> summary = Lines(FormatSummary(study, run.Figures));
-            ASSERT_EQ(summary.size(), 8u);
-            EXPECT_EQ(summary[6],
+            ASSERT_EQ(summary.size(), 9u);
+            EXPECT_EQ(summary[7],
                       expected("energy_C3_percent", bestEnergy, rows.Rows[bestEnergy][first + RecordEnergyC3]));
             const std::string vc3 = rows.Rows[bestVc3][first + RecordVC3];
-            EXPECT_EQ(summary[7], expected("|vc3_V|", bestVc3, vc3[0] == '-' ? vc3.substr(1) : vc3));
+            EXPECT_EQ(summary[8], expected("|vc3_V|", bestVc3, vc3[0] == '-' ? vc3.substr(1) : vc3));
         }
 }
 
@@ -304,8 +306,7 @@ TEST(StudySummary, SweepsGiveTheirBestCasesAsOptions)
 // corners, each with its corner, beside the nominal circuit's value.
 TEST(StudySummary, WorstCaseNamesTheCornerOfEachExtreme)
 {
-    TStudy study = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}}, 8);
-    study.Kind = TStudyKind::WorstCase;
+    const TStudy study = Corners({{ElC1, 5}, {ElL2, 3}, {ElK12, 2}});
     const TStudyRun run = RunToText(study, LossyTexts(), 2);
     ASSERT_EQ(run.Outcome.End, TStudyEnd::Done);
     const TRowValues rows = RowsOf(run.Output);
@@ -314,7 +315,7 @@ TEST(StudySummary, WorstCaseNamesTheCornerOfEachExtreme)
     ASSERT_TRUE(nominal.HasValues);
     const std::vector<std::string> summary = Lines(
         FormatWorstCaseSummary(study, run.Figures, FiguresOf(study, nominal)));
-    ASSERT_EQ(summary.size(), 6u);
+    ASSERT_EQ(summary.size(), 7u);
     EXPECT_EQ(summary[0], "quantity,nominal,min,min_corner,max,max_corner");
     const std::size_t first = 2 + ElementCount;  // index, corner, the elements
     const struct {
@@ -337,7 +338,7 @@ TEST(StudySummary, WorstCaseNamesTheCornerOfEachExtreme)
             if (Number(value(rows.Rows[r])) > Number(value(rows.Rows[high])))
                 high = r;
         }
-        Extended nominalValue = nominal.Values[quantities[q].Column];
+        Extended nominalValue = *nominal.Values[quantities[q].Column];
         if (quantities[q].Magnitude)
             nominalValue = Abs(nominalValue);
         EXPECT_EQ(summary[1 + static_cast<std::size_t>(q)],
@@ -346,6 +347,7 @@ TEST(StudySummary, WorstCaseNamesTheCornerOfEachExtreme)
     }
     EXPECT_EQ(summary[4], "cases,8");
     EXPECT_EQ(summary[5], "failed,0");
+    EXPECT_EQ(summary[6], "flagged,0");
 }
 
 }  // namespace

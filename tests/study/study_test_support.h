@@ -1,5 +1,6 @@
-// What the study suites share: the base texts of a circuit, a study's whole
-// output as text, and the fields of a CSV line.
+// What the study suites share: the base texts of a circuit, studies of each
+// kind, the Plot button's window on texts, a study's whole output as text,
+// and the fields of a CSV line.
 #pragma once
 
 #include <stdio.h>
@@ -10,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analysis_state.h"
 #include "app/shell/control_names.h"
+#include "app/shell/headless_window.h"
+#include "plot/handlers.h"
 #include "study/study.h"
 #include "study/study_run.h"
 
@@ -83,6 +87,18 @@ inline TStudy Truncated(TStudy study)
 {
     study.Truncate = true;
     return study;
+}
+
+// The Plot button on the case's texts, on a fresh state: its window.
+inline THeadlessWindow PlotOf(const TEditTexts& texts)
+{
+    State = TAnalysisState{};
+    THeadlessWindow window;
+    window.EditTexts = texts;
+    InstallWindow(&window);
+    RunHandler(BplotClick);
+    InstallWindow(nullptr);
+    return window;
 }
 
 // A study run into memory: what it wrote, how it ended and what it kept.

@@ -9,7 +9,7 @@
 #include "viewer/placement.h"
 
 // How a failure shows a rectangle.
-void PrintTo(const TWindowRect& r, std::ostream* out)
+inline void PrintTo(const TWindowRect& r, std::ostream* out)
 {
     *out << r.Left << "," << r.Top << " " << r.Width << "x" << r.Height;
 }
