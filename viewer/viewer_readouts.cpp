@@ -1,8 +1,12 @@
 #include "viewer/viewer_readouts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStringList>
 #include <QTableWidget>
+#include <QToolTip>
 
 #include "qt/qt_convert.h"
 
@@ -40,6 +44,31 @@ void ShowReadouts(QTableWidget* table, const TCursorTable& readouts)
     for (int row = 0; row < TCursorTable::Rows; ++row)
         for (int column = 0; column < TCursorTable::Columns; ++column)
             table->item(row, column)->setText(FromUtf8(readouts.Cells[row][column]));
+}
+
+void CopyReadouts(const TCursorTable& readouts)
+{
+    QGuiApplication::clipboard()->setText(FromUtf8(TabSeparated(readouts)));
+}
+
+void CopyReadout(QTableWidget* table, QPoint at)
+{
+    const QTableWidgetItem* item = table->itemAt(at);
+    if (item == nullptr)
+        return;
+    QGuiApplication::clipboard()->setText(item->text());
+    QToolTip::showText(table->viewport()->mapToGlobal(at), QStringLiteral("Copied %1").arg(item->text()), table);
+}
+
+QLabel* CreateHoverLabel(QWidget* parent)
+{
+    auto* hover = new QLabel(parent);
+    hover->setObjectName(QStringLiteral("Hover"));
+    hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hover->setWordWrap(true);
+    hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    hover->setFixedHeight(2 * hover->fontMetrics().lineSpacing() + 2 * hover->margin());
+    return hover;
 }
 
 QString HoverText(const TAnalysisState* model, const TEvaluationPrecision& precision, std::optional<Extended> t,

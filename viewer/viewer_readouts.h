@@ -6,12 +6,14 @@
 
 #include <optional>
 
+#include <QPoint>
 #include <QString>
 
 #include "core/extended.h"
 #include "viewer/evaluation_precision.h"
 #include "viewer/readouts.h"
 
+class QLabel;
 class QTableWidget;
 class QWidget;
 struct TAnalysisState;
@@ -22,6 +24,16 @@ struct TAnalysisState;
 QTableWidget* CreateReadoutTable(QWidget* parent);
 // Fills the table's headers and cells.
 void ShowReadouts(QTableWidget* table, const TCursorTable& readouts);
+
+// The clipboard: the whole table as tab-separated text (TabSeparated), or
+// the value of the cell at a point of the table, which a tooltip confirms.
+void CopyReadouts(const TCursorTable& readouts);
+void CopyReadout(QTableWidget* table, QPoint at);
+
+// The label "Hover" of the line under the pointer: two lines high always,
+// so that its text, which changes with every move of the pointer, never
+// moves the plot; a line too long for its width wraps between its fields.
+QLabel* CreateHoverLabel(QWidget* parent);
 
 // The line under the curves at time t at the view's resolution, or the hint
 // to point at them.

@@ -4,20 +4,15 @@
 #include <cmath>
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -25,23 +20,17 @@
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
 #include "qt/qt_convert.h"
-#include "viewer/measured_number.h"
-#include "viewer/placement.h"
+#include "viewer/axis_zoom.h"
 #include "viewer/unit_ticker.h"
+#include "viewer/viewer_bar.h"
 #include "viewer/viewer_chart.h"
 #include "viewer/viewer_export.h"
 #include "viewer/viewer_readouts.h"
 
 namespace {
 
-// One wheel step (120 units) scales the range by this factor.
-constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
 constexpr int ClickSlack = 3;
-// A drag along a value axis of this many pixels scales it as one wheel step.
-constexpr double AxisDragStep = 40;
-// Where the viewer's size and place are kept between sessions.
-const char* const GeometryKey = "viewer/geometry";
 
 // The plot's coordinates are doubles: a visible range or a pointed time comes
 // from it as a double, exactly widened, and is evaluated in extended; only
@@ -49,16 +38,12 @@ const char* const GeometryKey = "viewer/geometry";
 double ToDouble(Extended x) { return static_cast<double>(x.v); }
 Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
 
-QRect ToQRect(const TWindowRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); }
-TWindowRect ToWindowRect(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
-
 }  // namespace
 
 TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report, TKeepClear keepClear)
     : QWidget(parent, Qt::Window), Source(std::move(source)), Report(std::move(report)),
-      KeepClear(std::move(keepClear)), ShownModel(std::make_unique<TAnalysisState>()),
-      Settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zelvar"),
-                                           QStringLiteral("zelvar")))
+      Place(*this, QStringLiteral("viewer/geometry"), std::move(keepClear)),
+      ShownModel(std::make_unique<TAnalysisState>())
 {
     setObjectName(QStringLiteral("WaveformViewer"));
     setWindowTitle(QStringLiteral("Waveform viewer"));
@@ -78,40 +63,11 @@ void TViewerWindow::CreateControls()
     auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
 
-    Follow = new QCheckBox(QStringLiteral("Follow"), this);
-    Follow->setObjectName(QStringLiteral("CBfollow"));
-    Follow->setChecked(true);
-    Follow->setToolTip(QStringLiteral("Show each model that the main window plots; unticked, keep this one"));
-    Dark = new QCheckBox(QStringLiteral("Dark background"), this);
-    Dark->setObjectName(QStringLiteral("CBdark"));
-    Dark->setChecked(true);
-    auto* reset = new QPushButton(QStringLiteral("Reset view"), this);
-    reset->setObjectName(QStringLiteral("Breset"));
-    bar->addWidget(Follow);
-    bar->addWidget(Dark);
-    bar->addWidget(reset);
-    bar->addStretch();
-
-    auto spin = [this](const char* name, int value) {
-        auto* box = new QSpinBox(this);
-        box->setObjectName(QLatin1String(name));
-        box->setRange(16, 10000);
-        box->setValue(value);
-        box->setSuffix(QStringLiteral(" px"));
-        return box;
-    };
-    ExportWidth = spin("ExportWidth", 1200);
-    ExportHeight = spin("ExportHeight", 800);
-    auto* exportView = new QPushButton(QString::fromUtf8("Export view\u2026"), this);
-    exportView->setObjectName(QStringLiteral("BexportView"));
-    auto* exportCsv = new QPushButton(QString::fromUtf8("Export CSV\u2026"), this);
-    exportCsv->setObjectName(QStringLiteral("BexportCsv"));
-    bar->addWidget(new QLabel(QStringLiteral("Export size"), this));
-    bar->addWidget(ExportWidth);
-    bar->addWidget(new QLabel(QString::fromUtf8("\u00d7"), this));
-    bar->addWidget(ExportHeight);
-    bar->addWidget(exportView);
-    bar->addWidget(exportCsv);
+    const TViewerBar controls = CreateViewerBar(this, bar);
+    Follow = controls.Follow;
+    Dark = controls.Dark;
+    ExportWidth = controls.ExportWidth;
+    ExportHeight = controls.ExportHeight;
 
     Chart = new QCustomPlot(this);
     Chart->setObjectName(QStringLiteral("ViewerPlot"));
@@ -119,17 +75,10 @@ void TViewerWindow::CreateControls()
     Chart->setFocusPolicy(Qt::StrongFocus);
     Chart->setMouseTracking(true);
     Chart->installEventFilter(this);
+    Axes = std::make_unique<TAxisZoom>(*Chart);
     layout->addWidget(Chart, 1);
 
-    Hover = new QLabel(this);
-    Hover->setObjectName(QStringLiteral("Hover"));
-    Hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Its text changes with every move of the pointer and must never move the
-    // plot: two lines high always, and a line too long for the width wraps
-    // between its fields.
-    Hover->setWordWrap(true);
-    Hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    Hover->setFixedHeight(2 * Hover->fontMetrics().lineSpacing() + 2 * Hover->margin());
+    Hover = CreateHoverLabel(this);
     layout->addWidget(Hover);
 
     auto* lower = new QHBoxLayout;
@@ -142,18 +91,8 @@ void TViewerWindow::CreateControls()
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("ViewerStatus"));
     Status->setWordWrap(true);
-    auto* help = new QLabel(
-        QString::fromUtf8(
-            "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
-            "(Ctrl: the volts, Ctrl+Shift: the amperes); + and \u2212 about the middle.  Wheel or drag on an "
-            "axis: zoom that axis.  Home or double-click: the whole window.\n"
-            "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
-            "cursor (Shift: ten steps).  Esc: remove the cursors.  Ctrl+C: copy the table; right-click a value: "
-            "copy it.  Legend: show or hide a trace."),
-        this);
-    help->setWordWrap(true);
     notes->addWidget(Status);
-    notes->addWidget(help);
+    notes->addWidget(CreateViewerHelp(this));
     notes->addStretch();
 
     connect(Follow, &QCheckBox::toggled, this, [this](bool on) {
@@ -164,11 +103,12 @@ void TViewerWindow::CreateControls()
         ApplyTheme();
         Chart->replot(QCustomPlot::rpQueuedReplot);
     });
-    connect(reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
-    connect(exportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
-    connect(exportCsv, &QPushButton::clicked, this, &TViewerWindow::ChooseCsvFile);
-    connect(Readouts, &QWidget::customContextMenuRequested, this, &TViewerWindow::CopyCell);
-    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, &TViewerWindow::CopyTable);
+    connect(controls.Reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
+    connect(controls.ExportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
+    connect(controls.ExportCsv, &QPushButton::clicked, this, &TViewerWindow::ChooseCsvFile);
+    connect(Readouts, &QWidget::customContextMenuRequested, this, [this](QPoint at) { CopyReadout(Readouts, at); });
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
+            [this] { CopyReadouts(ReadoutTable()); });
 }
 
 void TViewerWindow::SetUpPlot()
@@ -181,8 +121,10 @@ void TViewerWindow::SetUpPlot()
                 TimeRangeChanged(range.lower, range.upper, old.lower, old.upper);
             });
     // Each value axis zooms on its own and names its unit in the legend.
-    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { LabelValueAxis(false); });
-    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { LabelValueAxis(true); });
+    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { LabelValueAxis(Chart, Items, false, Model()); });
+    connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { LabelValueAxis(Chart, Items, true, Model()); });
     connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
     connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
     connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
@@ -196,21 +138,8 @@ void TViewerWindow::SetUpPlot()
                 SetTraceVisible(a, !TraceVisible(a));
     });
     LabelAxis(p->xAxis, *Items.TimeTicker, "Time", "s");
-    LabelValueAxis(false);
-    LabelValueAxis(true);
-}
-
-void TViewerWindow::LabelValueAxis(bool currents)
-{
-    QCPAxis* axis = currents ? Chart->yAxis2 : Chart->yAxis;
-    TUnitTicker& ticker = currents ? *Items.AmpereTicker : *Items.VoltTicker;
-    LabelAxis(axis, ticker, currents ? "Current" : "Voltage", currents ? "A" : "V");
-    // The legend names the unit of the axis its curve is read against.
-    for (int a = currents ? IL1 : VC1; a <= (currents ? IL3 : VC3); ++a)
-        Items.Traces[static_cast<std::size_t>(a - 1)]->setName(
-            QStringLiteral("%1 (%2%3)")
-                .arg(HasModel ? FromUtf8(ShownModel->Outputs[a].Name) : QLatin1String(OutputLooks[a].Name),
-                     FromUtf8(SiPrefix(ticker.Exponent)), FromUtf8(OutputUnit(a))));
+    LabelValueAxis(Chart, Items, false, Model());
+    LabelValueAxis(Chart, Items, true, Model());
 }
 
 void TViewerWindow::ApplyTheme()
@@ -247,45 +176,12 @@ const TAnalysisState* TViewerWindow::Model() const { return HasModel ? ShownMode
 
 void TViewerWindow::ShowAndRaise()
 {
-    if (!Placed) {
-        Place();
-        Placed = true;
-    }
+    Place.Place();
     show();
     raise();
     activateWindow();
     if (Follow->isChecked() || !HasModel)
         TakeLatestModel();
-}
-
-// The first opening of a session: where the viewer was last time, or beside
-// the main window; the main window moves aside where the two would overlap
-// and the screen has room for both.
-void TViewerWindow::Place()
-{
-    QWidget* main = parentWidget();
-    std::optional<TWindowRect> remembered;
-    if (Settings->contains(QLatin1String(GeometryKey))
-        && restoreGeometry(Settings->value(QLatin1String(GeometryKey)).toByteArray()))
-        remembered = ToWindowRect(frameGeometry());
-    if (main == nullptr)
-        return;
-    // Before its first show a window knows no frame of its own; the main
-    // window's is the best guess of it.
-    const QRect mainFrame = main->frameGeometry();
-    const QSize margins = mainFrame.size() - main->geometry().size();
-    const QRect keepClear = KeepClear ? KeepClear() : mainFrame;
-    const QSize smallest = minimumSizeHint().expandedTo(minimumSize()) + margins;
-    const TArrangement arrangement = ArrangeViewer(
-        ToWindowRect(main->screen()->availableGeometry()), ToWindowRect(mainFrame), ToWindowRect(keepClear), remembered,
-        width() + margins.width(), height() + margins.height(), smallest.width());
-    if (arrangement.MainLeft != mainFrame.left())
-        main->move(arrangement.MainLeft, mainFrame.top());
-    if (!remembered) {
-        const QRect frame = ToQRect(arrangement.Viewer);
-        resize(frame.size() - margins);
-        move(frame.topLeft());
-    }
 }
 
 void TViewerWindow::NoteModelPlotted()
@@ -324,8 +220,8 @@ void TViewerWindow::TakeLatestModel()
     } catch (const TFault&) {
         Precision.Coefficients = UnknownValue();
     }
-    LabelValueAxis(false);
-    LabelValueAxis(true);
+    LabelValueAxis(Chart, Items, false, Model());
+    LabelValueAxis(Chart, Items, true, Model());
     ApplyTheme();
     if (sameView)
         Resample();
@@ -495,21 +391,6 @@ double TViewerWindow::PointerTime() const
     return Pointer ? Chart->xAxis->pixelToCoord(Pointer->x()) : Chart->xAxis->range().center();
 }
 
-// The value axis (its line, tick labels or title) at a point, or null.
-QCPAxis* TViewerWindow::ValueAxisAt(QPoint at) const
-{
-    for (QCPAxis* axis : {Chart->yAxis, Chart->yAxis2})
-        if (axis->getPartAt(at) != QCPAxis::spNone)
-            return axis;
-    return nullptr;
-}
-
-void TViewerWindow::ZoomValueAxis(QCPAxis* axis, double factor, int aboutY)
-{
-    axis->scaleRange(factor, axis->pixelToCoord(aboutY));
-    Chart->replot(QCustomPlot::rpQueuedReplot);
-}
-
 void TViewerWindow::PressOnPlot(QMouseEvent* event)
 {
     PressAt = event->pos();
@@ -577,61 +458,26 @@ void TViewerWindow::WheelOnPlot(QWheelEvent* event)
     const QPoint at = event->position().toPoint();
     // With Shift some systems turn the wheel's steps sideways.
     const QPoint delta = event->angleDelta();
-    const double factor = std::pow(WheelFactor, (delta.y() != 0 ? delta.y() : delta.x()) / 120.0);
-    if (QCPAxis* axis = ValueAxisAt(at)) {
-        ZoomValueAxis(axis, factor, at.y());
+    const double factor = std::pow(TAxisZoom::WheelFactor, (delta.y() != 0 ? delta.y() : delta.x()) / 120.0);
+    if (QCPAxis* axis = Axes->ValueAxisAt(at.x(), at.y())) {
+        Axes->Zoom(axis, factor, at.y());
         return;
     }
     if (!InPlotArea(at))
         return;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier))
-        ZoomValueAxis(Chart->yAxis2, factor, at.y());
+        Axes->Zoom(Chart->yAxis2, factor, at.y());
     else if (modifiers & Qt::ControlModifier)
-        ZoomValueAxis(Chart->yAxis, factor, at.y());
+        Axes->Zoom(Chart->yAxis, factor, at.y());
     else
         ZoomTime(factor, Chart->xAxis->pixelToCoord(at.x()));
-}
-
-// A drag along a value axis zooms that axis alone about where it began: up
-// zooms in, down out, as the wheel's steps do. The plot never sees it, so
-// that its own drag of an axis does not pan it meanwhile.
-bool TViewerWindow::DragAxis(QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (type) {
-    case QEvent::MouseButtonPress:
-        DraggedAxis = mouse->button() == Qt::LeftButton ? ValueAxisAt(mouse->pos()) : nullptr;
-        if (DraggedAxis == nullptr)
-            return false;
-        AxisDragFrom = mouse->pos().y();
-        AxisDragLower = DraggedAxis->range().lower;
-        AxisDragUpper = DraggedAxis->range().upper;
-        return true;
-    case QEvent::MouseMove:
-        if (DraggedAxis == nullptr)
-            return false;
-        DraggedAxis->setRange(AxisDragLower, AxisDragUpper);
-        ZoomValueAxis(DraggedAxis, std::pow(WheelFactor, (AxisDragFrom - mouse->pos().y()) / AxisDragStep),
-                      AxisDragFrom);
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (DraggedAxis == nullptr)
-            return false;
-        DraggedAxis = nullptr;
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool TViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Chart) {
-        if (DragAxis(event))
+        if (Axes->Drag(event))
             return true;
         if (event->type() == QEvent::Leave) {
             Pointer.reset();
@@ -673,7 +519,7 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Plus:
     case Qt::Key_Minus:
-        ZoomTime(event->key() == Qt::Key_Plus ? WheelFactor : 1 / WheelFactor, range.center());
+        ZoomTime(event->key() == Qt::Key_Plus ? TAxisZoom::WheelFactor : 1 / TAxisZoom::WheelFactor, range.center());
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -708,34 +554,16 @@ TTableColours TViewerWindow::ExportTableColours() const
     return {theme.Background, theme.Text, theme.Grid};
 }
 
-void TViewerWindow::CopyTable() { QGuiApplication::clipboard()->setText(FromUtf8(TabSeparated(ReadoutTable()))); }
-
-void TViewerWindow::CopyCell(QPoint at)
-{
-    const QTableWidgetItem* item = Readouts->itemAt(at);
-    if (item == nullptr)
-        return;
-    QGuiApplication::clipboard()->setText(item->text());
-    QToolTip::showText(Readouts->viewport()->mapToGlobal(at), QStringLiteral("Copied %1").arg(item->text()), Readouts);
-}
-
 void TViewerWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    RememberGeometry();
+    Place.Remember();
 }
 
 void TViewerWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    RememberGeometry();
-}
-
-// Once placed and shown, every size and place is the one the next session opens with.
-void TViewerWindow::RememberGeometry()
-{
-    if (Placed && isVisible())
-        Settings->setValue(QLatin1String(GeometryKey), saveGeometry());
+    Place.Remember();
 }
 
 bool TViewerWindow::ExportCsv(const QString& path)

@@ -29,18 +29,18 @@
 #include "viewer/viewer_chart.h"
 #include "viewer/viewer_export.h"
 #include "viewer/waveforms.h"
+#include "viewer/window_place.h"
 
 class QCheckBox;
-class QCPAxis;
 class QCustomPlot;
 class QLabel;
 class QMouseEvent;
 class QMoveEvent;
 class QResizeEvent;
-class QSettings;
 class QSpinBox;
 class QTableWidget;
 class QWheelEvent;
+class TAxisZoom;
 
 class TViewerWindow : public QWidget {
     Q_OBJECT
@@ -110,10 +110,6 @@ protected:
 private:
     void CreateControls();
     void SetUpPlot();
-    void Place();
-    void RememberGeometry();
-    // Labels a value axis with its unit's prefix and names it in the legend.
-    void LabelValueAxis(bool currents);
     void ApplyTheme();
     // Takes the source's model when it is newer than the one shown (or there is none).
     void TakeLatestModel();
@@ -134,11 +130,6 @@ private:
     void DoubleClickOnPlot(QMouseEvent* event);
     void ZoomToRectangle(const QRect& rectangle);
     void WheelOnPlot(QWheelEvent* event);
-    QCPAxis* ValueAxisAt(QPoint at) const;
-    void ZoomValueAxis(QCPAxis* axis, double factor, int aboutY);
-    bool DragAxis(QEvent* event);
-    void CopyTable();
-    void CopyCell(QPoint at);
     TTableColours ExportTableColours() const;
     bool InPlotArea(QPoint at) const;
     double PointerTime() const;
@@ -149,18 +140,16 @@ private:
 
     TModelSource Source;
     TReporter Report;
-    TKeepClear KeepClear;
+    TWindowPlace Place;
     std::unique_ptr<TAnalysisState> ShownModel;
     bool HasModel = false;
     TEvaluationPrecision Precision;
-    std::unique_ptr<QSettings> Settings;
     // NoteModelPlotted counts the models plotted; the one taken has Taken.
     unsigned long long Plotted = 0;
     unsigned long long Taken = 0;
     bool RefreshQueued = false;
     // Set while a range past the zoom limits is put back at the limit.
     bool Clamping = false;
-    bool Placed = false;
 
     TWaveformSamples ViewSamples;
     // The full time range of the model, for the limits of zoom.
@@ -174,16 +163,13 @@ private:
     bool Pressed = false;
     // Where the pointer is over the curves, for the cursor keys.
     std::optional<QPoint> Pointer;
-    // The value axis being dragged, from where and from which range.
-    QCPAxis* DraggedAxis = nullptr;
-    int AxisDragFrom = 0;
-    double AxisDragLower = 0, AxisDragUpper = 0;
 
     QCheckBox* Follow = nullptr;
     QCheckBox* Dark = nullptr;
     QSpinBox* ExportWidth = nullptr;
     QSpinBox* ExportHeight = nullptr;
     QCustomPlot* Chart = nullptr;
+    std::unique_ptr<TAxisZoom> Axes;
     QLabel* Hover = nullptr;
     QTableWidget* Readouts = nullptr;
     QLabel* Status = nullptr;
