@@ -1,6 +1,7 @@
 // Every file that the windows ask for, through the one file seam answered
-// offscreen: Save picture as…, Save circuit…, Open circuit… and the viewer's
-// Export view… and Export CSV…. A name without an extension gets the
+// offscreen: Save picture as…, Save circuit…, Open circuit…, the viewer's
+// Export view… and Export CSV…, and the study window's Save study…, Export
+// CSV… and Export picture…. A name without an extension gets the
 // filter's; a failure says why in the box's one form and leaves the folder
 // of the next dialog where the last success was; a success is written and
 // its folder is the next dialog's.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "qt/file_dialog.h"
+#include "study_view/window/study_window.h"
 #include "tests/gui/file_dialog_fixture.h"
 #include "tests/support/files.h"
 #include "viewer/viewer_window.h"
@@ -36,6 +38,13 @@ protected:
             found->trigger();
         } else if (std::string(action) == "SavePicture") {
             Form1->SavePicture();
+        } else if (std::string(action).find("Study") != std::string::npos) {
+            // The study window's, after a study of its first settings.
+            TStudyWindow* study = Form1->ShowStudy();
+            if (study->Sheet().Size() == 0 && study->Run())
+                ProcessEventsUntil([study] { return !study->Running(); });
+            Drain();
+            Find<QPushButton>(study, action)->click();
         } else {
             Button("Bplot")->click();
             Drain();
@@ -100,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, TSaveDialogTest,
                                            TSaveDialog{"SaveCircuit", "Save circuit", "zelvar", "circuit"},
                                            TSaveDialog{"ExportSpiceNetlist", "Export SPICE netlist", "cir", "netlist"},
                                            TSaveDialog{"BexportView", "Export view", "png", "view"},
-                                           TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"}),
+                                           TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"},
+                                           TSaveDialog{"BsaveStudy", "Save study", "zelvar-study", "study"},
+                                           TSaveDialog{"BexportStudyCsv", "Export CSV", "csv", "rows"},
+                                           TSaveDialog{"BexportStudyPicture", "Export picture", "png", "picture"}),
                          [](const ::testing::TestParamInfo<TSaveDialog>& row) { return std::string(row.param.Press); });
 
 // Each purpose keeps its own folder: a picture saved elsewhere does not move
