@@ -1,8 +1,9 @@
-// The main window's files and its second window: Save picture as…, Open
+// The main window's files and its other windows: Save picture as…, Open
 // circuit…, Save circuit… and Export SPICE netlist… (keys, the plot area's
-// menu and the dialogs, every name asked through qt/file_dialog.h), and the
+// menu and the dialogs, every name asked through qt/file_dialog.h), the
 // waveform viewer, which opens beside the window on the model that the plot
-// area shows.
+// area shows, and the study window, which studies the circuit of the
+// window's boxes and writes a case back into them.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@
 class QAction;
 class QWidget;
 class TPlotPicture;
+class TStudyWindow;
 class TViewerWindow;
 struct TAnalysisState;
 
@@ -31,13 +33,15 @@ public:
                  std::function<QRect()> keepClear);
 
     // The actions of the plot area's menu, each with its key, which the menu
-    // shows beside it: Ctrl+Shift+S (Save picture as…), Ctrl+O, Ctrl+S and
-    // F6 (the viewer); the netlist's export, on the menu alone, has none.
+    // shows beside it: Ctrl+Shift+S (Save picture as…), Ctrl+O, Ctrl+S, F6
+    // (the viewer) and F7 (the study window); the netlist's export, on the
+    // menu alone, has none.
     QAction* SavePictureAction = nullptr;
     QAction* OpenCircuitAction = nullptr;
     QAction* SaveCircuitAction = nullptr;
     QAction* ExportSpiceAction = nullptr;
     QAction* ViewerAction = nullptr;
+    QAction* StudyAction = nullptr;
 
     // "Save picture as…": asks for a file and writes the plot area's picture
     // to it. A name without an extension gets the selected filter's; an
@@ -68,13 +72,23 @@ public:
     // The viewer, null until first opened.
     TViewerWindow* Viewer() const { return ViewerWindow; }
 
+    // Opens the study window (F7, or the plot area's menu), or brings it to
+    // the front: the same window every time; null until first opened.
+    TStudyWindow* ShowStudy();
+    TStudyWindow* Study() const { return StudyWindow; }
+
 private:
+    // A circuit file read or written: the box with failure's text, or, when
+    // there is none, path's folder for the next dialog. True when done.
+    bool CircuitFileDone(const QString& failure, const QString& path);
+
     QWidget& Window;
     const TPlotPicture& Picture;
     std::function<TCircuitControls()> Controls;
     std::function<void()> Repaint;
     std::function<const TAnalysisState*()> Plotted;
     std::function<QRect()> KeepClear;
-    // A window of its own, deleted with the main window.
+    // Windows of their own, deleted with the main window.
     TViewerWindow* ViewerWindow = nullptr;
+    TStudyWindow* StudyWindow = nullptr;
 };

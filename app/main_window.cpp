@@ -118,7 +118,7 @@ TForm1::TForm1()
     CreateKeys();
 }
 
-// Save picture as…, the circuit files, the netlist and the viewer.
+// Save picture as…, the circuit files, the netlist, the viewer and the study window.
 void TForm1::CreatePlotAreaMenu()
 {
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -131,6 +131,7 @@ void TForm1::CreatePlotAreaMenu()
         menu.addAction(Files->ExportSpiceAction);
         menu.addSeparator();
         menu.addAction(Files->ViewerAction);
+        menu.addAction(Files->StudyAction);
         menu.exec(PaintBox1->mapToGlobal(at));
     });
 }

@@ -1,5 +1,6 @@
 #include "viewer/measured_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -81,6 +82,53 @@ std::string_view SiPrefix(int exponent)
                                                     "k", "M", "G", "T", "P", "E", "Z",      "Y"};
     const int index = exponent / 3 + 8;
     return exponent % 3 == 0 && index >= 0 && index < 17 ? Prefixes[index] : std::string_view();
+}
+
+std::string FormatQuantity(Extended x, std::string_view unit, int digits)
+{
+    if (!Known(x.v))
+        return "\u2014";
+    digits = std::clamp(digits, 1, 21);
+    // A number without a unit, or in percent, takes no prefix.
+    const bool plain = unit.empty() || unit == "%";
+    // Built by appending: GCC 12 warns falsely on " " + a temporary.
+    std::string suffix;
+    if (!unit.empty())
+        suffix.append(" ").append(unit);
+    if (x == Extended(0))
+        return "0" + suffix;
+    std::string text = x < Extended(0) ? "-" : "";
+    const TDecimal s = Round(std::fabs(x.v), digits);
+    const auto scientific = [&] {
+        text.append(s.Digits, 0, 1);
+        if (s.Digits.size() > 1)
+            text.append(".").append(s.Digits, 1);
+        return text.append("e").append(std::to_string(s.Exponent));
+    };
+    if (plain) {
+        if (s.Exponent < -4 || s.Exponent > 14)
+            return scientific() + suffix;
+        if (s.Exponent < 0)
+            return text.append("0.").append(static_cast<std::size_t>(-s.Exponent - 1), '0').append(s.Digits) + suffix;
+        const auto whole = static_cast<std::size_t>(s.Exponent + 1);
+        text.append(s.Digits, 0, whole);
+        if (whole > s.Digits.size())
+            text.append(whole - s.Digits.size(), '0');
+        else if (whole < s.Digits.size())
+            text.append(".").append(s.Digits, whole);
+        return text + suffix;
+    }
+    const int exponent = FloorThird(s.Exponent);
+    if (exponent < -24 || exponent > 24)  // beyond the prefixes
+        return scientific() + suffix;
+    const auto whole = static_cast<std::size_t>(s.Exponent - exponent + 1);  // 1 to 3 digits before the point
+    text.append(s.Digits, 0, whole);
+    if (whole > s.Digits.size())
+        text.append(whole - s.Digits.size(), '0');
+    else if (whole < s.Digits.size())
+        text.append(".").append(s.Digits, whole);
+    text.append(" ").append(SiPrefix(exponent)).append(unit);
+    return text;
 }
 
 std::string FormatMeasured(Extended x, Extended uncertainty, std::string_view unit)

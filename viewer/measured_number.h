@@ -25,6 +25,13 @@ int EngineeringExponent(Extended x);
 // The SI prefix of such an exponent, "µ" for -6 (UTF-8), "" for 0.
 std::string_view SiPrefix(int exponent);
 
+// x with `digits` significant digits (1 to 21), trailing zeros kept, in
+// UTF-8: FormatQuantity(0.0125, "A", 3) is "12.5 mA", (1e-11, "F", 2) "10
+// pF". A number without a unit or in percent takes no prefix: (99.96, "%", 3)
+// is "100 %", (0.4981, "", 4) "0.4981"; in scientific notation below 1e-4 or
+// from 1e15 ("1.2e-7"). "—" for an unknown value.
+std::string FormatQuantity(Extended x, std::string_view unit, int digits);
+
 // x ± uncertainty in UTF-8 with the unit's prefix: "-97.122 pV"; "—" when x
 // or the uncertainty is unknown (not a number). An uncertainty of 0 or below
 // the type's own nineteen digits counts as those.

@@ -14,7 +14,7 @@ struct TViewerBar {
     QCheckBox* Follow = nullptr;  // ticked at first
     QCheckBox* Dark = nullptr;    // ticked at first
     QPushButton* Reset = nullptr;
-    QSpinBox* ExportWidth = nullptr;  // 1200 px at first
+    QSpinBox* ExportWidth = nullptr;   // 1200 px at first
     QSpinBox* ExportHeight = nullptr;  // 800 px at first
     QPushButton* ExportView = nullptr;
     QPushButton* ExportCsv = nullptr;

@@ -97,8 +97,8 @@ void DrawTable(QPainter& painter, const TCursorTable& table, const TTableLayout&
 }
 
 // The plot, and the table beneath it when there is one, in a picture of the
-// given format and size.
-QByteArray Render(QCustomPlot* plot, const QString& format, QSize size, const TCursorTable* table,
+// given format, size and title.
+QByteArray Render(QCustomPlot* plot, const QString& format, QSize size, const QString& title, const TCursorTable* table,
                   const TTableColours* colours)
 {
     QBuffer buffer;
@@ -146,14 +146,14 @@ QByteArray Render(QCustomPlot* plot, const QString& format, QSize size, const TC
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QStringLiteral("Zelvar waveforms"));
+        svg.setTitle(title);
         paintVector(&svg);
     } else {
         // A page of the chosen size in points, painted at 72 dots per inch,
         // so that a pixel of the view is a point of the page.
         QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Zelvar"));
-        pdf.setTitle(QStringLiteral("Zelvar waveforms"));
+        pdf.setTitle(title);
         pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
                                       QPageLayout::Portrait, QMarginsF()));
         pdf.setResolution(72);
@@ -164,15 +164,15 @@ QByteArray Render(QCustomPlot* plot, const QString& format, QSize size, const TC
 
 }  // namespace
 
-QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size)
+QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size, const QString& title)
 {
-    return Render(plot, format, size, nullptr, nullptr);
+    return Render(plot, format, size, title, nullptr, nullptr);
 }
 
 QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size, const TCursorTable& table,
                       const TTableColours& colours)
 {
-    return Render(plot, format, size, &table, &colours);
+    return Render(plot, format, size, QStringLiteral("Zelvar waveforms"), &table, &colours);
 }
 
 QString WriteExportFile(const QString& path, const QByteArray& bytes, const char* what)

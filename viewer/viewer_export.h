@@ -13,8 +13,9 @@
 class QCustomPlot;
 
 // The plot as a file of format "png", "svg" or "pdf" of size pixels (points
-// for PDF).
-QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size);
+// for PDF), with the title that SVG and PDF files carry.
+QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size,
+                      const QString& title = QStringLiteral("Zelvar waveforms"));
 
 // The colours of the cursor table in a picture, the plot's own.
 struct TTableColours {
@@ -23,7 +24,8 @@ struct TTableColours {
     QColor Rule;
 };
 
-// The same with the cursor table drawn beneath the plot, in the plot's font:
+// The viewer's view with the cursor table drawn beneath the plot, in the
+// plot's font:
 // the column names, then a row per line, the two sharing the size. A table
 // wider than the picture, or taller than half of it, is drawn smaller.
 QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size, const TCursorTable& table,

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <chrono>
+
 #include "optimize/optimizer.h"
 
 #include "tests/gui/window_fixture.h"
@@ -25,6 +27,15 @@ protected:
         list->item(4)->setSelected(true);
         Form1->show();
         Drain();
+        // Only the yields after accepted tries: a busy machine would reach
+        // the run's input interval before the first acceptance.
+        SetInputInterval(std::chrono::hours(1));
+    }
+
+    void TearDown() override
+    {
+        SetInputInterval(std::chrono::milliseconds(10));
+        TWindowTest::TearDown();
     }
 
     // A click that arrives with the next event processing.
@@ -111,6 +122,8 @@ protected:
         TOptimizerEventsTest::SetUp();
         Find<QListWidget>(Form1.get(), "LBelemento")->clearSelection();
         SetOptimizerJobs(4);
+        // A run that accepts nothing yields only at its input interval.
+        SetInputInterval(std::chrono::milliseconds(10));
     }
     void TearDown() override
     {

@@ -191,6 +191,7 @@ TEST_F(TWindowKeysTest, ThePlotAreasMenuShowsEachItemsKey)
         {QString::fromUtf8("Save circuit\u2026"), "Ctrl+S"},
         {QString::fromUtf8("Export SPICE netlist\u2026"), ""},
         {"Waveform viewer", "F6"},
+        {"Study window", "F7"},
     };
     EXPECT_EQ(items, expected);
     // Each a key of the window, so that the menu's is the one that works.
