@@ -154,8 +154,35 @@ bool EstimateSamples(const TAnalysisState& state, const TOutputEstimator& estima
             if (!IsFinite(zRe[k] + zIm[k] + wRe[k] + wIm[k] + perStep[k] + anchor[k]))
                 return false;
         }
+        // With the samples' times in order, each term's x and y at a sample
+        // lie between their values at the ends of the stretch: where every
+        // term's x lies above -88 (so that EvalOutput adds the term) and below
+        // LargestExponent at both ends, it does throughout, and the larger of
+        // |x| and of |y| at the ends bound them in each weight.
+        long double taus[Stride];
+        bool rising = true;
+        bool falling = true;
         for (int i = start; i <= end; ++i) {
-            const long double tau = times[i].v * ts;
+            taus[i - start] = times[i].v * ts;
+            if (i > start) {
+                rising = rising && taus[i - start] >= taus[i - start - 1];
+                falling = falling && taus[i - start] <= taus[i - start - 1];
+            }
+        }
+        double reach[8];
+        bool throughout = rising || falling;
+        for (int k = 0; k < e.Terms && throughout; ++k) {
+            const int j = e.Slot[k];
+            const long double x1 = state.RootRe[j].v * taus[0];
+            const long double x2 = state.RootRe[j].v * taus[end - start];
+            throughout = x1 > -88 && x2 > -88 && x1 < LargestExponent && x2 < LargestExponent;
+            const double y1 = e.Pair[k] ? static_cast<double>(state.RootIm[j].v * taus[0]) : 0;
+            const double y2 = e.Pair[k] ? static_cast<double>(state.RootIm[j].v * taus[end - start]) : 0;
+            reach[k] = std::fmax(std::fabs(static_cast<double>(x1)), std::fabs(static_cast<double>(x2)))
+                       + std::fmax(std::fabs(y1), std::fabs(y2)) + anchor[k] + 16 + 2 * e.Mult[k];
+        }
+        for (int i = start; i <= end; ++i) {
+            const long double tau = taus[i - start];
             const double delta = static_cast<double>(std::fabs(tau - (tau0 + step * (i - start))));
             const double tauD = static_cast<double>(tau);
             double value[7] = {};
@@ -167,19 +194,21 @@ bool EstimateSamples(const TAnalysisState& state, const TOutputEstimator& estima
                     zIm[k] = zRe[k] * wIm[k] + zIm[k] * wRe[k];
                     zRe[k] = r;
                 }
-                const long double x = state.RootRe[j].v * tau;
-                if (!(x > -88))
-                    continue;
-                if (!(x < LargestExponent) || clamped[k])
-                    return false;
+                double at = reach[k];
+                if (!throughout) {
+                    const long double x = state.RootRe[j].v * tau;
+                    if (!(x > -88))
+                        continue;
+                    if (!(x < LargestExponent) || clamped[k])
+                        return false;
+                    const double y = e.Pair[k] ? static_cast<double>(state.RootIm[j].v * tau) : 0;
+                    at = std::fabs(static_cast<double>(x)) + std::fabs(y) + anchor[k] + 16 + 2 * e.Mult[k];
+                }
                 double g = 1;
                 for (int f = 1; f < e.Mult[k]; ++f)
                     g = g * tauD / f;
-                const double y = e.Pair[k] ? static_cast<double>(state.RootIm[j].v * tau) : 0;
                 const double size = std::fabs(g) * (std::fabs(zRe[k]) + std::fabs(zIm[k])) * (1 + 0x1p-20);
-                const double weight = size
-                                      * (std::fabs(static_cast<double>(x)) + std::fabs(y) + anchor[k] + 16
-                                         + 2 * e.Mult[k] + perStep[k] * (i - start) + rate[k] * delta);
+                const double weight = size * (at + perStep[k] * (i - start) + rate[k] * delta);
                 const double gRe = g * zRe[k];
                 const double gIm = g * zIm[k];
                 for (int a = first; a <= last; ++a) {
