@@ -47,16 +47,21 @@ void ShowCircuit(const TCircuitControls& controls, const TCircuit& circuit)
     controls.Criteria[circuit.Criterion]->setChecked(true);
 }
 
+void ApplyCircuitLines(const TCircuitControls& controls, const std::vector<TCircuitLine>& lines)
+{
+    TCircuit circuit = CaptureCircuit(controls);
+    for (const TCircuitLine& line : lines)
+        ApplySetting(circuit, line.Setting, line.Text);
+    ShowCircuit(controls, circuit);
+}
+
 QString OpenCircuitFile(const TCircuitControls& controls, const QString& path)
 {
     std::string error;
     const std::vector<TCircuitLine> lines = LoadCircuitFile(QFile::encodeName(path).toStdString(), error);
     if (!error.empty())
         return FromUtf8(error);
-    TCircuit circuit = CaptureCircuit(controls);
-    for (const TCircuitLine& line : lines)
-        ApplySetting(circuit, line.Setting, line.Text);
-    ShowCircuit(controls, circuit);
+    ApplyCircuitLines(controls, lines);
     return {};
 }
 

@@ -27,6 +27,9 @@ TCircuit CaptureCircuit(const TCircuitControls& controls);
 // Writes a circuit into the controls, each text shown from its first character.
 void ShowCircuit(const TCircuitControls& controls, const TCircuit& circuit);
 
+// Writes a file's setting lines into the controls, each over what they hold.
+void ApplyCircuitLines(const TCircuitControls& controls, const std::vector<TCircuitLine>& lines);
+
 // Reads the circuit file at path into the controls. Returns "" or the reason
 // it was refused ("…/my.zelvar:7: unknown setting 'C4'"), and then nothing
 // has changed.

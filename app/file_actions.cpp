@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <memory>
@@ -16,8 +17,10 @@
 #include "app/shell/window_port.h"
 #include "core/file_replace.h"
 #include "exchange/spice_netlist.h"
+#include "qt/controls.h"
 #include "qt/file_dialog.h"
 #include "qt/qt_canvas.h"
+#include "study_view/window/study_window.h"
 #include "viewer/viewer_window.h"
 
 namespace {
@@ -78,19 +81,16 @@ void TFileActions::SavePicture()
 
 bool TFileActions::OpenCircuit(const QString& path)
 {
-    const QString refusal = OpenCircuitFile(Controls(), path);
-    if (!refusal.isEmpty()) {
-        ReportError(&Window, refusal);
+    if (!CircuitFileDone(OpenCircuitFile(Controls(), path), path))
         return false;
-    }
-    RememberFolder(TFilePurpose::Circuit, path);
     Repaint();
     return true;
 }
 
-bool TFileActions::SaveCircuit(const QString& path)
+bool TFileActions::SaveCircuit(const QString& path) { return CircuitFileDone(SaveCircuitFile(Controls(), path), path); }
+
+bool TFileActions::CircuitFileDone(const QString& failure, const QString& path)
 {
-    const QString failure = SaveCircuitFile(Controls(), path);
     if (!failure.isEmpty()) {
         ReportError(&Window, failure);
         return false;
@@ -139,4 +139,37 @@ TViewerWindow* TFileActions::ShowViewer()
                                          [](QWidget* parent, const QString& text) { ReportError(parent, text); });
     ViewerWindow->ShowAndRaise();
     return ViewerWindow;
+}
+
+TStudyWindow* TFileActions::ShowStudy()
+{
+    if (StudyWindow == nullptr) {
+        TStudyHost host;
+        // The boxes' texts as the window port gives them (EditText).
+        host.EditTexts = [this] {
+            TEditTexts texts;
+            for (int i = 0; i < EditBoxCount; ++i)
+                texts[i] = Controls().Edits[i]->text().toLatin1().toStdString();
+            return texts;
+        };
+        host.Circuit = [this] { return CaptureCircuit(Controls()); };
+        host.OpenCircuit = [this](const std::vector<TCircuitLine>& lines) {
+            ApplyCircuitLines(Controls(), lines);
+            Repaint();
+        };
+        // As Apply writes a design: the boxes that change, then the paint, which logs nothing.
+        host.ShowCase = [this](const TEditTexts& texts) {
+            const TCircuitControls controls = Controls();
+            for (int i = 0; i < EditBoxCount; ++i) {
+                const QString text = QString::fromLatin1(texts[i].data(), static_cast<qsizetype>(texts[i].size()));
+                if (controls.Edits[i]->text() != text)
+                    SetBoxText(controls.Edits[i], text);
+            }
+            Repaint();
+        };
+        host.Report = [](QWidget* parent, const QString& text) { ReportError(parent, text); };
+        StudyWindow = new TStudyWindow(&Window, std::move(host));
+    }
+    StudyWindow->ShowAndRaise();
+    return StudyWindow;
 }

@@ -1,8 +1,9 @@
-// The main window's files and its second window: Save picture as…, Open
+// The main window's files and its other windows: Save picture as…, Open
 // circuit…, Save circuit… and Export SPICE netlist… (keys, the plot area's
-// menu and the dialogs, every name asked through qt/file_dialog.h), and the
+// menu and the dialogs, every name asked through qt/file_dialog.h), the
 // waveform viewer, which opens beside the window on the model that the plot
-// area shows.
+// area shows, and the study window, which studies the circuit of the
+// window's boxes and writes a case back into them.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 class QAction;
 class QWidget;
 class TPlotPicture;
+class TStudyWindow;
 class TViewerWindow;
 struct TAnalysisState;
 
@@ -61,12 +63,22 @@ public:
     // The viewer, null until first opened.
     TViewerWindow* Viewer() const { return ViewerWindow; }
 
+    // Opens the study window (F7, or the plot area's menu), or brings it to
+    // the front: the same window every time; null until first opened.
+    TStudyWindow* ShowStudy();
+    TStudyWindow* Study() const { return StudyWindow; }
+
 private:
+    // A circuit file read or written: the box with failure's text, or, when
+    // there is none, path's folder for the next dialog. True when done.
+    bool CircuitFileDone(const QString& failure, const QString& path);
+
     QWidget& Window;
     const TPlotPicture& Picture;
     std::function<TCircuitControls()> Controls;
     std::function<void()> Repaint;
     std::function<const TAnalysisState*()> Plotted;
-    // A window of its own, deleted with the main window.
+    // Windows of their own, deleted with the main window.
     TViewerWindow* ViewerWindow = nullptr;
+    TStudyWindow* StudyWindow = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "core/processors.h"
 #include "design/design_window.h"
 #include "optimize/optimizer.h"
+#include "study_view/window/study_window.h"
 #include "viewer/viewer_window.h"
 
 namespace {
@@ -42,6 +43,11 @@ constexpr const char* Help = "Usage: zelvar [OPTION]...\n"
                              "  --viewer-screenshot FILE\n"
                              "                     opens the waveform viewer zoomed into the VC3 peak with\n"
                              "                     both cursors placed, saves it as a PNG picture in FILE and\n"
+                             "                     quits; also without a display\n"
+                             "  --study-screenshot FILE\n"
+                             "                     opens the study window, runs a sweep of C2 on a lossy\n"
+                             "                     circuit, sorts its cases by the energy in C3, picks the\n"
+                             "                     best, saves the window as a PNG picture in FILE and\n"
                              "                     quits; also without a display\n"
                              "  -h, --help         displays this help\n"
                              "  -v, --version      displays version information\n"
@@ -130,13 +136,13 @@ int Answer(std::string_view text)
 }
 
 // The answer that --help or --version asks for, if one is asked for (the
-// values of --screenshot and --viewer-screenshot are file names, not options).
+// values of the screenshot options are file names, not options).
 const char* AskedAnswer(int argc, char** argv)
 {
     static const std::string version = "zelvar " ZELVAR_VERSION "\n";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--screenshot" || argument == "--viewer-screenshot")
+        if (argument == "--screenshot" || argument == "--viewer-screenshot" || argument == "--study-screenshot")
             ++i;
         else if (argument == "--help" || argument == "-h")
             return Help;
@@ -193,9 +199,10 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
     const qsizetype shot = arguments.indexOf(QStringLiteral("--screenshot"));
     const qsizetype viewerShot = arguments.indexOf(QStringLiteral("--viewer-screenshot"));
+    const qsizetype studyShot = arguments.indexOf(QStringLiteral("--study-screenshot"));
     // A platform that shows nothing would run an invisible window for ever.
     const QString platform = QGuiApplication::platformName();
-    if (shot < 0 && viewerShot < 0
+    if (shot < 0 && viewerShot < 0 && studyShot < 0
         && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
         std::fprintf(stderr, "zelvar: the %s platform shows no window.\n%s", qPrintable(platform), NoWindowAdvice);
         return 2;
@@ -246,6 +253,36 @@ int main(int argc, char** argv)
             viewer->PlaceCursor(1, peak);
             QCoreApplication::processEvents();
             QCoreApplication::exit(SavePicture(viewer->grab(), file) ? 0 : 1);
+        });
+    }
+    // zelvar --study-screenshot FILE: the study window after a sweep of C2 on
+    // the lossy circuit of the command line's picture (R1 3, R2 5, R3 2), its
+    // cases sorted by the energy in C3 and the best one picked, saved as
+    // FILE; then quit (the study window's picture of the documentation).
+    if (studyShot >= 0) {
+        if (studyShot + 1 >= arguments.size()) {
+            std::fprintf(stderr, "zelvar: --study-screenshot needs a file name\n");
+            return 2;
+        }
+        const QString file = arguments[studyShot + 1];
+        QTimer::singleShot(0, &form1, [&form1, file] {
+            for (const auto& [box, text] :
+                 {std::pair{TEditBox::Er1, "3"}, std::pair{TEditBox::Er2, "5"}, std::pair{TEditBox::Er3, "2"}})
+                form1.SetEditText(box, text);
+            TStudyWindow* study = form1.ShowStudy();
+            TStudyForm form;
+            form.Yield = "energy_C3_percent>=99";
+            study->SetForm(form);
+            if (!study->Run()) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            while (study->Running())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            study->SortRows(study->Sheet().RecordColumn(RecordEnergyC3), false);
+            study->PickRow(0);
+            QCoreApplication::processEvents();
+            QCoreApplication::exit(study->Whole() && SavePicture(study->grab(), file) ? 0 : 1);
         });
     }
     return QApplication::exec();

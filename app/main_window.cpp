@@ -111,9 +111,10 @@ TForm1::TForm1()
     CreatePlotAreaMenu();
     CreateKeys();
     connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
+    connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, &TForm1::ShowStudy);
 }
 
-// Save picture as…, the circuit files, the netlist and the viewer.
+// Save picture as…, the circuit files, the netlist, the viewer and the study window.
 void TForm1::CreatePlotAreaMenu()
 {
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -126,6 +127,7 @@ void TForm1::CreatePlotAreaMenu()
         menu.addAction(Files->ExportSpiceAction);
         menu.addSeparator();
         connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
+        connect(menu.addAction(QStringLiteral("Study window")), &QAction::triggered, this, &TForm1::ShowStudy);
         if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
             Files->SavePicture();
     });

@@ -72,6 +72,8 @@ public:
     // (Ctrl+Shift+S), Open circuit… (Ctrl+O) and Save circuit… (Ctrl+S), as
     // TFileActions does them.
     TViewerWindow* ShowViewer() { return Files->ShowViewer(); }
+    // The study window (F7, or the plot area's menu).
+    TStudyWindow* ShowStudy() { return Files->ShowStudy(); }
     void SavePicture() { Files->SavePicture(); }
     bool OpenCircuit(const QString& path) { return Files->OpenCircuit(path); }
     bool SaveCircuit(const QString& path) { return Files->SaveCircuit(path); }

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -35,6 +34,7 @@
 #include "app/shell/headless_window.h"
 #include "bench/optimizer_runs.h"
 #include "optimize/optimizer.h"
+#include "tests/support/stop_window.h"
 
 namespace {
 
@@ -138,48 +138,18 @@ void BM_AcceptingRun(benchmark::State& bench)
 
 BENCHMARK(BM_AcceptingRun)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-using TClock = std::chrono::steady_clock;
-
-// Stop pressed from another thread, heard at the run's next event processing.
-class TStopWindow : public THeadlessWindow {
-public:
-    void ProcessPendingInput() override
-    {
-        THeadlessWindow::ProcessPendingInput();
-        Hear();
-    }
-    void ProcessPendingEvents() override
-    {
-        THeadlessWindow::ProcessPendingEvents();
-        Hear();
-    }
-    void Hear()
-    {
-        if (Pressed.load() && !Heard) {
-            Heard = true;
-            HeardAt = TClock::now();
-            BstopClick();
-        }
-    }
-    std::atomic<bool> Pressed{false};
-    TClock::time_point PressedAt;
-    bool Heard = false;
-    TClock::time_point HeardAt;
-};
-
 void BM_StopHeard(benchmark::State& bench)
 {
     SetOptimizerJobs(static_cast<int>(bench.range(0)));
     for (auto _ : bench) {
-        TStopWindow window;
+        TPressedStopWindow window;
         window.SetEditText(TEditBox::Etentativas, "100000000");
         State = TAnalysisState{};
         RandomSeed = 0;
         InstallWindow(&window);
         std::thread user([&window] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            window.PressedAt = TClock::now();
-            window.Pressed = true;
+            window.Press();
         });
         BoptimizeClick();
         user.join();

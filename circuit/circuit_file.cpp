@@ -132,7 +132,8 @@ std::string ApplySetting(TCircuit& circuit, TSetting setting, std::string_view t
     return {};
 }
 
-std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::string& fileName, std::string& error)
+std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::string& fileName, std::string& error,
+                                       const TOtherLine& other)
 {
     error.clear();
     // A byte order mark, which some editors write at the start.
@@ -169,7 +170,12 @@ std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::str
         parsed.Name = TrimName(line.substr(0, equals));
         parsed.Text = line.substr(equals + 1);
         if (!FindSetting(parsed.Name, parsed.Setting)) {
-            error = LineMessage(fileName, number, "unknown setting '" + parsed.Name + "'");
+            bool taken = false;
+            const std::string wrong = other ? other(number, parsed.Name, parsed.Text, taken) : std::string();
+            if (taken && wrong.empty())
+                continue;
+            error = LineMessage(fileName, number,
+                                taken ? parsed.Name + ": " + wrong : "unknown setting '" + parsed.Name + "'");
             return {};
         }
         const std::string wrong = ApplySetting(scratch, parsed.Setting, parsed.Text);
@@ -182,10 +188,10 @@ std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::str
     return lines;
 }
 
-std::vector<TCircuitLine> LoadCircuitFile(const std::string& path, std::string& error)
+bool ReadSettingsFile(const std::string& path, std::string& contents, std::string& name, std::string& error)
 {
     const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : path;
+    name = standardInput ? "standard input" : path;
     int fd = 0;
     if (!standardInput) {
         do
@@ -193,21 +199,28 @@ std::vector<TCircuitLine> LoadCircuitFile(const std::string& path, std::string& 
         while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             error = name + ": " + std::strerror(errno);
-            return {};
+            return false;
         }
     }
-    std::string contents;
     const int failure = ReadAll(fd, contents);
     if (!standardInput)
         ::close(fd);
     if (failure == EFBIG) {
         error = name + ": too large for a circuit file (more than 1 MiB)";
-        return {};
+        return false;
     }
     if (failure != 0) {
         error = name + ": " + std::strerror(failure);
-        return {};
+        return false;
     }
+    return true;
+}
+
+std::vector<TCircuitLine> LoadCircuitFile(const std::string& path, std::string& error)
+{
+    std::string contents, name;
+    if (!ReadSettingsFile(path, contents, name, error))
+        return {};
     return ParseCircuit(contents, name, error);
 }
 

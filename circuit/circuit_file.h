@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +41,25 @@ struct TCircuitLine {
     std::string Text;
 };
 
+// A line of a file that extends circuit files (a study file) whose name is
+// no setting of a circuit: the hook takes it, setting `taken` and returning
+// "" or what is wrong with its text, or leaves it to be refused as an
+// unknown setting.
+using TOtherLine = std::function<std::string(int number, std::string_view name, std::string_view text, bool& taken)>;
+
 // The setting lines of a file's contents, in order, every one checked: on
 // the first line that is refused, error is "<fileName>:<line>: <why>"
 // ("my.zelvar:7: unknown setting 'C4'") and nothing is returned.
-std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::string& fileName, std::string& error);
+std::vector<TCircuitLine> ParseCircuit(std::string_view contents, const std::string& fileName, std::string& error,
+                                       const TOtherLine& other = {});
 
 // Reads the file at path ("-": standard input) and parses it. A file that
 // cannot be read gives "<path>: <reason>" ("my.zelvar: No such file or directory").
 std::vector<TCircuitLine> LoadCircuitFile(const std::string& path, std::string& error);
+
+// The contents of the file at path ("-": standard input, which messages
+// name so in `name`), up to 1 MiB; false, with error, when it cannot be read.
+bool ReadSettingsFile(const std::string& path, std::string& contents, std::string& name, std::string& error);
 
 // Sets in circuit what a setting's text says: a box's text, the selection,
 // the criterion, or the three texts of a mode. Returns "" or what is wrong

@@ -127,11 +127,60 @@ bool RunSensitivityCommand(const TStudyCommand& command, const TEditTexts& base,
     return command.Png.isEmpty() || WritePicture(command.Png, DrawSensitivityFigure(results), report);
 }
 
+// The texts of the study from the options set (the environment's Slurm task too), over `texts`.
+void TakeOptions(const QCommandLineParser& parser, const TStudyOptions& options, TStudyTexts& texts)
+{
+    for (const auto& [option, text] :
+         {std::pair{&options.Shard, &texts.Shard}, std::pair{&options.Seed, &texts.Seed},
+          std::pair{&options.Spread, &texts.Spread}, std::pair{&options.Distribution, &texts.Distribution},
+          std::pair{&options.Yield, &texts.Yield}})
+        if (parser.isSet(*option))
+            *text = parser.value(*option).toStdString();
+    for (const auto& [option, flag] :
+         {std::pair{&options.Truncate, &texts.Truncate}, std::pair{&options.Geometric, &texts.Geometric},
+          std::pair{&options.Geometric1, &texts.Geometric1}, std::pair{&options.Geometric2, &texts.Geometric2},
+          std::pair{&options.Summary, &texts.Summary}, std::pair{&options.Png, &texts.Picture}})
+        *flag = *flag || parser.isSet(*option);
+    for (const auto& [name, value] :
+         {std::pair{"SLURM_ARRAY_TASK_ID", &texts.Slurm.Id}, std::pair{"SLURM_ARRAY_TASK_COUNT", &texts.Slurm.Count},
+          std::pair{"SLURM_ARRAY_TASK_MIN", &texts.Slurm.Min}, std::pair{"SLURM_ARRAY_TASK_MAX", &texts.Slurm.Max}})
+        if (const char* variable = std::getenv(name))
+            *value = variable;
+}
+
+// The command of the texts, or a usage error.
+TStudyCommand StudyCommandOf(const QCommandLineParser& parser, const TStudyOptions& options, const TStudyTexts& texts)
+{
+    TStudyCommand command;
+    command.Texts = texts;
+    const std::string error = ParseStudy(command.Texts, command.Study);
+    if (!error.empty())
+        throw TUsageError{QString::fromStdString(error)};
+    command.Sharded = command.Texts.Shard.has_value();
+    if (command.Texts.Picture)
+        command.Png = parser.value(options.Png);
+    return command;
+}
+
+// A study file's study: its yield is the study window's, for its summary and
+// picture, which the rows alone do not use.
+TStudyCommand ReadLoadedStudy(const QCommandLineParser& parser, const TStudyOptions& options, const TStudyTexts& loaded)
+{
+    TStudyTexts texts = loaded;
+    TakeOptions(parser, options, texts);
+    const bool sweep2 = !texts.Words.empty() && texts.Words[0] == "sweep2";
+    if (!parser.isSet(options.Yield) && !texts.Summary && !(sweep2 && texts.Picture))
+        texts.Yield.reset();
+    return StudyCommandOf(parser, options, texts);
+}
+
 }  // namespace
 
 std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
-                                              const QStringList& words)
+                                              const QStringList& words, const std::optional<TStudyTexts>& loaded)
 {
+    if (words.isEmpty() && loaded)
+        return ReadLoadedStudy(parser, options, *loaded);
     if (words.isEmpty()) {
         for (const QCommandLineOption* option : {&options.Shard, &options.Seed, &options.Spread, &options.Distribution,
                                                  &options.Truncate, &options.Geometric, &options.Geometric1,
@@ -142,33 +191,11 @@ std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, 
                         .arg(option->names()[0])};
         return std::nullopt;
     }
-    TStudyCommand command;
-    TStudyTexts& texts = command.Texts;
+    TStudyTexts texts;
     for (const QString& word : words)
         texts.Words.push_back(word.toStdString());
-    texts.Shard = Value(parser, options.Shard);
-    texts.Seed = Value(parser, options.Seed);
-    texts.Spread = Value(parser, options.Spread);
-    texts.Distribution = Value(parser, options.Distribution);
-    texts.Yield = Value(parser, options.Yield);
-    texts.Truncate = parser.isSet(options.Truncate);
-    texts.Geometric = parser.isSet(options.Geometric);
-    texts.Geometric1 = parser.isSet(options.Geometric1);
-    texts.Geometric2 = parser.isSet(options.Geometric2);
-    texts.Summary = parser.isSet(options.Summary);
-    texts.Picture = parser.isSet(options.Png);
-    for (const auto& [name, value] :
-         {std::pair{"SLURM_ARRAY_TASK_ID", &texts.Slurm.Id}, std::pair{"SLURM_ARRAY_TASK_COUNT", &texts.Slurm.Count},
-          std::pair{"SLURM_ARRAY_TASK_MIN", &texts.Slurm.Min}, std::pair{"SLURM_ARRAY_TASK_MAX", &texts.Slurm.Max}})
-        if (const char* variable = std::getenv(name))
-            *value = variable;
-    const std::string error = ParseStudy(texts, command.Study);
-    if (!error.empty())
-        throw TUsageError{QString::fromStdString(error)};
-    command.Sharded = texts.Shard.has_value();
-    if (texts.Picture)
-        command.Png = parser.value(options.Png);
-    return command;
+    TakeOptions(parser, options, texts);
+    return StudyCommandOf(parser, options, texts);
 }
 
 std::optional<TMergeRequest> ReadMergeCommand(const QCommandLineParser& parser, const TStudyOptions& options,

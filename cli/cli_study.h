@@ -39,11 +39,14 @@ struct TStudyCommand {
     bool Sharded = false;  // --shard given: the output begins with the shard line
 };
 
-// The study of the action's words (empty when the line has no study) and of
-// the options; a malformed study, or a study option without a study, throws
-// TUsageError.
+// The study of the action's words and of the options; without words, the
+// study that a loaded study file gives (`loaded`), each of its settings
+// overridden by the option of that name, its yield kept only for what uses
+// it (--summary, sweep2's --png); none when there is neither. A malformed
+// study, or a study option without a study, throws TUsageError.
 std::optional<TStudyCommand> ReadStudyCommand(const QCommandLineParser& parser, const TStudyOptions& options,
-                                              const QStringList& words);
+                                              const QStringList& words,
+                                              const std::optional<TStudyTexts>& loaded = std::nullopt);
 
 // "merge PARTS..." with --summary and --yield, when the words begin with
 // merge (empty otherwise); merge takes no other action or option, else

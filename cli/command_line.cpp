@@ -11,6 +11,7 @@
 #include "app/shell/version.h"
 #include "circuit/circuit_file.h"
 #include "circuit/settings.h"
+#include "circuit/study_file.h"
 #include "cli/cli_output.h"
 #include "cli/usage_error.h"
 #include "core/processors.h"
@@ -83,18 +84,22 @@ void ApplyText(TCommandLine& line, TTextOrigins& origins, TSetting setting, cons
             origins.Design[box] = who;
 }
 
-// --load FILE: every line of the file, in the file's order, or a usage error
-// that names the file and line; nothing of a refused file is applied.
-void LoadFile(TCommandLine& line, TTextOrigins& origins, const QString& path)
+// --load FILE: every line of the circuit file or study file, in the file's
+// order, or a usage error that names the file and line; nothing of a refused
+// file is applied. The study of a study file, the last one loaded, is kept in
+// `study`.
+void LoadFile(TCommandLine& line, TTextOrigins& origins, const QString& path, std::optional<TStudyTexts>& study)
 {
     std::string error;
-    const std::vector<TCircuitLine> lines = LoadCircuitFile(QFile::encodeName(path).toStdString(), error);
+    const TStudyFile file = LoadStudyFile(QFile::encodeName(path).toStdString(), error);
     if (!error.empty())
         throw TUsageError{FromUtf8(error)};
     const QString name = path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
-    for (const TCircuitLine& set : lines)
+    for (const TCircuitLine& set : file.Circuit)
         ApplyText(line, origins, set.Setting, set.Text,
                   QStringLiteral("%1:%2: %3").arg(name).arg(set.Number).arg(FromUtf8(set.Name)));
+    if (file.Study)
+        study = file.Study;
 }
 
 // The texts that are not read as they are written, one line each: "--tmax
@@ -125,9 +130,12 @@ int ParseJobs(const QString& text)
     return jobs;
 }
 
-// studyWords receives the words of the one study action.
-std::vector<TAction> ParseActions(const QStringList& words, QStringList& studyWords)
+// studyWords receives the words of the one study action. No action runs
+// the study of a loaded study file, when there is one.
+std::vector<TAction> ParseActions(const QStringList& words, QStringList& studyWords, bool loadedStudy)
 {
+    if (words.isEmpty() && loadedStudy)
+        return {{TActionKind::Study, {}}};
     if (words.isEmpty())
         throw TUsageError{QStringLiteral("no action given")};
     std::vector<TAction> actions;
@@ -302,8 +310,9 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
                                                  "results are the same whatever the number."),
                                   QStringLiteral("N"));
     const QCommandLineOption load(QStringLiteral("load"),
-                                  QStringLiteral("Settings from a circuit file (- for standard input), applied "
-                                                 "in order with the other options."),
+                                  QStringLiteral("Settings from a circuit file or a study file (- for standard "
+                                                 "input), applied in order with the other options; a study "
+                                                 "file's study runs when no action is given."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("The form of the formula action: python (default; a module "
@@ -349,9 +358,10 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
     // counts, as everywhere in the parser.
     TTextOrigins origins;
     std::map<QString, qsizetype> seen;
+    std::optional<TStudyTexts> loadedStudy;
     for (const QString& name : parser.optionNames()) {
         if (name == load.names().front()) {
-            LoadFile(line, origins, parser.values(load)[seen[name]++]);
+            LoadFile(line, origins, parser.values(load)[seen[name]++], loadedStudy);
             continue;
         }
         TSetting setting;
@@ -370,8 +380,11 @@ TCommandLine ParseCommandLine(QCommandLineParser& parser, const QStringList& arg
     if (parser.isSet(format))
         line.Format = ParseFormat(parser.value(format));
     QStringList studyWords;
-    line.Actions = ParseActions(parser.positionalArguments(), studyWords);
-    line.Study = ReadStudyCommand(parser, studyOptions, studyWords);
+    line.Actions = ParseActions(parser.positionalArguments(), studyWords, loadedStudy.has_value());
+    // A study file's study runs when the line names no action.
+    if (!parser.positionalArguments().isEmpty())
+        loadedStudy.reset();
+    line.Study = ReadStudyCommand(parser, studyOptions, studyWords, loadedStudy);
     line.Refine = parser.isSet(refine);
     if (line.Study)
         line.Study->Study.Refine = line.Refine;

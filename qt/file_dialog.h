@@ -1,6 +1,7 @@
 // Every file name that the windows ask for: Save picture as…, Open circuit…,
-// Save circuit…, Export SPICE netlist… and the viewer's Export view… and
-// Export CSV…. One rule for
+// Save circuit…, Export SPICE netlist…, the viewer's Export view… and Export
+// CSV…, and the study window's Open study…, Save study…, Export CSV… and
+// Export picture…. One rule for
 // a name without an extension (it gets the selected filter's), one folder
 // remembered per purpose for the session (the folder of its last file read
 // or written, never of one that failed), and one form of the failure message.
@@ -18,8 +19,8 @@
 class QWidget;
 
 // What a file is asked for; each purpose remembers its own folder.
-enum class TFilePurpose { Picture, Circuit, ViewerView, ViewerCsv, SpiceNetlist };
-inline constexpr int FilePurposeCount = 5;
+enum class TFilePurpose { Picture, Circuit, ViewerView, ViewerCsv, SpiceNetlist, StudyFile, StudyCsv, StudyPicture };
+inline constexpr int FilePurposeCount = 8;
 
 struct TFileFilter {
     const char* Caption;    // "PNG image (*.png)"

@@ -25,20 +25,24 @@ ALLOWED = {
     "plot": ["core", "app/shell", "analysis"],
     "export": ["core", "app/shell", "analysis"],
     "optimize": ["core", "app/shell", "analysis", "plot"],
-    "circuit": ["core", "app/shell", "analysis", "plot", "export"],
+    "circuit": ["core", "app/shell", "analysis", "plot", "export", "study"],
     "exchange": ["core", "app/shell", "analysis", "plot", "export", "circuit"],
     "study": ["core", "app/shell", "analysis", "plot"],
     "study/figure": ["core", "app/shell", "study"],
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
     "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
+    "study_view": ["core", "app/shell", "analysis", "plot", "study", "circuit", "viewer"],
+    "study_view/window": ["core", "app/shell", "analysis", "plot", "study", "study/figure", "circuit", "qt", "viewer",
+                          "study_view"],
     "cli": ["core", "app/shell", "analysis", "plot", "optimize", "study", "study/figure", "design", "export", "circuit",
             "exchange", "qt"],
     "app": ["core", "app/shell", "analysis", "plot", "optimize", "design", "export", "circuit", "exchange", "qt",
-            "viewer"],
+            "viewer", "study", "study_view", "study_view/window"],
 }
 # Folders whose code is plain C++: no Qt header may appear in them.
-QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "exchange", "study"}
+QT_FREE = {"core", "app/shell", "gj", "analysis", "plot", "export", "optimize", "circuit", "exchange", "study",
+           "study_view"}
 # Tests, benchmarks and fuzz targets may include from any layer.
 NOT_LAYERS = {"tests", "bench", "fuzz", "docs", "scripts"}
 

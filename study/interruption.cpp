@@ -1,5 +1,10 @@
 #include "study/interruption.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace {
 
 volatile std::sig_atomic_t Interruption = 0;
@@ -15,3 +20,21 @@ TInterruptionScope::TInterruptionScope()
 }
 
 int InterruptingSignal() { return Interruption; }
+
+TStudyCancel::TStudyCancel() : Wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+TStudyCancel::~TStudyCancel()
+{
+    if (Wake >= 0)
+        close(Wake);
+}
+
+void TStudyCancel::Request()
+{
+    Flag.store(true);
+    if (Wake >= 0) {
+        const std::uint64_t one = 1;
+        // A counter that cannot take more is readable already.
+        [[maybe_unused]] const ssize_t written = write(Wake, &one, sizeof one);
+    }
+}

@@ -1,8 +1,10 @@
 // SIGINT and SIGTERM during a study: noted, not acted on at once, so that the
 // study stops its workers and ends with what it wrote. No SA_RESTART: a write
-// blocked on a full pipe returns, so Ctrl-C is heard.
+// blocked on a full pipe returns, so Ctrl-C is heard. Also a cancel that
+// another thread of the program asks for (the study window's Cancel).
 #pragma once
 
+#include <atomic>
 #include <optional>
 
 #include "core/signal_scope.h"
@@ -19,3 +21,26 @@ private:
 
 // SIGINT or SIGTERM, once either arrived in a scope; 0 before.
 int InterruptingSignal();
+
+// A request, from another thread, to end a study that runs on worker
+// processes: the merge's wait hears it at once (the request wakes it through
+// a descriptor of its own), stops the workers and ends the study as
+// interrupted with the cases merged so far.
+class TStudyCancel {
+public:
+    TStudyCancel();
+    ~TStudyCancel();
+    TStudyCancel(const TStudyCancel&) = delete;
+    TStudyCancel& operator=(const TStudyCancel&) = delete;
+
+    // Safe from any thread, any number of times.
+    void Request();
+    bool Requested() const { return Flag.load(); }
+    // Readable once the cancel is requested (an eventfd; -1 when the system
+    // refused one, and then the merge hears the flag within its 100 ms wake-up).
+    int WakeDescriptor() const { return Wake; }
+
+private:
+    std::atomic<bool> Flag{false};
+    int Wake = -1;
+};

@@ -27,15 +27,8 @@ void TProgressBar::Erase()
     Visible = false;
 }
 
-std::string ProgressText(std::int64_t done, std::int64_t total, double seconds)
+std::string ProgressFigures(std::int64_t done, std::int64_t total, double seconds)
 {
-    constexpr int BarWidth = 24;
-    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-    const int filled = std::clamp(static_cast<int>(share * BarWidth), 0, BarWidth);
-    std::string text(1, '[');
-    text.append(static_cast<std::size_t>(filled), '#');
-    text.append(static_cast<std::size_t>(BarWidth - filled), '.');
-    text += "] ";
     char numbers[160];
     if (done > 0 && seconds > 0) {
         const double rate = static_cast<double>(done) / seconds;
@@ -47,5 +40,17 @@ std::string ProgressText(std::int64_t done, std::int64_t total, double seconds)
         std::snprintf(numbers, sizeof numbers, "%lld/%lld cases", static_cast<long long>(done),
                       static_cast<long long>(total));
     }
-    return text + numbers;
+    return numbers;
+}
+
+std::string ProgressText(std::int64_t done, std::int64_t total, double seconds)
+{
+    constexpr int BarWidth = 24;
+    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    const int filled = std::clamp(static_cast<int>(share * BarWidth), 0, BarWidth);
+    std::string text(1, '[');
+    text.append(static_cast<std::size_t>(filled), '#');
+    text.append(static_cast<std::size_t>(BarWidth - filled), '.');
+    text += "] ";
+    return text + ProgressFigures(done, total, seconds);
 }

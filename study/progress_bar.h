@@ -30,5 +30,9 @@ private:
     bool Visible = false;
 };
 
-// The bar's text: cases done of all, the rate and the time left.
+// The bar's text: the bar of 24 characters, then ProgressFigures.
 std::string ProgressText(std::int64_t done, std::int64_t total, double seconds);
+// Cases done of all, the rate and the time left: "120/1000 cases, 40 cases/s,
+// 0:00:22 left" (only the cases before the first is done), as the C locale
+// writes the numbers: every one is a whole number.
+std::string ProgressFigures(std::int64_t done, std::int64_t total, double seconds);

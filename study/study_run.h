@@ -36,6 +36,9 @@ struct TStudyRequest {
     TEditTexts Base;   // the current settings, which every case starts from
     int Jobs = 1;      // workers; 1 runs the cases in this process
     bool Rows = true;  // the CSV header and rows on the output
+    // Workers at a lower priority, so that the windows of the program that
+    // started them stay responsive while they take every processor.
+    bool Background = false;
 };
 
 enum class TStudyEnd { Done, Failed, Interrupted };

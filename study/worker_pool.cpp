@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -80,6 +82,11 @@ struct TCaseCounters {
 static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the counters must work across processes");
 
 constexpr std::int64_t AheadLimit = 2048;
+
+// The nice value that a background study's workers add to their own (at most
+// the lowest priority, 19): the scheduler then gives a window's thread that
+// wakes up most of a processor at once, whatever the workers take.
+constexpr int BackgroundNice = 10;
 
 // A worker's life: cases taken from the shared counter until none is left. It ends with _exit, which runs none of the
 // parent's exit handlers and flushes none of its buffers.
@@ -180,6 +187,9 @@ public:
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (getppid() != parent)
                     _exit(1);
+                if (request.Background)
+                    setpriority(PRIO_PROCESS, 0,
+                                std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
                 close(ends[0]);
                 for (int earlier = 0; earlier < w; ++earlier)
                     close((*this)[earlier].Fd);
@@ -249,7 +259,7 @@ struct TPending {
 }  // namespace
 
 TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseTaker& take,
-                           const std::function<void()>& waiting)
+                           const std::function<void()>& waiting, const TStudyCancel* cancel)
 {
     const TStudy& study = request.Study;
     TWorkers workers(count);
@@ -278,7 +288,7 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseT
         }
         if (merged == cases)
             break;
-        if (InterruptingSignal() != 0)
+        if (InterruptingSignal() != 0 || (cancel != nullptr && cancel->Requested()))
             return InterruptedStudy();
 
         waits.clear();
@@ -290,13 +300,16 @@ TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseT
             }
         if (waits.empty())
             return FailedStudy("The workers ended before the study was done; it is incomplete.");
+        // The cancel's descriptor comes last: it has no worker, and it ends the wait at once.
+        if (cancel != nullptr && cancel->WakeDescriptor() >= 0)
+            waits.push_back({cancel->WakeDescriptor(), POLLIN, 0});
         // Woken every 100 ms to hear an interruption that came just before the wait.
         const int ready = poll(waits.data(), waits.size(), 100);
         waiting();
         if (ready <= 0)
             continue;
 
-        for (std::size_t i = 0; i < waits.size(); ++i) {
+        for (std::size_t i = 0; i < owners.size(); ++i) {
             if (waits[i].revents == 0)
                 continue;
             const int w = owners[i];

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string_view>
 
+#include "study/interruption.h"
 #include "study/study_run.h"
 
 // Takes the next case's row (empty without Rows) and figures; false when the
@@ -18,8 +19,9 @@ using TCaseTaker = std::function<bool(std::string_view row, const TCaseFigures& 
 
 // Runs the shard's cases on `count` workers and gives each to take in index
 // order; waiting runs at every wake-up of the parent (at least every 100 ms).
-// A signal noted by the study's interruption scope, a worker that crashes,
-// is killed, fails or cannot be started, and a failed take end it early;
-// however it ends, every worker is stopped and reaped.
+// A signal noted by the study's interruption scope, a cancel requested, a
+// worker that crashes, is killed, fails or cannot be started, and a failed
+// take end it early; however it ends, every worker is stopped (SIGKILL) and
+// reaped before it returns.
 TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseTaker& take,
-                           const std::function<void()>& waiting);
+                           const std::function<void()>& waiting, const TStudyCancel* cancel = nullptr);

@@ -12,7 +12,7 @@
 #include "core/file_replace.h"
 #include "qt/file_dialog.h"
 
-QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size)
+QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size, const QString& title)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -33,14 +33,14 @@ QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size)
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QStringLiteral("Zelvar waveforms"));
+        svg.setTitle(title);
         paint(&svg);
     } else {
         // A page of the chosen size in points, painted at 72 dots per inch,
         // so that a pixel of the view is a point of the page.
         QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Zelvar"));
-        pdf.setTitle(QStringLiteral("Zelvar waveforms"));
+        pdf.setTitle(title);
         pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
                                       QPageLayout::Portrait, QMarginsF()));
         pdf.setResolution(72);

@@ -9,8 +9,9 @@
 class QCustomPlot;
 
 // The plot as a file of format "png", "svg" or "pdf" of size pixels (points
-// for PDF).
-QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size);
+// for PDF), with the title that SVG and PDF files carry.
+QByteArray RenderPlot(QCustomPlot* plot, const QString& format, QSize size,
+                      const QString& title = QStringLiteral("Zelvar waveforms"));
 
 // Writes bytes as the file at path; empty on success, else the error box's
 // text, "The <what> could not be written to <path>: <reason>."

@@ -32,26 +32,27 @@ Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* f
     }
 }
 
-// |x| in scientific notation with ReadoutDigits digits: the digits without
-// the point, and the decimal exponent of the first one.
+// |x| in scientific notation with `digits` digits: the digits without the
+// point, and the decimal exponent of the first one.
 struct TScientific {
     std::string Digits;
     int Exponent = 0;
 };
 
-TScientific Scientific(Extended x)
+TScientific Scientific(Extended x, int digits = ReadoutDigits)
 {
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, std::fabs(x.v), std::chars_format::scientific,
-                                       ReadoutDigits - 1);
+                                       digits - 1);
     const std::string_view all(text, static_cast<std::size_t>(written.ptr - text));
     const std::size_t e = all.find('e');
     TScientific result;
     result.Digits.push_back(all[0]);
-    result.Digits.append(all.substr(2, e - 2));
+    if (e > 1)  // "d.ddde+x"; a single digit has no point
+        result.Digits.append(all.substr(2, e - 2));
     // After the "e": a sign, which from_chars takes only as a minus.
-    const std::size_t digits = all[e + 1] == '+' ? e + 2 : e + 1;
-    std::from_chars(all.data() + digits, all.data() + all.size(), result.Exponent);
+    const std::size_t exponent = all[e + 1] == '+' ? e + 2 : e + 1;
+    std::from_chars(all.data() + exponent, all.data() + all.size(), result.Exponent);
     return result;
 }
 
@@ -149,29 +150,50 @@ std::string_view SiPrefix(int exponent)
     return exponent % 3 == 0 && index >= 0 && index < 17 ? Prefixes[index] : std::string_view();
 }
 
-std::string FormatReadout(Extended x, std::string_view unit)
+std::string FormatReadout(Extended x, std::string_view unit) { return FormatQuantity(x, unit, ReadoutDigits); }
+
+std::string FormatQuantity(Extended x, std::string_view unit, int digits)
 {
     if (!Known(x))
         return "\u2014";
-    std::string text;
-    if (x == Extended(0)) {
-        text = "0 ";
-        text += unit;
-        return text;
+    digits = std::clamp(digits, 1, 21);
+    // A number without a unit, or in percent, takes no prefix.
+    const bool plain = unit.empty() || unit == "%";
+    // Built by appending: GCC 12 warns falsely on " " + a temporary.
+    std::string suffix;
+    if (!unit.empty())
+        suffix.append(" ").append(unit);
+    if (x == Extended(0))
+        return "0" + suffix;
+    std::string text = x < Extended(0) ? "-" : "";
+    const TScientific s = Scientific(x, digits);
+    const auto scientific = [&] {
+        text.append(s.Digits, 0, 1);
+        if (s.Digits.size() > 1)
+            text.append(".").append(s.Digits, 1);
+        return text.append("e").append(std::to_string(s.Exponent));
+    };
+    if (plain) {
+        if (s.Exponent < -4 || s.Exponent > 14)
+            return scientific() + suffix;
+        if (s.Exponent < 0)
+            return text.append("0.").append(static_cast<std::size_t>(-s.Exponent - 1), '0').append(s.Digits) + suffix;
+        const auto whole = static_cast<std::size_t>(s.Exponent + 1);
+        text.append(s.Digits, 0, whole);
+        if (whole > s.Digits.size())
+            text.append(whole - s.Digits.size(), '0');
+        else if (whole < s.Digits.size())
+            text.append(".").append(s.Digits, whole);
+        return text + suffix;
     }
-    if (x < Extended(0))
-        text = "-";
-    const TScientific s = Scientific(x);
     const int exponent = FloorThird(s.Exponent);
-    if (exponent < -24 || exponent > 24) {
-        // Beyond the prefixes: plain scientific notation.
-        text.append(s.Digits, 0, 1).append(".").append(s.Digits, 1).append("e");
-        text.append(std::to_string(s.Exponent)).append(" ").append(unit);
-        return text;
-    }
+    if (exponent < -24 || exponent > 24)  // beyond the prefixes
+        return scientific() + suffix;
     const auto whole = static_cast<std::size_t>(s.Exponent - exponent + 1);  // 1 to 3 digits before the point
     text.append(s.Digits, 0, whole);
-    if (whole < s.Digits.size())
+    if (whole > s.Digits.size())
+        text.append(whole - s.Digits.size(), '0');
+    else if (whole < s.Digits.size())
         text.append(".").append(s.Digits, whole);
     text.append(" ").append(SiPrefix(exponent)).append(unit);
     return text;

@@ -72,6 +72,12 @@ std::string_view SiPrefix(int exponent);
 // A readout in UTF-8: ten significant digits with the SI prefix of the unit,
 // "12.50000000 µs", "-3.141592654 mA", "0 V"; "—" for an unknown value.
 std::string FormatReadout(Extended x, std::string_view unit);
+// The same with `digits` significant digits (1 to 21), trailing zeros kept:
+// FormatQuantity(0.0125, "A", 3) is "12.5 mA", (1e-11, "F", 2) "10 pF". A
+// number without a unit or in percent takes no prefix: (99.96, "%", 3) is
+// "100 %", (0.4981, "", 4) "0.4981"; in scientific notation below 1e-4 or
+// from 1e15 ("1.2e-7").
+std::string FormatQuantity(Extended x, std::string_view unit, int digits);
 
 // The CSV file of the visible samples: the header WaveformsCsvHeader
 // (app/shell/formats.h), then one line per sample time, every number with 17

@@ -54,6 +54,9 @@ bool SameName(std::string_view a, std::string_view b)
 const std::array<const char*, ElementCount> ElementNames = {"C1", "L1", "R1", "C2", "L2",
                                                             "R2", "C3", "L3", "R3", "K12"};
 
+const std::array<const char*, ElementCount> ElementUnits = {"F",      "H", "\u03a9", "F",      "H",
+                                                            "\u03a9", "F", "H",      "\u03a9", ""};
+
 const std::array<const char*, 4> CriterionNames = {
     "Maximum voltage",
     "Maximum energy",

@@ -101,5 +101,8 @@ static_assert(
     "every element needs an edit box of its own");
 // An element's name as options and studies write it: its box's option name ("k12").
 inline const char* ElementOptionName(int element) { return EditBoxOptions[static_cast<int>(ElementBoxes[element])]; }
+// The unit symbol of each element in the element order, in UTF-8: F, H and Ω;
+// "" for k12, which has none.
+extern const std::array<const char*, ElementCount> ElementUnits;
 // Items of RGopt.
 extern const std::array<const char*, 4> CriterionNames;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "app/shell/formats.h"
@@ -22,9 +23,6 @@ double Coordinate(Extended x) { return static_cast<double>(x.v); }
 
 const QColor PeakColour(0, 90, 180);
 const QColor EnergyColour(200, 70, 0);
-
-// Each element's unit, with an SI prefix chosen for the values shown.
-const char* const ElementUnits[ElementCount] = {"F", "H", "\u03a9", "F", "H", "\u03a9", "F", "H", "\u03a9", ""};
 
 struct TScale {
     double Factor = 1;  // shown value = value * Factor
@@ -206,6 +204,40 @@ void DrawHistogram(QCPAxisRect* rect, const std::vector<double>& values, const Q
     y->setRange(0, *std::max_element(counts.begin(), counts.end()) * 1.1);
 }
 
+// The bounds of the yield's conditions on a histogram's quantity (the record
+// column, and whether its magnitude is shown), as dashed lines with their texts.
+void MarkYield(QCPAxisRect* rect, const TStudy& study, int column, bool magnitude)
+{
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    for (const TYieldCondition& condition : study.Yield) {
+        if (condition.Column != column || condition.Magnitude != magnitude)
+            continue;
+        for (const auto& [has, bound, sign] : {std::tuple{condition.HasLow, condition.Low, "\u2265 "},
+                                               std::tuple{condition.HasHigh, condition.High, "\u2264 "}}) {
+            if (!has)
+                continue;
+            auto* line = new QCPItemStraightLine(rect->parentPlot());
+            line->setClipAxisRect(rect);
+            for (QCPItemPosition* point : {line->point1, line->point2})
+                point->setAxes(x, y);
+            line->point1->setCoords(Coordinate(bound), 0);
+            line->point2->setCoords(Coordinate(bound), 1);
+            line->setPen(QPen(Qt::black, 2, Qt::DashLine));
+            auto* label = new QCPItemText(rect->parentPlot());
+            label->setClipAxisRect(rect);
+            label->position->setAxes(x, y);
+            label->position->setType(QCPItemPosition::ptPlotCoords);
+            label->position->setCoords(Coordinate(bound), y->range().upper);
+            label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setPadding(QMargins(4, 2, 4, 2));
+            label->setFont(FigureFont(10));
+            label->setText(QStringLiteral("yield ") + QString::fromUtf8(sign)
+                           + QString::fromStdString(FormatSignificant(bound)));
+        }
+    }
+}
+
 void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFigures>& cases)
 {
     std::vector<double> vc3, energy;
@@ -219,6 +251,8 @@ void DrawTolerance(QCustomPlot& plot, const TStudy& study, const std::vector<TCa
     const auto [left, right] = SideBySide(plot);
     DrawHistogram(left, vc3, QStringLiteral("|VC3| at the peak (V)"), PeakColour);
     DrawHistogram(right, energy, QStringLiteral("Energy in C3 at the peak (%)"), EnergyColour);
+    MarkYield(left, study, RecordVC3, true);
+    MarkYield(right, study, RecordEnergyC3, false);
 
     QString spreads;
     for (int e : VariedElements(study)) {
@@ -423,9 +457,9 @@ void DrawTornado(QCPAxisRect* rect, const std::vector<TElementSensitivity>& resu
 
 }  // namespace
 
-std::string DrawSensitivityFigure(const std::vector<TElementSensitivity>& results)
+void DrawSensitivityOn(QCustomPlot& plot, const std::vector<TElementSensitivity>& results)
 {
-    QCustomPlot plot;
+    plot.setLocale(QLocale::c());
     plot.setBackground(Qt::white);
     const auto [left, right] = SideBySide(plot);
     const std::vector<std::size_t> order = RankSensitivities(results);
@@ -435,12 +469,17 @@ std::string DrawSensitivityFigure(const std::vector<TElementSensitivity>& result
                 PeakColour);
     AddTitle(plot, QStringLiteral("Sensitivities, ranked by the effect on the energy in C3 (for an element at 0: % per "
                                   "unit of it)"));
+}
+
+std::string DrawSensitivityFigure(const std::vector<TElementSensitivity>& results)
+{
+    QCustomPlot plot;
+    DrawSensitivityOn(plot, results);
     return PngOf(plot);
 }
 
-std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>& cases)
+void DrawStudyOn(QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFigures>& cases)
 {
-    QCustomPlot plot;
     // Tick labels in the form of the title's and the CSV's numbers, whatever
     // the user's locale: the same figure everywhere.
     plot.setLocale(QLocale::c());
@@ -451,5 +490,82 @@ std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>
         DrawSweep2(plot, study, cases);
     else
         DrawTolerance(plot, study, cases);
+}
+
+std::string DrawStudyFigure(const TStudy& study, const std::vector<TCaseFigures>& cases)
+{
+    QCustomPlot plot;
+    DrawStudyOn(plot, study, cases);
     return PngOf(plot);
+}
+
+namespace {
+
+// The axis rect under pixel `at`, or null.
+QCPAxisRect* RectAt(const QCustomPlot& plot, QPointF at)
+{
+    for (QCPAxisRect* rect : plot.axisRects())
+        if (rect->rect().contains(at.toPoint()))
+            return rect;
+    return nullptr;
+}
+
+}  // namespace
+
+std::int64_t CaseAtPixel(const QCustomPlot& plot, const TStudy& study, const std::vector<TCaseFigures>& cases,
+                         QPointF at)
+{
+    QCPAxisRect* rect = RectAt(plot, at);
+    if (rect == nullptr)
+        return -1;
+    const double x = rect->axis(QCPAxis::atBottom)->pixelToCoord(at.x());
+    std::int64_t best = -1;
+    double distance = std::numeric_limits<double>::infinity();
+    if (study.Kind == TStudyKind::Sweep) {
+        double largest = 0;
+        for (const TCaseFigures& c : cases)
+            if (c.HasSwept)
+                largest = std::max(largest, std::abs(Coordinate(c.Swept)));
+        const double factor = ScaleFor(largest, ElementUnits[study.Element]).Factor;
+        QCPAxis* axis = rect->axis(QCPAxis::atBottom);
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            if (cases[k].HasSwept && !cases[k].Failed) {
+                const double d = std::abs(axis->coordToPixel(Coordinate(cases[k].Swept) * factor) - at.x());
+                if (d < distance) {
+                    distance = d;
+                    best = static_cast<std::int64_t>(k);
+                }
+            }
+        return best;
+    }
+    if (study.Kind == TStudyKind::Sweep2) {
+        const std::int64_t i = std::llround(x);
+        const std::int64_t j = std::llround(rect->axis(QCPAxis::atLeft)->pixelToCoord(at.y()));
+        if (i < 0 || j < 0 || i >= study.Count / study.Count2 || j >= study.Count2)
+            return -1;
+        const std::int64_t index = i * study.Count2 + j;
+        const std::int64_t k = (index - study.Shard) / study.Shards;
+        return ShardCaseIndex(study, k) == index && k < static_cast<std::int64_t>(cases.size()) ? k : -1;
+    }
+    // The histograms: |VC3| on the left, the energy in C3 on the right.
+    const bool energy = rect == plot.axisRects().back();
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        if (!cases[k].Failed && (!energy || cases[k].HasEnergyC3)) {
+            const double value = energy ? Coordinate(cases[k].EnergyC3) : std::abs(Coordinate(cases[k].Vc3));
+            if (std::abs(value - x) < distance) {
+                distance = std::abs(value - x);
+                best = static_cast<std::int64_t>(k);
+            }
+        }
+    return best;
+}
+
+int RankAtPixel(const QCustomPlot& plot, const std::vector<TElementSensitivity>& results, QPointF at)
+{
+    QCPAxisRect* rect = RectAt(plot, at);
+    if (rect == nullptr)
+        return -1;
+    const auto n = static_cast<int>(results.size());
+    const int rank = n - 1 - static_cast<int>(std::lround(rect->axis(QCPAxis::atLeft)->pixelToCoord(at.y())));
+    return rank >= 0 && rank < n ? rank : -1;
 }

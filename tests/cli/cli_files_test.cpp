@@ -1,14 +1,16 @@
-// zelvar-cli's circuit files, CSV and JSON results, and its warnings for
-// texts that are not read as they are written.
+// zelvar-cli's files: circuit files, CSV and JSON results, its warnings for
+// texts that are not read as they are written, and kovrin.tab replaced whole.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -494,6 +496,56 @@ TEST_F(CliTest, WarnsOfDesignOptionsWithoutADesign)
     // With a design, its texts are read back like the boxes'.
     const TRun misread = Run({"--mode", "1:4x:5", "--no-update", "design"});
     EXPECT_EQ(misread.Err, "zelvar-cli: warning: --mode '4x' is read as 4; 'x' ignored\n");
+}
+
+// A link planted at kovrin.tab does not redirect the table: the link is
+// replaced by the table and the file it pointed to keeps its bytes.
+TEST_F(CliTest, TableReplacesALinkAndKeepsItsTarget)
+{
+    QFile victim(Path("victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("another user's file");
+    victim.close();
+    ASSERT_TRUE(QFile::link(Path("victim.txt"), Path("kovrin.tab")));
+
+    const TRun run = Run({"table"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo(Path("kovrin.tab")).isSymLink());
+    EXPECT_EQ(ReadWhole(Path("kovrin.tab")), ReadWhole(QStringLiteral(ZELVAR_FIXTURES "/default-kovrin.tab")));
+    EXPECT_EQ(ReadWhole(Path("victim.txt")), QByteArray("another user's file"));
+}
+
+// Two Save tables at once, of 600 and of 50 points, leave one of the two
+// tables whole, never a mixture, and each reports its table written.
+TEST_F(CliTest, ConcurrentTablesLeaveOneWholeFile)
+{
+    const QStringList longRun = {"--points", "600", "table"};
+    const QStringList shortRun = {"--points", "50", "table"};
+    ASSERT_EQ(Run(longRun).Status, 0);
+    const QByteArray longTable = ReadWhole(Path("kovrin.tab"));
+    ASSERT_EQ(Run(shortRun).Status, 0);
+    const QByteArray shortTable = ReadWhole(Path("kovrin.tab"));
+    ASSERT_EQ(longTable.size(), 102027);
+    ASSERT_EQ(shortTable.size(), 27 + 170 * 50);
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        std::array<QProcess, 2> processes;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            processes[i].setProcessEnvironment(Environment());
+            processes[i].setWorkingDirectory(Dir.path());
+            processes[i].start(QStringLiteral(ZELVAR_CLI), i == 0 ? longRun : shortRun);
+        }
+        for (QProcess& process : processes) {
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 0);
+            EXPECT_TRUE(process.readAllStandardOutput().endsWith("Table written in file kovrin.tab\n"));
+        }
+        const QByteArray table = ReadWhole(Path("kovrin.tab"));
+        EXPECT_TRUE(table == longTable || table == shortTable) << "a mixed table of " << table.size() << " bytes";
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList(QStringLiteral("kovrin.tab")));
+    }
 }
 
 }  // namespace

@@ -193,6 +193,50 @@ TEST_F(CliStudyTest, MergedShardsAreTheWholeStudy)
                                              "incomplete.\n"));
 }
 
+// --load of a study file runs its study when no action is given, as its
+// options would on the command line, those given override the file's, its
+// yield serves the summary; another action, or a study of the command
+// line's own, takes only the file's circuit.
+TEST_F(CliStudyTest, AStudyFileRunsWhenNoActionIsGiven)
+{
+    WriteFile(Path("lab.zelvar-study"), "# Zelvar study\n"
+                                        "study=tolerance 30\n"
+                                        "spread=C1=5,R1=0.5ohm\n"
+                                        "seed=4\n"
+                                        "yield=99\n"
+                                        "R2=3\n");
+    const QStringList load = {"--load", Path("lab.zelvar-study")};
+    const QStringList given = {"--R2", "3", "--spread", "C1=5,R1=0.5ohm"};
+    const struct {
+        QStringList FromFile, Given;
+    } cases[] = {
+        {load, given + QStringList{"--seed", "4", "tolerance", "30"}},
+        {load + QStringList{"--seed", "9", "--jobs", "2"}, given + QStringList{"--seed", "9", "tolerance", "30"}},
+        {load + QStringList{"--summary"},
+         given + QStringList{"--seed", "4", "--summary", "--yield", "99", "tolerance", "30"}},
+        {load + QStringList{"--summary", "--yield", "99.9"},
+         given + QStringList{"--seed", "4", "--summary", "--yield", "99.9", "tolerance", "30"}},
+        {load + QStringList{"plot"}, {"--R2", "3", "plot"}},
+        {load + QStringList{"sweep", "C2", "1e-11", "3e-11", "4"}, {"--R2", "3", "sweep", "C2", "1e-11", "3e-11", "4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FromFile.join(QLatin1Char(' ')).toStdString());
+        const TRun fromFile = Run(c.FromFile);
+        const TRun direct = Run(c.Given);
+        ASSERT_EQ(fromFile.Status, 0) << fromFile.Err.toStdString();
+        ASSERT_EQ(direct.Status, 0) << direct.Err.toStdString();
+        EXPECT_EQ(fromFile.RawOut, direct.RawOut);
+        EXPECT_EQ(fromFile.Err, QString());
+    }
+
+    WriteFile(Path("bad.zelvar-study"), "R2=3\nstudy=worstcase\nspread=C1=-5\n");
+    const TRun bad = Run({"--load", Path("bad.zelvar-study")});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_TRUE(bad.Err.startsWith(
+        QStringLiteral("zelvar-cli: %1:2: --spread: the tolerance '-5' of C1").arg(Path("bad.zelvar-study"))))
+        << bad.Err.toStdString();
+}
+
 // The seed alone fixes the draws; 1 is the default.
 TEST_F(CliStudyTest, SeedReproducesTheStudy)
 {

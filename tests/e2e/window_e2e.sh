@@ -153,7 +153,16 @@ start() {
     trap cleanup EXIT
     wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier optimizer$' | head -n 1) ||
         fail "the main window did not appear"
-    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    # Input waits for the first paint, the sign that the window takes events
+    # (a fixed pause is too short for a loaded machine).
+    for _ in $(seq 50); do
+        shoot start.png
+        area start.png $PLOT_X $PLOT_Y $PLOT_W $PLOT_H start-plot.png
+        [[ $(pixel start-plot.png 80 50) == FFFF00 ]] && return
+        sleep 0.2
+    done
+    fail "the main window did not paint"
 }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
 type_into() {
@@ -170,14 +179,20 @@ accepting_run() {
     xdotool keyup ctrl
     click $((BOPT_X + 28)) $((BOPT_Y + 12))
 }
-# A run keeps the program busy, a window at rest is idle: at least a fifth of
-# a second of CPU in one second, also on a loaded machine.
+# A run keeps the program busy, a window at rest is idle: at least 60 ms of
+# CPU within ten seconds, counted from the run's start. An idle window takes
+# a few milliseconds in that time; a run takes as much in the first second on
+# a quiet machine, and still reaches it where the cores are shared five times
+# over and the run waits for a starved X server (20 ms a second, measured).
 busy() {
     local before after
     before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-    sleep 1
-    after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-    (((after - before) * 1000 / $(getconf CLK_TCK) >= 200)) || fail "no run in progress: $1"
+    for _ in $(seq 10); do
+        sleep 1
+        after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+        (((after - before) * 1000 / $(getconf CLK_TCK) >= 60)) && return
+    done
+    fail "no run in progress: $1"
 }
 
 start

@@ -241,8 +241,9 @@ TEST_F(TCircuitWindowTest, OpenAndSaveAreKeysAndOnThePlotAreasMenu)
     Form1->show();
     QWidget* area = Find<QWidget>(Form1.get(), "PaintBox1");
     emit area->customContextMenuRequested(QPoint(100, 100));
-    EXPECT_EQ(items, QStringList({QString::fromUtf8("Save picture as\u2026"), "-", open->text(), save->text(),
-                                  QString::fromUtf8("Export SPICE netlist\u2026"), "-", "Waveform viewer"}));
+    EXPECT_EQ(items,
+              QStringList({QString::fromUtf8("Save picture as\u2026"), "-", open->text(), save->text(),
+                           QString::fromUtf8("Export SPICE netlist\u2026"), "-", "Waveform viewer", "Study window"}));
 }
 
 // The tooltip of every box, for the texts that engineers type; a misread

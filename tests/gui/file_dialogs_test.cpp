@@ -1,6 +1,7 @@
 // Every file that the windows ask for, through the one file seam answered
-// offscreen: Save picture as…, Save circuit…, Open circuit… and the viewer's
-// Export view… and Export CSV…. A name without an extension gets the
+// offscreen: Save picture as…, Save circuit…, Open circuit…, the viewer's
+// Export view… and Export CSV…, and the study window's Save study…, Export
+// CSV… and Export picture…. A name without an extension gets the
 // filter's; a failure says why in the box's one form and leaves the folder
 // of the next dialog where the last success was; a success is written and
 // its folder is the next dialog's.
@@ -15,38 +16,20 @@
 #include <vector>
 
 #include "qt/file_dialog.h"
-#include "tests/gui/window_fixture.h"
+#include "study_view/window/study_window.h"
+#include "tests/gui/file_dialog_fixture.h"
 #include "tests/support/files.h"
 #include "viewer/viewer_window.h"
 
 namespace {
 
-class TFileDialogsTest : public TWindowTest {
+class TFileDialogsTest : public TFileDialogTest {
 protected:
     void SetUp() override
     {
-        TWindowTest::SetUp();
-        ASSERT_TRUE(Dir.isValid());
+        TFileDialogTest::SetUp();
         ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("first")));
-        SavedAsker = FileNameAsker;
-        FileNameAsker = [this](QWidget*, const TFileRequest& request, const QString& folder) {
-            Asked.push_back({request.Title, request.Save, folder});
-            return Answer;
-        };
-        // The system's error texts in English.
-        SavedMessages = std::setlocale(LC_MESSAGES, nullptr);
-        std::setlocale(LC_MESSAGES, "C");
-        Form1->show();
-        Drain();
     }
-    void TearDown() override
-    {
-        std::setlocale(LC_MESSAGES, SavedMessages.c_str());
-        FileNameAsker = SavedAsker;
-        TWindowTest::TearDown();
-    }
-
-    QString Path(const char* name) const { return QDir(Dir.path()).filePath(QLatin1String(name)); }
 
     // Presses the action or button that asks for the file, as the user does.
     void Press(const char* action)
@@ -55,6 +38,13 @@ protected:
             found->trigger();
         } else if (std::string(action) == "SavePicture") {
             Form1->SavePicture();
+        } else if (std::string(action).find("Study") != std::string::npos) {
+            // The study window's, after a study of its first settings.
+            TStudyWindow* study = Form1->ShowStudy();
+            if (study->Sheet().Size() == 0 && study->Run())
+                ProcessEventsUntil([study] { return !study->Running(); });
+            Drain();
+            Find<QPushButton>(study, action)->click();
         } else {
             Button("Bplot")->click();
             Drain();
@@ -64,18 +54,6 @@ protected:
         }
         Drain();
     }
-
-    struct TAsked {
-        std::string Title;
-        bool Save;
-        QString Folder;
-    };
-
-    QTemporaryDir Dir;
-    TFileAnswer Answer;
-    std::vector<TAsked> Asked;
-    TFileNameAsker SavedAsker;
-    std::string SavedMessages;
 };
 
 struct TSaveDialog {
@@ -117,7 +95,7 @@ TEST_P(TSaveDialogTest, ABareNameGetsTheExtensionAndOnlyASuccessMovesTheFolder)
     EXPECT_EQ(Boxes.size(), 1u);
 
     ASSERT_EQ(Asked.size(), 3u);
-    for (const TAsked& asked : Asked) {
+    for (const TAskedFile& asked : Asked) {
         EXPECT_EQ(asked.Title, row.Title);
         EXPECT_TRUE(asked.Save);
     }
@@ -131,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, TSaveDialogTest,
                                            TSaveDialog{"SaveCircuit", "Save circuit", "zelvar", "circuit"},
                                            TSaveDialog{"ExportSpiceNetlist", "Export SPICE netlist", "cir", "netlist"},
                                            TSaveDialog{"BexportView", "Export view", "png", "view"},
-                                           TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"}),
+                                           TSaveDialog{"BexportCsv", "Export CSV", "csv", "samples"},
+                                           TSaveDialog{"BsaveStudy", "Save study", "zelvar-study", "study"},
+                                           TSaveDialog{"BexportStudyCsv", "Export CSV", "csv", "rows"},
+                                           TSaveDialog{"BexportStudyPicture", "Export picture", "png", "picture"}),
                          [](const ::testing::TestParamInfo<TSaveDialog>& row) { return std::string(row.param.Press); });
 
 // Each purpose keeps its own folder: a picture saved elsewhere does not move

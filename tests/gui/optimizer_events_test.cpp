@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <chrono>
+
 #include "optimize/optimizer.h"
 
 #include "tests/gui/window_fixture.h"
@@ -24,6 +26,15 @@ protected:
         list->item(4)->setSelected(true);
         Form1->show();
         Drain();
+        // Only the yields after accepted tries: a busy machine would reach
+        // the run's input interval before the first acceptance.
+        SetInputInterval(std::chrono::hours(1));
+    }
+
+    void TearDown() override
+    {
+        SetInputInterval(std::chrono::milliseconds(10));
+        TWindowTest::TearDown();
     }
 
     // A click that arrives with the next event processing.

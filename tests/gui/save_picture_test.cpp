@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "tests/gui/window_fixture.h"
+#include "tests/gui/file_dialog_fixture.h"
 
 namespace {
 
@@ -33,32 +33,8 @@ std::string FormatOf(const QByteArray& bytes)
     return "unknown";
 }
 
-class SavePictureTest : public TWindowTest {
+class SavePictureTest : public TFileDialogTest {
 protected:
-    void SetUp() override
-    {
-        TWindowTest::SetUp();
-        ASSERT_TRUE(Dir.isValid());
-        SavedAsker = FileNameAsker;
-        FileNameAsker = [this](QWidget*, const TFileRequest&, const QString& folder) {
-            Folders.push_back(folder);
-            return Answer;
-        };
-        // The system's error texts in English.
-        SavedMessages = std::setlocale(LC_MESSAGES, nullptr);
-        std::setlocale(LC_MESSAGES, "C");
-        Form1->show();
-        Drain();
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_MESSAGES, SavedMessages.c_str());
-        FileNameAsker = SavedAsker;
-        TWindowTest::TearDown();
-    }
-
-    QString Path(const QString& name) const { return QDir(Dir.path()).filePath(name); }
-
     QByteArray Read(const QString& path) const
     {
         QFile file(path);
@@ -68,11 +44,14 @@ protected:
 
     QStringList Files() const { return QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    QTemporaryDir Dir;
-    TFileAnswer Answer;
-    std::vector<QString> Folders;  // the folder of every dialog opened
-    TFileNameAsker SavedAsker;
-    std::string SavedMessages;
+    // The folder of every dialog opened.
+    std::vector<QString> Folders() const
+    {
+        std::vector<QString> folders;
+        for (const TAskedFile& asked : Asked)
+            folders.push_back(asked.Folder);
+        return folders;
+    }
 };
 
 struct TNameCase {
@@ -214,8 +193,8 @@ TEST_F(SavePictureTest, TheDialogOpensInTheLastFolderOfTheSession)
     Form1->SavePicture();  // writes second/b.svg again
 
     ASSERT_TRUE(Boxes.empty());
-    EXPECT_EQ(Folders, (std::vector<QString>{QString(), Path(QStringLiteral("first")), Path(QStringLiteral("first")),
-                                             Path(QStringLiteral("second"))}));
+    EXPECT_EQ(Folders(), (std::vector<QString>{QString(), Path(QStringLiteral("first")), Path(QStringLiteral("first")),
+                                               Path(QStringLiteral("second"))}));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("second/b.svg"))));
 }
 
@@ -245,12 +224,12 @@ TEST_F(SavePictureTest, TheDialogAddsTheExtensionOfTheFilterPicked)
         name->setText(QStringLiteral("waveforms"));
         buttons->button(QDialogButtonBox::Save)->click();
     });
-    const TFileAnswer answer = SavedAsker(Form1.get(),
-                                          {TFilePurpose::Picture,
-                                           true,
-                                           "Save picture as",
-                                           {{"PNG image (*.png)", "png"}, {"SVG drawing (*.svg)", "svg"}}},
-                                          folder.path());
+    const TFileAnswer answer = ToolkitAsker(Form1.get(),
+                                            {TFilePurpose::Picture,
+                                             true,
+                                             "Save picture as",
+                                             {{"PNG image (*.png)", "png"}, {"SVG drawing (*.svg)", "svg"}}},
+                                            folder.path());
     EXPECT_EQ(opened.toStdString(), QDir(folder.path()).absolutePath().toStdString());
     EXPECT_EQ(answer.Name.toStdString(), QDir(folder.path()).filePath(QStringLiteral("waveforms.svg")).toStdString());
     EXPECT_EQ(answer.Filter, 1);

@@ -8,46 +8,24 @@
 #include <QTemporaryDir>
 
 #include "qt/file_dialog.h"
-#include "tests/gui/window_fixture.h"
+#include "tests/gui/file_dialog_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/same_bits.h"
 
 namespace {
 
-class TSpiceExportTest : public TWindowTest {
+class TSpiceExportTest : public TFileDialogTest {
 protected:
-    void SetUp() override
-    {
-        TWindowTest::SetUp();
-        ASSERT_TRUE(Dir.isValid());
-        SavedAsker = FileNameAsker;
-        FileNameAsker = [this](QWidget*, const TFileRequest& request, const QString&) {
-            EXPECT_STREQ(request.Title, "Export SPICE netlist");
-            return TFileAnswer{Answer, 0};
-        };
-        Form1->show();
-        Drain();
-    }
-    void TearDown() override
-    {
-        FileNameAsker = SavedAsker;
-        TWindowTest::TearDown();
-    }
-
-    QString Path(const char* name) const { return QDir(Dir.path()).filePath(QLatin1String(name)); }
-
     void Export(const QString& answer)
     {
-        Answer = answer;
+        Answer = {answer, 0};
         QAction* action = Form1->findChild<QAction*>(QStringLiteral("ExportSpiceNetlist"));
         ASSERT_NE(action, nullptr);
         action->trigger();
         Drain();
+        ASSERT_FALSE(Asked.empty());
+        EXPECT_EQ(Asked.back().Title, "Export SPICE netlist");
     }
-
-    QTemporaryDir Dir;
-    QString Answer;
-    TFileNameAsker SavedAsker;
 };
 
 TEST_F(TSpiceExportTest, WritesWhatZelvarCliWritesForTheBoxes)

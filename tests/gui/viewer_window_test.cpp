@@ -5,6 +5,7 @@
 // pan, cursors and readouts: viewer_view_test.cpp.)
 #include <functional>
 
+#include "tests/gui/session.h"
 #include "tests/gui/viewer_fixture.h"
 
 TEST_F(TViewerTest, OpensFromTheMenuAndF6AsOneSeparateResizableWindow)
@@ -338,104 +339,37 @@ TEST_F(TViewerTest, AModelWithoutRFactorShowsVoltagesAndSaysWhyNotCurrents)
 
 namespace {
 
-// What a session leaves in the main window and in the analysis state: the
-// log, the edit boxes, the picture, the fields that the optimizer compares
-// and the generator's state.
-struct TOutcome {
-    QStringList Log;
-    QStringList Edits;
-    QImage Picture;
-    std::vector<long double> Numbers;
-    std::uint32_t Seed = 0;
-};
-
-TOutcome RunSession(bool withViewer)
+// The viewer in the main window's session: zoomed, its cursors placed, a
+// trace hidden, the light background, both exports; following the
+// optimization, then closed.
+TSessionOutcome RunSession(bool withViewer)
 {
-    State = TAnalysisState{};
-    RandomSeed = 0;
-    TForm1 form1;
-    TForm2 form2;
-    form1.SetDesignWindow(&form2);
-    InstallWindow(&form1);
-    const TErrorReporter saved = ErrorReporter;
-    QStringList boxes;
-    ErrorReporter = [&boxes](QWidget*, const QString&, const QString& text) { boxes.append(text); };
-    auto drain = [] {
-        for (int pass = 0; pass < 5; ++pass) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    };
-    auto button = [&form1](const char* name) { return form1.findChild<QPushButton*>(QLatin1String(name)); };
-    auto edit = [&form1](const char* name) { return form1.findChild<QLineEdit*>(QLatin1String(name)); };
     QTemporaryDir dir;
-
-    form1.show();
-    drain();
     TViewerWindow* viewer = nullptr;
+    TSessionUse use;
     if (withViewer) {
-        viewer = form1.ShowViewer();
-        drain();
-        QCustomPlot* plot = viewer->Plot();
-        const QPoint middle = plot->axisRect()->center();
-        QWheelEvent wheel(QPointF(middle), QPointF(plot->mapToGlobal(middle)), QPoint(), QPoint(0, 240), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(plot, &wheel);
-        QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, middle - QPoint(100, 0));
-        QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, middle + QPoint(100, 0));
-        QTest::keyClick(plot, Qt::Key_Right);
-        viewer->SetTraceVisible(VC2, false);
-        viewer->findChild<QCheckBox*>(QStringLiteral("CBdark"))->setChecked(false);
-        EXPECT_TRUE(viewer->ExportCsv(dir.filePath(QStringLiteral("a.csv"))));
-        EXPECT_TRUE(viewer->ExportView(dir.filePath(QStringLiteral("a.png")), QSize(400, 300)));
-        drain();
+        use.Opened = [&](TForm1& form1) {
+            viewer = form1.ShowViewer();
+            DrainEvents();
+            QCustomPlot* plot = viewer->Plot();
+            const QPoint middle = plot->axisRect()->center();
+            QWheelEvent wheel(QPointF(middle), QPointF(plot->mapToGlobal(middle)), QPoint(), QPoint(0, 240),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plot, &wheel);
+            QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, middle - QPoint(100, 0));
+            QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, middle + QPoint(100, 0));
+            QTest::keyClick(plot, Qt::Key_Right);
+            viewer->SetTraceVisible(VC2, false);
+            viewer->findChild<QCheckBox*>(QStringLiteral("CBdark"))->setChecked(false);
+            EXPECT_TRUE(viewer->ExportCsv(dir.filePath(QStringLiteral("a.csv"))));
+            EXPECT_TRUE(viewer->ExportView(dir.filePath(QStringLiteral("a.png")), QSize(400, 300)));
+        };
+        use.Optimized = [&](TForm1& form1) {
+            EXPECT_TRUE(SameBits(viewer->Model()->C2, form1.PlottedModel()->C2));
+            viewer->close();
+        };
     }
-    button("Bplot")->click();
-    drain();
-    for (const char* box : {"Er1", "Er2", "Er3"})
-        edit(box)->setText(QStringLiteral("20"));
-    edit("Etentativas")->setText(QStringLiteral("4"));
-    auto* list = form1.findChild<QListWidget*>(QStringLiteral("LBelemento"));
-    list->item(3)->setSelected(true);
-    list->item(4)->setSelected(true);
-    button("Boptimize")->click();
-    drain();
-    if (withViewer) {
-        EXPECT_TRUE(SameBits(viewer->Model()->C2, form1.PlottedModel()->C2));
-        viewer->close();
-        drain();
-    }
-    button("Bplot")->click();
-    drain();
-
-    TOutcome outcome;
-    form1.FlushLog();
-    auto* memo = form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
-    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
-        outcome.Log.append(block.text());
-    outcome.Log.append(boxes);
-    for (const char* name : EditBoxNames)
-        outcome.Edits.append(edit(name)->text());
-    outcome.Picture = form1.findChild<QWidget*>(QStringLiteral("PaintBox1"))->grab().toImage();
-    auto add = [&outcome](Extended x) { outcome.Numbers.push_back(x.v); };
-    for (int e = 0; e < 10; ++e)
-        add(Element(State, e));
-    add(State.PeakTime);
-    add(State.TimeStep);
-    for (int a = VC1; a <= IL3; ++a) {
-        const TOutputRecord& o = State.Outputs[a];
-        for (const Extended x : {o.PeakValue, o.SavedPeakValue, o.LargestSample, Extended(o.LargestIndex)})
-            add(x);
-        for (int i = 1; i <= State.Points; ++i)
-            add(o.Samples[i]);
-    }
-    for (int i = 1; i <= State.Points; ++i)
-        add(State.SampleTimes[i]);
-    outcome.Seed = RandomSeed;
-
-    ErrorReporter = saved;
-    InstallWindow(nullptr);
-    return outcome;
+    return RunMainWindowSession(use);
 }
 
 }  // namespace
@@ -443,17 +377,4 @@ TOutcome RunSession(bool withViewer)
 // Opening, using and closing the viewer, through a paint, two Plots and an
 // optimization that it follows, leaves the main window and the state as a
 // session without it leaves them.
-TEST(ViewerSession, ChangesNothingInTheMainWindow)
-{
-    const TOutcome without = RunSession(false);
-    const TOutcome with = RunSession(true);
-    EXPECT_GT(without.Log.size(), 100);
-    EXPECT_EQ(with.Log, without.Log);
-    EXPECT_EQ(with.Edits, without.Edits);
-    EXPECT_TRUE(with.Picture == without.Picture);
-    ASSERT_EQ(with.Numbers.size(), without.Numbers.size());
-    for (std::size_t i = 0; i < with.Numbers.size(); ++i)
-        ASSERT_TRUE(SameBits(with.Numbers[i], without.Numbers[i])) << i;
-    EXPECT_EQ(with.Seed, without.Seed);
-    EXPECT_NE(without.Seed, 0u);
-}
+TEST(ViewerSession, ChangesNothingInTheMainWindow) { ExpectSameSessions(RunSession(true), RunSession(false)); }

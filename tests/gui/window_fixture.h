@@ -2,11 +2,13 @@
 // as the port and the error box replaced by a recorder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +29,16 @@ inline void PrintTo(const QStringList& lines, std::ostream* out)
     for (const QString& line : lines)
         *out << "\n  \"" << line.toStdString() << '"';
     *out << " }";
+}
+
+// Runs the event loop until done() holds, as a window's user waits for a
+// background study; five minutes at most, whatever the machine's load.
+inline bool ProcessEventsUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(300000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return done();
 }
 
 struct TShownBox {

@@ -24,6 +24,7 @@
 #include "optimize/optimizer.h"
 #include "plot/peak.h"
 #include "plot/plot.h"
+#include "tests/support/stop_window.h"
 
 namespace {
 
@@ -326,34 +327,6 @@ TEST(SpeculationFaults, TheFaultCasesFaultAtATry)
     }
 }
 
-// A window on which Stop is pressed from another thread (as the window
-// system delivers it) once the run has yielded to input a few times, and is
-// heard at the next event processing. Moments counts the run's yields.
-class TLateStopWindow : public THeadlessWindow {
-public:
-    void ProcessPendingInput() override
-    {
-        THeadlessWindow::ProcessPendingInput();
-        Hear();
-    }
-    void ProcessPendingEvents() override
-    {
-        THeadlessWindow::ProcessPendingEvents();
-        Hear();
-    }
-    void Hear()
-    {
-        ++Moments;
-        if (Pressed.load() && !Heard) {
-            Heard = true;
-            BstopClick();
-        }
-    }
-    std::atomic<bool> Pressed{false};
-    std::atomic<int> Moments{0};
-    bool Heard = false;
-};
-
 // A run that finds nothing, with a hundred million attempts per level, keeps
 // yielding to input between its tries and so hears Stop, with one worker and
 // with four, and then ends with its summary. (How soon it hears it is
@@ -363,7 +336,7 @@ TEST(SpeculationInput, StopIsHeardInARunThatAcceptsNothing)
     for (int jobs : {1, 4}) {
         SCOPED_TRACE(jobs);
         SetOptimizerJobs(jobs);
-        TLateStopWindow window;
+        TPressedStopWindow window;
         // Nothing selected: every try repeats the best circuit and is rejected.
         window.Text(TEditBox::Etentativas) = "100000000";
         State = TAnalysisState{};
@@ -372,7 +345,7 @@ TEST(SpeculationInput, StopIsHeardInARunThatAcceptsNothing)
         std::thread user([&] {
             while (window.Moments.load() < 3)
                 std::this_thread::yield();
-            window.Pressed = true;
+            window.Press();
         });
         RunHandler(BoptimizeClick);
         user.join();

@@ -199,6 +199,39 @@ TEST(FormatReadout, EngineeringNotationWithTenDigits)
     EXPECT_EQ(FormatReadout(UnknownValue(), "V"), "\u2014");
 }
 
+// Any count of digits, trailing zeros kept; no prefix for a bare number or a percentage.
+TEST(FormatQuantity, DigitsAndUnitsThatTakeNoPrefix)
+{
+    struct TCase {
+        long double X;
+        const char* Unit;
+        int Digits;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {0.0125L, "A", 3, "12.5 mA"},
+        {1e-11L, "F", 2, "10 pF"},
+        {1e-11L, "F", 1, "10 pF"},
+        {9.7447558142829024e-10L, "F", 17, "974.47558142829024 pF"},
+        {-97.12254579e-12L, "V", 4, "-97.12 pV"},
+        {999.6L, "V", 3, "1.00 kV"},
+        {123456.0L, "V", 1, "100 kV"},
+        {1e-30L, "V", 1, "1e-30 V"},
+        {99.96L, "%", 3, "100 %"},
+        {99.960737326146223L, "%", 6, "99.9607 %"},
+        {0.0035L, "%", 2, "0.0035 %"},
+        {0.4981L, "", 4, "0.4981"},
+        {-1.2e-7L, "", 2, "-1.2e-7"},
+        {123456.0L, "", 3, "123000"},
+        {2.5e15L, "", 2, "2.5e15"},
+        {0.0L, "", 5, "0"},
+        {0.0L, "%", 5, "0 %"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FormatQuantity(c.X, c.Unit, c.Digits), c.Text) << static_cast<double>(c.X) << " " << c.Digits;
+    EXPECT_EQ(FormatQuantity(UnknownValue(), "%", 3), "\u2014");
+}
+
 TEST(FormatReadout, ExponentsAndPrefixes)
 {
     struct TCase {
