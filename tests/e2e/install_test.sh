@@ -49,7 +49,7 @@ for page in zelvar zelvar-cli; do
     [[ -z $rendered ]] || fail "$page.1 renders with warnings: $rendered"
 done
 grep -q -- '\\-\\-screenshot' "$prefix/share/man/man1/zelvar.1" || fail "zelvar.1 does not describe --screenshot"
-for word in '\\-\\-select' 'kovrin.tab' 'png FILE' '\\-\\-no\\-update'; do
+for word in '\\-\\-select' 'kovrin.tab' 'png FILE' '\\-\\-no\\-update' '^\.SH "CIRCUIT FILES"' '1 MiB' '^\.B 143$'; do
     grep -q -- "$word" "$prefix/share/man/man1/zelvar-cli.1" || fail "zelvar-cli.1 does not mention $word"
 done
 

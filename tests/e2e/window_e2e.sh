@@ -70,14 +70,19 @@ pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
 # count IMAGE HEX: how many pixels have exactly this colour.
 count() { convert "$1" txt:- | grep -c "#$2" || true; }
 
-# The first paint, at the window's first show, draws the default picture.
 shoot() { import -window root "$work/$1"; }
-for _ in $(seq 50); do
-    shoot before.png
-    area before.png $PLOT_X $PLOT_Y $PLOT_W $PLOT_H before-plot.png
-    [[ $(pixel before-plot.png 80 50) == FFFF00 ]] && break
-    sleep 0.2
-done
+# first_paint NAME: waits for the first paint, at the window's first show,
+# which draws the default picture; the screenshot stays as NAME.png.
+first_paint() {
+    for _ in $(seq 50); do
+        shoot "$1.png"
+        area "$1.png" $PLOT_X $PLOT_Y $PLOT_W $PLOT_H "$1-plot.png"
+        [[ $(pixel "$1-plot.png" 80 50) == FFFF00 ]] && return
+        sleep 0.2
+    done
+    fail "the main window did not paint"
+}
+first_paint before
 area before.png $MEMO_X $MEMO_Y $MEMO_W $MEMO_H before-log.png
 
 xdotool mousemove --window "$wid" $((BPLOT_X + BPLOT_W / 2)) $((BPLOT_Y + BPLOT_H / 2)) click 1
@@ -156,13 +161,7 @@ start() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     # Input waits for the first paint, the sign that the window takes events
     # (a fixed pause is too short for a loaded machine).
-    for _ in $(seq 50); do
-        shoot start.png
-        area start.png $PLOT_X $PLOT_Y $PLOT_W $PLOT_H start-plot.png
-        [[ $(pixel start-plot.png 80 50) == FFFF00 ]] && return
-        sleep 0.2
-    done
-    fail "the main window did not paint"
+    first_paint start
 }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
 type_into() {

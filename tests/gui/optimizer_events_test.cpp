@@ -120,10 +120,10 @@ protected:
     void SetUp() override
     {
         TOptimizerEventsTest::SetUp();
+        // A run that accepts nothing lets input through at its interval alone.
+        SetInputInterval(std::chrono::milliseconds(10));
         Find<QListWidget>(Form1.get(), "LBelemento")->clearSelection();
         SetOptimizerJobs(4);
-        // A run that accepts nothing yields only at its input interval.
-        SetInputInterval(std::chrono::milliseconds(10));
     }
     void TearDown() override
     {
