@@ -123,9 +123,6 @@ protected:
         SetInputInterval(std::chrono::milliseconds(10));
         Find<QListWidget>(Form1.get(), "LBelemento")->clearSelection();
         SetOptimizerJobs(4);
-        // A run that accepts nothing lets input through at the interval
-        // alone: the events' fixture's hour would never come.
-        SetInputInterval(std::chrono::milliseconds(10));
     }
     void TearDown() override
     {
