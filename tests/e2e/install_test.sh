@@ -42,7 +42,7 @@ version=${version#zelvar-cli }
 for page in zelvar zelvar-cli; do
     file=$prefix/share/man/man1/$page.1
     [[ -f $file ]] || fail "share/man/man1/$page.1 is not installed"
-    lexgrog "$file" | grep -q "\"$page - " || fail "$page.1 has no NAME line: $(lexgrog "$file" || true)"
+    lexgrog "$file" | grep "\"$page - " >/dev/null || fail "$page.1 has no NAME line: $(lexgrog "$file" || true)"
     grep -q '^\.SH "EXIT STATUS"' "$file" || fail "$page.1 has no EXIT STATUS"
     rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$file" 2>&1 >/dev/null) ||
         fail "$page.1 does not render"

@@ -51,13 +51,9 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier o
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # sets X, Y, WIDTH, HEIGHT
 # Docks and task bars show Zelvar's icon and find its menu entry zelvar.desktop.
-# The icon property may be set after the window is mapped, which a busy
-# machine shows: wait for it as for the window itself.
-for _ in $(seq 50); do
-    xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' && break
-    sleep 0.2
-done
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+# (grep reads the whole of xprop's output: with -q it could end first, and
+# xprop's SIGPIPE fail the pipeline.)
+xprop -id "$wid" _NET_WM_ICON | grep 'Icon (' >/dev/null || fail "the window has no icon"
 [[ $(xprop -id "$wid" WM_CLASS) == 'WM_CLASS(STRING) = "zelvar", '* ]] ||
     fail "the window's class is not zelvar's: $(xprop -id "$wid" WM_CLASS)"
 [[ $WIDTH -ge $((PLOT_X + PLOT_W)) && $HEIGHT -ge $((MEMO_Y + MEMO_H)) ]] ||
