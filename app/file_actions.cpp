@@ -34,9 +34,10 @@ const TFileRequest NetlistRequest{
 }  // namespace
 
 TFileActions::TFileActions(QWidget& window, const TPlotPicture& picture, std::function<TCircuitControls()> controls,
-                           std::function<void()> repaint, std::function<const TAnalysisState*()> plotted)
+                           std::function<void()> repaint, std::function<const TAnalysisState*()> plotted,
+                           std::function<QRect()> keepClear)
     : Window(window), Picture(picture), Controls(std::move(controls)), Repaint(std::move(repaint)),
-      Plotted(std::move(plotted))
+      Plotted(std::move(plotted)), KeepClear(std::move(keepClear))
 {
     auto add = [this](const char* name, const char* caption, QKeyCombination keys) {
         auto* action = new QAction(QString::fromUtf8(caption), &Window);
@@ -46,6 +47,8 @@ TFileActions::TFileActions(QWidget& window, const TPlotPicture& picture, std::fu
         Window.addAction(action);
         return action;
     };
+    SavePictureAction = add("SavePicture", "Save picture as\u2026", Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    QObject::connect(SavePictureAction, &QAction::triggered, &Window, [this] { SavePicture(); });
     OpenCircuitAction = add("OpenCircuit", "Open circuit\u2026", Qt::CTRL | Qt::Key_O);
     QObject::connect(OpenCircuitAction, &QAction::triggered, &Window, [this] {
         const TFileChoice choice = AskFileName(&Window, {TFilePurpose::Circuit, false, "Open circuit", CircuitFilters});
@@ -61,6 +64,10 @@ TFileActions::TFileActions(QWidget& window, const TPlotPicture& picture, std::fu
     ExportSpiceAction = new QAction(QString::fromUtf8("Export SPICE netlist\u2026"), &Window);
     ExportSpiceAction->setObjectName(QStringLiteral("ExportSpiceNetlist"));
     QObject::connect(ExportSpiceAction, &QAction::triggered, &Window, [this] { ExportSpiceNetlist(); });
+    ViewerAction = add("WaveformViewer", "Waveform viewer", QKeyCombination(Qt::Key_F6));
+    QObject::connect(ViewerAction, &QAction::triggered, &Window, [this] { ShowViewer(); });
+    StudyAction = add("StudyWindow", "Study window", QKeyCombination(Qt::Key_F7));
+    QObject::connect(StudyAction, &QAction::triggered, &Window, [this] { ShowStudy(); });
 }
 
 void TFileActions::SavePicture()
@@ -135,8 +142,8 @@ bool TFileActions::ExportSpiceNetlist(const QString& path)
 TViewerWindow* TFileActions::ShowViewer()
 {
     if (ViewerWindow == nullptr)
-        ViewerWindow = new TViewerWindow(&Window, Plotted,
-                                         [](QWidget* parent, const QString& text) { ReportError(parent, text); });
+        ViewerWindow = new TViewerWindow(
+            &Window, Plotted, [](QWidget* parent, const QString& text) { ReportError(parent, text); }, KeepClear);
     ViewerWindow->ShowAndRaise();
     return ViewerWindow;
 }

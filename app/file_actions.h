@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <QRect>
 #include <QString>
 
 #include "app/circuit_window.h"
@@ -24,15 +25,23 @@ public:
     // window: the dialogs' and boxes' parent, which holds the actions and
     // the viewer; picture: what Save picture writes; controls: what circuit
     // files fill; repaint: after a circuit is opened; plotted: the model the
-    // plot area shows, null before the first.
+    // plot area shows, null before the first; keepClear: the part of the
+    // window (its plot and log, in screen coordinates) that the viewer
+    // should leave in sight.
     TFileActions(QWidget& window, const TPlotPicture& picture, std::function<TCircuitControls()> controls,
-                 std::function<void()> repaint, std::function<const TAnalysisState*()> plotted);
+                 std::function<void()> repaint, std::function<const TAnalysisState*()> plotted,
+                 std::function<QRect()> keepClear);
 
-    // Ctrl+O and Ctrl+S, also on the plot area's menu, and the netlist's
-    // export, on the menu alone.
+    // The actions of the plot area's menu, each with its key, which the menu
+    // shows beside it: Ctrl+Shift+S (Save picture as…), Ctrl+O, Ctrl+S, F6
+    // (the viewer) and F7 (the study window); the netlist's export, on the
+    // menu alone, has none.
+    QAction* SavePictureAction = nullptr;
     QAction* OpenCircuitAction = nullptr;
     QAction* SaveCircuitAction = nullptr;
     QAction* ExportSpiceAction = nullptr;
+    QAction* ViewerAction = nullptr;
+    QAction* StudyAction = nullptr;
 
     // "Save picture as…": asks for a file and writes the plot area's picture
     // to it. A name without an extension gets the selected filter's; an
@@ -78,6 +87,7 @@ private:
     std::function<TCircuitControls()> Controls;
     std::function<void()> Repaint;
     std::function<const TAnalysisState*()> Plotted;
+    std::function<QRect()> KeepClear;
     // Windows of their own, deleted with the main window.
     TViewerWindow* ViewerWindow = nullptr;
     TStudyWindow* StudyWindow = nullptr;

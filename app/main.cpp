@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/main_window.h"
@@ -208,6 +211,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A screenshot is the documentation's picture: it neither takes the
+    // places that windows remember between sessions nor changes them.
+    std::optional<QTemporaryDir> screenshotSettings;
+    if (shot >= 0 || viewerShot >= 0) {
+        screenshotSettings.emplace();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, screenshotSettings->path());
+    }
+
     SetOptimizerJobs(OptimizerJobsFromEnvironment());
     TForm1 form1;
     InstallWindow(&form1);
@@ -243,6 +254,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &form1, [&form1, file] {
             QCoreApplication::processEvents();
             TViewerWindow* viewer = form1.ShowViewer();
+            // The same picture on any screen.
+            viewer->resize(TViewerWindow::FirstSize);
             if (viewer->Model() == nullptr) {
                 QCoreApplication::exit(1);
                 return;

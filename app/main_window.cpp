@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 #include "app/log_pane.h"
@@ -79,7 +81,11 @@ TForm1::TForm1()
     InstallReadBackTips(Edits);
     Files = std::make_unique<TFileActions>(
         *this, Picture, [this] { return CircuitControls(); }, [this] { InvalidatePlot(); },
-        [this] { return PlottedModel(); });
+        [this] { return PlottedModel(); },
+        [this] {
+            return QRect(PaintBox1->mapToGlobal(QPoint(0, 0)), PaintBox1->size())
+                .united(QRect(Memo1->mapToGlobal(QPoint(0, 0)), Memo1->size()));
+        });
 
     connect(Bplot, &QPushButton::clicked, this, [this] { RunClick(BplotClick); });
     connect(Boptimize, &QPushButton::clicked, this, [this] {
@@ -110,8 +116,6 @@ TForm1::TForm1()
     };
     CreatePlotAreaMenu();
     CreateKeys();
-    connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &TForm1::ShowViewer);
-    connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, &TForm1::ShowStudy);
 }
 
 // Save picture as…, the circuit files, the netlist, the viewer and the study window.
@@ -120,16 +124,15 @@ void TForm1::CreatePlotAreaMenu()
     PaintBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaintBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
-        QAction* save = menu.addAction(QString::fromUtf8("Save picture as\u2026"));
+        menu.addAction(Files->SavePictureAction);
         menu.addSeparator();
         menu.addAction(Files->OpenCircuitAction);
         menu.addAction(Files->SaveCircuitAction);
         menu.addAction(Files->ExportSpiceAction);
         menu.addSeparator();
-        connect(menu.addAction(QStringLiteral("Waveform viewer")), &QAction::triggered, this, &TForm1::ShowViewer);
-        connect(menu.addAction(QStringLiteral("Study window")), &QAction::triggered, this, &TForm1::ShowStudy);
-        if (menu.exec(PaintBox1->mapToGlobal(at)) == save)
-            Files->SavePicture();
+        menu.addAction(Files->ViewerAction);
+        menu.addAction(Files->StudyAction);
+        menu.exec(PaintBox1->mapToGlobal(at));
     });
 }
 
@@ -140,7 +143,6 @@ void TForm1::CreateKeys()
         connect(new QShortcut(sequence, this), &QShortcut::activated, this, action);
     };
     key(QKeySequence(Qt::Key_F5), [this] { Bplot->click(); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SavePicture(); });
     key(QKeySequence(Qt::Key_Escape), [this] {
         if (RunsInProgress > 0)
             RunClick(BstopClick);
@@ -339,10 +341,16 @@ void TForm1::ProcessPendingInput() { Pump.Process(true); }
 
 void TForm1::ShowProgress(const TRunProgress& progress)
 {
-    Bstop->setToolTip(QStringLiteral("Optimizing: %1 tries, %2 accepted, tolerance %3")
-                          .arg(progress.Tries)
-                          .arg(progress.Accepted)
-                          .arg(QString::fromStdString(FormatCompact(progress.Tolerance))));
+    const QString shown = Bstop->toolTip();
+    const QString text = QStringLiteral("Optimizing: %1 tries, %2 accepted, tolerance %3")
+                             .arg(progress.Tries)
+                             .arg(progress.Accepted)
+                             .arg(QString::fromStdString(FormatCompact(progress.Tolerance)));
+    Bstop->setToolTip(text);
+    // A tooltip is a picture of its text when it opened; the one the pointer
+    // holds open over Stop follows the run.
+    if (QToolTip::isVisible() && !shown.isEmpty() && QToolTip::text() == shown)
+        QToolTip::showText(QCursor::pos(), text, Bstop);
 }
 
 void TForm1::ClearProgress() { Bstop->setToolTip(QString()); }

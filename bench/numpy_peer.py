@@ -3,8 +3,10 @@
 
 Runs the same cases, a lossy sweep of C2 at 100 points (the default circuit
 with R1 = 3, R2 = 5, R3 = 2 ohms), as zelvar-cli's sweep on one worker and as
-a vectorised numpy peer, both pinned to the same processor, and prints both
-rates and their ratio. The peer takes the network's state matrices'
+a vectorised numpy peer, both pinned to the same processor and taking turns
+(so that both meet the same load of a shared machine), and prints both
+rates, each from its shortest run, and their ratio. zelvar-cli's time is
+the whole program's (start, rows, output); the rows are read after it. The peer takes the network's state matrices'
 eigenvalues and residues for all cases at once, samples VC3 at the same 100
 times, picks the same bracket around the largest sample, narrows it by the
 same 24 golden-section steps and forms the six outputs at the peak; its VC3
@@ -112,22 +114,31 @@ def peer(count):
 
 
 def zelvar(cli, count):
-    """Zelvar's rows of the same sweep on one worker: VC3 at each peak."""
+    """Zelvar's rows of the same sweep on one worker, as zelvar-cli writes them."""
     command = [cli, "--R1", "3", "--R2", "5", "--R3", "2", "--jobs", "1",
                "sweep", "C2", "10e-12", "30e-12", str(count)]
-    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout.splitlines()
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def vc3_of_rows(rows):
+    """VC3 at each peak, from zelvar-cli's rows."""
+    out = rows.splitlines()
     column = out[0].split(",").index("vc3_V")
     return np.array([float(line.split(",")[column]) for line in out[1:]])
 
 
-def best_time(run, repeat):
-    best, result = None, None
+def best_times(runs, repeat):
+    """The shortest time of each run and its result, the runs taking turns so
+    that each meets the same load of a shared machine."""
+    best = [None] * len(runs)
+    results = [None] * len(runs)
     for _ in range(repeat):
-        start = time.perf_counter()
-        result = run()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, result
+        for k, run in enumerate(runs):
+            start = time.perf_counter()
+            results[k] = run()
+            elapsed = time.perf_counter() - start
+            best[k] = elapsed if best[k] is None else min(best[k], elapsed)
+    return best, results
 
 
 def main():
@@ -142,8 +153,9 @@ def main():
 
     cpu = args.cpu if args.cpu is not None else max(os.sched_getaffinity(0))
     os.sched_setaffinity(0, {cpu})  # this process, numpy, and zelvar-cli, which inherits it
-    zelvar_time, zelvar_vc3 = best_time(lambda: zelvar(args.cli, args.cases), args.repeat)
-    peer_time, (peer_vc3, _, _) = best_time(lambda: peer(args.cases), args.repeat)
+    (zelvar_time, peer_time), (rows, (peer_vc3, _, _)) = best_times(
+        [lambda: zelvar(args.cli, args.cases), lambda: peer(args.cases)], args.repeat)
+    zelvar_vc3 = vc3_of_rows(rows)
     difference = float(np.max(np.abs(zelvar_vc3 - peer_vc3)))
     median = float(np.median(np.abs(zelvar_vc3 - peer_vc3)))
 

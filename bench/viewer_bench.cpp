@@ -37,7 +37,7 @@ void BM_ViewerZoomStep(benchmark::State& state)
     const auto model = std::make_unique<TAnalysisState>(::State);
 
     TViewerWindow viewer(
-        nullptr, [&model] { return model.get(); }, [](QWidget*, const QString&) {});
+        nullptr, [&model] { return model.get(); }, [](QWidget*, const QString&) {}, {});
     viewer.resize(1000, 720);
     viewer.ShowAndRaise();
     QCoreApplication::processEvents();

@@ -31,7 +31,7 @@ ALLOWED = {
     "study/figure": ["core", "app/shell", "study"],
     "qt": ["core", "plot"],
     "design": ["core", "app/shell", "analysis", "qt"],
-    "viewer": ["core", "app/shell", "analysis", "plot", "qt"],
+    "viewer": ["core", "app/shell", "gj", "analysis", "plot", "qt"],
     "study_view": ["core", "app/shell", "analysis", "plot", "study", "circuit", "viewer"],
     "study_view/window": ["core", "app/shell", "analysis", "plot", "study", "study/figure", "circuit", "qt", "viewer",
                           "study_view"],

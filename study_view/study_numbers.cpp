@@ -7,7 +7,7 @@
 #include "analysis/analysis_state.h"
 #include "plot/peak.h"
 #include "study/study_options.h"
-#include "viewer/waveforms.h"
+#include "viewer/measured_number.h"
 
 namespace {
 

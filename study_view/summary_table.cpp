@@ -5,7 +5,7 @@
 
 #include "study/study_options.h"
 #include "study_view/study_numbers.h"
-#include "viewer/waveforms.h"
+#include "viewer/measured_number.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "viewer/waveforms.h"
+#include "viewer/measured_number.h"
 
 double TUnitTicker::getTickStep(const QCPRange& range)
 {

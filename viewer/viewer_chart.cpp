@@ -3,8 +3,10 @@
 #include <qcustomplot.h>
 
 #include "analysis/analysis_state.h"
+#include "qt/qt_convert.h"
+#include "viewer/measured_number.h"
+#include "viewer/readouts.h"
 #include "viewer/unit_ticker.h"
-#include "viewer/viewer_readouts.h"
 
 namespace {
 
@@ -32,6 +34,18 @@ void StyleAxis(QCPAxis* axis, const TTheme& theme)
 }
 
 }  // namespace
+
+void LabelValueAxis(QCustomPlot* plot, const TChartItems& items, bool currents, const TAnalysisState* model)
+{
+    QCPAxis* axis = currents ? plot->yAxis2 : plot->yAxis;
+    TUnitTicker& ticker = currents ? *items.AmpereTicker : *items.VoltTicker;
+    LabelAxis(axis, ticker, currents ? "Current" : "Voltage", currents ? "A" : "V");
+    for (int a = currents ? IL1 : VC1; a <= (currents ? IL3 : VC3); ++a)
+        items.Traces[static_cast<std::size_t>(a - 1)]->setName(
+            QStringLiteral("%1 (%2%3)")
+                .arg(model != nullptr ? FromUtf8(model->Outputs[a].Name) : QLatin1String(OutputLooks[a].Name),
+                     FromUtf8(SiPrefix(ticker.Exponent)), FromUtf8(OutputUnit(a))));
+}
 
 const TTheme& ViewerTheme(bool dark) { return dark ? DarkTheme : LightTheme; }
 
@@ -74,7 +88,6 @@ TChartItems SetUpChart(QCustomPlot* p)
     for (int a = VC1; a <= IL3; ++a) {
         QCPGraph* graph = p->addGraph(p->xAxis, IsCurrent(a) ? p->yAxis2 : p->yAxis);
         graph->setObjectName(QLatin1String(OutputLooks[a].Name));
-        graph->setName(QStringLiteral("%1 (%2)").arg(QLatin1String(OutputLooks[a].Name), QLatin1String(OutputUnit(a))));
         items.Traces[static_cast<std::size_t>(a - 1)] = graph;
     }
     items.PeakMarker = p->addGraph(p->xAxis, p->yAxis);

@@ -14,6 +14,7 @@ class QCPItemStraightLine;
 class QCPItemText;
 class QCustomPlot;
 class TUnitTicker;
+struct TAnalysisState;
 
 struct TChartItems {
     std::array<QCPGraph*, 6> Traces{};  // VC1 .. IL3
@@ -34,6 +35,11 @@ struct TTheme {
 };
 
 const TTheme& ViewerTheme(bool dark);
+
+// Labels the volts' or the amperes' axis "quantity (prefix unit)" for its
+// range, and names its traces in the legend with the same unit: "IL1 (mA)".
+// The names are the model's, or OutputLooks' before there is one.
+void LabelValueAxis(QCustomPlot* plot, const TChartItems& items, bool currents, const TAnalysisState* model);
 
 // The background, the three axes and their grids, the legend's frame and the
 // zoom rectangle in theme's colours; the traces and items are the window's.

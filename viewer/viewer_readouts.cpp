@@ -1,91 +1,80 @@
 #include "viewer/viewer_readouts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStringList>
 #include <QTableWidget>
+#include <QToolTip>
 
-#include "analysis/analysis_state.h"
-#include "viewer/waveforms.h"
-
-namespace {
-
-// Rows of the readout table.
-enum { TimeRow = 0, InverseRow = 7, ReadoutRows = 8 };
-enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
-
-}  // namespace
-
-const char* OutputUnit(int a) { return IsCurrent(a) ? "A" : "V"; }
-
-QString ReadoutText(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
+#include "qt/qt_convert.h"
 
 QTableWidget* CreateReadoutTable(QWidget* parent)
 {
-    auto* table = new QTableWidget(ReadoutRows, 3, parent);
+    auto* table = new QTableWidget(TCursorTable::Rows, TCursorTable::Columns, parent);
     table->setObjectName(QStringLiteral("Readouts"));
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Cursor 1"), QStringLiteral("Cursor 2"), QString::fromUtf8("\u0394 (2 \u2212 1)")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    table->setToolTip(QStringLiteral("Right-click a value to copy it; Ctrl+C copies the table"));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
-    for (int row = 0; row < ReadoutRows; ++row)
-        for (int column = 0; column < 3; ++column) {
+    for (int row = 0; row < TCursorTable::Rows; ++row)
+        for (int column = 0; column < TCursorTable::Columns; ++column) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(row, column, item);
         }
     table->setFixedHeight(table->horizontalHeader()->sizeHint().height()
-                          + ReadoutRows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth());
+                          + TCursorTable::Rows * table->verticalHeader()->defaultSectionSize()
+                          + 2 * table->frameWidth());
     return table;
 }
 
-void ShowReadouts(QTableWidget* table, const TAnalysisState* model,
-                  const std::array<std::optional<Extended>, 2>& cursors)
+void ShowReadouts(QTableWidget* table, const TCursorTable& readouts)
 {
-    QStringList rows{QStringLiteral("t")};
-    for (int a = VC1; a <= IL3; ++a)
-        rows.append(model != nullptr ? QString::fromStdString(model->Outputs[a].Name)
-                                     : QLatin1String(OutputLooks[a].Name));
-    rows.append(QString::fromUtf8("1/\u0394t"));
+    QStringList columns, rows;
+    for (const std::string& name : readouts.ColumnNames)
+        columns.append(FromUtf8(name));
+    for (const std::string& name : readouts.RowNames)
+        rows.append(FromUtf8(name));
+    table->setHorizontalHeaderLabels(columns);
     table->setVerticalHeaderLabels(rows);
-
-    auto set = [table](int row, int column, const QString& text) { table->item(row, column)->setText(text); };
-    const QString none = QString::fromUtf8("\u2014");
-    for (int row = 0; row < ReadoutRows; ++row)
-        for (int column = 0; column < 3; ++column)
-            set(row, column, none);
-    if (model == nullptr)
-        return;
-    auto column = [&](int c, const TReadout& readout) {
-        set(TimeRow, c, ReadoutText(readout.Time, "s"));
-        for (int i = 0; i < 6; ++i)
-            set(i + 1, c, ReadoutText(readout.Values[static_cast<std::size_t>(i)], OutputUnit(i + 1)));
-    };
-    if (cursors[0] && cursors[1]) {
-        const TCursorComparison c = CompareCursors(*model, *cursors[0], *cursors[1]);
-        column(FirstColumn, c.First);
-        column(SecondColumn, c.Second);
-        set(TimeRow, DifferenceColumn, ReadoutText(c.DeltaT, "s"));
-        for (int i = 0; i < 6; ++i)
-            set(i + 1, DifferenceColumn, ReadoutText(c.Differences[static_cast<std::size_t>(i)], OutputUnit(i + 1)));
-        set(InverseRow, DifferenceColumn, ReadoutText(c.InverseDeltaT, "Hz"));
-        return;
-    }
-    for (int c = 0; c < 2; ++c)
-        if (cursors[static_cast<std::size_t>(c)])
-            column(c, ReadOutputs(*model, *cursors[static_cast<std::size_t>(c)]));
+    for (int row = 0; row < TCursorTable::Rows; ++row)
+        for (int column = 0; column < TCursorTable::Columns; ++column)
+            table->item(row, column)->setText(FromUtf8(readouts.Cells[row][column]));
 }
 
-QString HoverText(const TAnalysisState* model, std::optional<Extended> t)
+void CopyReadouts(const TCursorTable& readouts)
+{
+    QGuiApplication::clipboard()->setText(FromUtf8(TabSeparated(readouts)));
+}
+
+void CopyReadout(QTableWidget* table, QPoint at)
+{
+    const QTableWidgetItem* item = table->itemAt(at);
+    if (item == nullptr)
+        return;
+    QGuiApplication::clipboard()->setText(item->text());
+    QToolTip::showText(table->viewport()->mapToGlobal(at), QStringLiteral("Copied %1").arg(item->text()), table);
+}
+
+QLabel* CreateHoverLabel(QWidget* parent)
+{
+    auto* hover = new QLabel(parent);
+    hover->setObjectName(QStringLiteral("Hover"));
+    hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hover->setWordWrap(true);
+    hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    hover->setFixedHeight(2 * hover->fontMetrics().lineSpacing() + 2 * hover->margin());
+    return hover;
+}
+
+QString HoverText(const TAnalysisState* model, const TEvaluationPrecision& precision, std::optional<Extended> t,
+                  Extended resolution)
 {
     if (!t || model == nullptr)
         return QStringLiteral("Point at the curves to read the six values there.");
-    const TReadout readout = ReadOutputs(*model, *t);
-    QString text = QStringLiteral("t = %1").arg(ReadoutText(readout.Time, "s"));
-    for (int a = VC1; a <= IL3; ++a)
-        text += QStringLiteral("    %1 = %2")
-                    .arg(QString::fromStdString(model->Outputs[a].Name),
-                         ReadoutText(readout.Values[static_cast<std::size_t>(a - 1)], OutputUnit(a)));
-    return text;
+    return FromUtf8(PointerText(*model, precision, *t, resolution));
 }

@@ -10,8 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -19,15 +20,15 @@
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
 #include "qt/qt_convert.h"
+#include "viewer/axis_zoom.h"
 #include "viewer/unit_ticker.h"
+#include "viewer/viewer_bar.h"
 #include "viewer/viewer_chart.h"
 #include "viewer/viewer_export.h"
 #include "viewer/viewer_readouts.h"
 
 namespace {
 
-// One wheel step (120 units) scales the range by this factor.
-constexpr double WheelFactor = 0.85;
 // A press and release closer than this (in pixels) is a click, not a drag.
 constexpr int ClickSlack = 3;
 
@@ -39,13 +40,14 @@ Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
 
 }  // namespace
 
-TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report)
+TViewerWindow::TViewerWindow(QWidget* parent, TModelSource source, TReporter report, TKeepClear keepClear)
     : QWidget(parent, Qt::Window), Source(std::move(source)), Report(std::move(report)),
+      Place(*this, QStringLiteral("viewer/geometry"), std::move(keepClear)),
       ShownModel(std::make_unique<TAnalysisState>())
 {
     setObjectName(QStringLiteral("WaveformViewer"));
     setWindowTitle(QStringLiteral("Waveform viewer"));
-    resize(1000, 720);
+    resize(FirstSize);
     CreateControls();
     SetUpPlot();
     ApplyTheme();
@@ -61,40 +63,11 @@ void TViewerWindow::CreateControls()
     auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
 
-    Follow = new QCheckBox(QStringLiteral("Follow"), this);
-    Follow->setObjectName(QStringLiteral("CBfollow"));
-    Follow->setChecked(true);
-    Follow->setToolTip(QStringLiteral("Show each model that the main window plots; unticked, keep this one"));
-    Dark = new QCheckBox(QStringLiteral("Dark background"), this);
-    Dark->setObjectName(QStringLiteral("CBdark"));
-    Dark->setChecked(true);
-    auto* reset = new QPushButton(QStringLiteral("Reset view"), this);
-    reset->setObjectName(QStringLiteral("Breset"));
-    bar->addWidget(Follow);
-    bar->addWidget(Dark);
-    bar->addWidget(reset);
-    bar->addStretch();
-
-    auto spin = [this](const char* name, int value) {
-        auto* box = new QSpinBox(this);
-        box->setObjectName(QLatin1String(name));
-        box->setRange(16, 10000);
-        box->setValue(value);
-        box->setSuffix(QStringLiteral(" px"));
-        return box;
-    };
-    ExportWidth = spin("ExportWidth", 1200);
-    ExportHeight = spin("ExportHeight", 800);
-    auto* exportView = new QPushButton(QString::fromUtf8("Export view\u2026"), this);
-    exportView->setObjectName(QStringLiteral("BexportView"));
-    auto* exportCsv = new QPushButton(QString::fromUtf8("Export CSV\u2026"), this);
-    exportCsv->setObjectName(QStringLiteral("BexportCsv"));
-    bar->addWidget(new QLabel(QStringLiteral("Export size"), this));
-    bar->addWidget(ExportWidth);
-    bar->addWidget(new QLabel(QString::fromUtf8("\u00d7"), this));
-    bar->addWidget(ExportHeight);
-    bar->addWidget(exportView);
-    bar->addWidget(exportCsv);
+    const TViewerBar controls = CreateViewerBar(this, bar);
+    Follow = controls.Follow;
+    Dark = controls.Dark;
+    ExportWidth = controls.ExportWidth;
+    ExportHeight = controls.ExportHeight;
 
     Chart = new QCustomPlot(this);
     Chart->setObjectName(QStringLiteral("ViewerPlot"));
@@ -102,13 +75,10 @@ void TViewerWindow::CreateControls()
     Chart->setFocusPolicy(Qt::StrongFocus);
     Chart->setMouseTracking(true);
     Chart->installEventFilter(this);
+    Axes = std::make_unique<TAxisZoom>(*Chart);
     layout->addWidget(Chart, 1);
 
-    Hover = new QLabel(this);
-    Hover->setObjectName(QStringLiteral("Hover"));
-    Hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Its text changes with every move of the pointer and must never move the plot.
-    Hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Hover = CreateHoverLabel(this);
     layout->addWidget(Hover);
 
     auto* lower = new QHBoxLayout;
@@ -121,16 +91,8 @@ void TViewerWindow::CreateControls()
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("ViewerStatus"));
     Status->setWordWrap(true);
-    auto* help = new QLabel(
-        QString::fromUtf8(
-            "Drag: pan.  Shift+drag or right-drag: zoom to a rectangle.  Wheel: zoom the time about the pointer "
-            "(Ctrl: the values); + and \u2212 about the middle.  Home or double-click: the whole window.\n"
-            "Click, right-click, or 1 and 2 at the pointer: cursor 1, cursor 2.  \u2190 \u2192: move the last "
-            "cursor (Shift: ten steps).  Esc: remove the cursors.  Legend: show or hide a trace."),
-        this);
-    help->setWordWrap(true);
     notes->addWidget(Status);
-    notes->addWidget(help);
+    notes->addWidget(CreateViewerHelp(this));
     notes->addStretch();
 
     connect(Follow, &QCheckBox::toggled, this, [this](bool on) {
@@ -141,9 +103,12 @@ void TViewerWindow::CreateControls()
         ApplyTheme();
         Chart->replot(QCustomPlot::rpQueuedReplot);
     });
-    connect(reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
-    connect(exportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
-    connect(exportCsv, &QPushButton::clicked, this, &TViewerWindow::ChooseCsvFile);
+    connect(controls.Reset, &QPushButton::clicked, this, &TViewerWindow::ResetView);
+    connect(controls.ExportView, &QPushButton::clicked, this, &TViewerWindow::ChooseExportFile);
+    connect(controls.ExportCsv, &QPushButton::clicked, this, &TViewerWindow::ChooseCsvFile);
+    connect(Readouts, &QWidget::customContextMenuRequested, this, [this](QPoint at) { CopyReadout(Readouts, at); });
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
+            [this] { CopyReadouts(ReadoutTable()); });
 }
 
 void TViewerWindow::SetUpPlot()
@@ -155,9 +120,11 @@ void TViewerWindow::SetUpPlot()
             [this](const QCPRange& range, const QCPRange& old) {
                 TimeRangeChanged(range.lower, range.upper, old.lower, old.upper);
             });
-    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TViewerWindow::ValueRangeChanged);
+    // Each value axis zooms on its own and names its unit in the legend.
+    connect(p->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { LabelValueAxis(Chart, Items, false, Model()); });
     connect(p->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
-            [this] { LabelAxis(Chart->yAxis2, *Items.AmpereTicker, "Current", "A"); });
+            [this] { LabelValueAxis(Chart, Items, true, Model()); });
     connect(p->selectionRect(), &QCPSelectionRect::accepted, this, &TViewerWindow::ZoomToRectangle);
     connect(p, &QCustomPlot::mousePress, this, &TViewerWindow::PressOnPlot);
     connect(p, &QCustomPlot::mouseRelease, this, &TViewerWindow::ReleaseOnPlot);
@@ -171,8 +138,8 @@ void TViewerWindow::SetUpPlot()
                 SetTraceVisible(a, !TraceVisible(a));
     });
     LabelAxis(p->xAxis, *Items.TimeTicker, "Time", "s");
-    LabelAxis(p->yAxis, *Items.VoltTicker, "Voltage", "V");
-    LabelAxis(p->yAxis2, *Items.AmpereTicker, "Current", "A");
+    LabelValueAxis(Chart, Items, false, Model());
+    LabelValueAxis(Chart, Items, true, Model());
 }
 
 void TViewerWindow::ApplyTheme()
@@ -190,7 +157,9 @@ void TViewerWindow::ApplyTheme()
         if (!Dark->isChecked())
             colour = colour.darker(160);
         const int width = output != nullptr && output->PenWidth > 0 ? output->PenWidth : OutputLooks[a].PenWidth;
-        graph->setPen(QPen(colour, width));
+        // A voltage and the current of the same element share a colour; the
+        // current's line is dashed.
+        graph->setPen(QPen(colour, width, IsCurrent(a) ? Qt::DashLine : Qt::SolidLine));
         if (QCPPlottableLegendItem* entry = p->legend->itemWithPlottable(graph))
             entry->setTextColor(graph->visible() ? theme.Text : theme.Hidden);
     }
@@ -207,18 +176,7 @@ const TAnalysisState* TViewerWindow::Model() const { return HasModel ? ShownMode
 
 void TViewerWindow::ShowAndRaise()
 {
-    if (!Placed) {
-        Placed = true;
-        // Beside the main window, as far as the screen allows.
-        if (QWidget* main = parentWidget()) {
-            const QRect frame = main->frameGeometry();
-            const QRect screen = main->screen()->availableGeometry();
-            QPoint at(frame.right() + 1, frame.top());
-            if (at.x() + width() > screen.right())
-                at.setX(std::max(screen.left(), screen.right() - width()));
-            move(at);
-        }
-    }
+    Place.Place();
     show();
     raise();
     activateWindow();
@@ -255,9 +213,15 @@ void TViewerWindow::TakeLatestModel()
     *ShownModel = *latest;
     HasModel = true;
     Taken = Plotted;
-    for (int a = VC1; a <= IL3; ++a)
-        Items.Traces[static_cast<std::size_t>(a - 1)]->setName(QStringLiteral("%1 (%2)").arg(
-            QString::fromStdString(ShownModel->Outputs[a].Name), QLatin1String(OutputUnit(a))));
+    // A model whose precision cannot be measured shows its values without
+    // digits that could be trusted: "—".
+    try {
+        Precision = MeasurePrecision(*ShownModel);
+    } catch (const TFault&) {
+        Precision.Coefficients = UnknownValue();
+    }
+    LabelValueAxis(Chart, Items, false, Model());
+    LabelValueAxis(Chart, Items, true, Model());
     ApplyTheme();
     if (sameView)
         Resample();
@@ -277,7 +241,14 @@ void TViewerWindow::ResetView()
     FullSpan = std::fabs(t1 - t0);
     const QCPRange before = Chart->xAxis->range();
     Chart->yAxis->setRange(std::min(v0, v1), std::max(v0, v1));
-    ValueRangeChanged();
+    // The amperes start in the main plot's arrangement: a current of i
+    // amperes lies where the main plot draws i times the R factor on the
+    // volts. From there each axis zooms on its own.
+    const double r = ToDouble(ShownModel->RFactor);
+    if (r != 0 && std::isfinite(r)) {
+        Chart->yAxis2->setRangeReversed(r < 0);
+        Chart->yAxis2->setRange(std::min(v0 / r, v1 / r), std::max(v0 / r, v1 / r));
+    }
     Chart->xAxis->setRange(std::min(t0, t1), std::max(t0, t1));
     if (Chart->xAxis->range() == before)
         Resample();
@@ -332,20 +303,11 @@ void TViewerWindow::TimeRangeChanged(double lower, double upper, double oldLower
     }
     LabelAxis(Chart->xAxis, *Items.TimeTicker, "Time", "s");
     Resample();
-}
-
-void TViewerWindow::ValueRangeChanged()
-{
-    QCustomPlot* p = Chart;
-    LabelAxis(p->yAxis, *Items.VoltTicker, "Voltage", "V");
-    // The amperes keep the main plot's arrangement: a current of i amperes
-    // lies where the main plot draws i times the R factor on the volts.
-    const double r = HasModel ? ToDouble(ShownModel->RFactor) : 1;
-    if (r == 0 || !std::isfinite(r))
-        return;
-    const QCPRange volts = p->yAxis->range();
-    p->yAxis2->setRangeReversed(r < 0);
-    p->yAxis2->setRange(std::min(volts.lower / r, volts.upper / r), std::max(volts.lower / r, volts.upper / r));
+    // The readouts' digits follow the zoom.
+    if (HasModel) {
+        ShowPeak();
+        ShowReadouts();
+    }
 }
 
 void TViewerWindow::ShowPeak()
@@ -354,7 +316,7 @@ void TViewerWindow::ShowPeak()
     const Extended v = ShownModel->Outputs[VC3].PeakValue;
     Items.PeakMarker->setData(QVector<double>{ToDouble(t)}, QVector<double>{ToDouble(v)});
     Items.PeakLabel->position->setCoords(ToDouble(t), ToDouble(v));
-    Items.PeakLabel->setText(QStringLiteral("VC3 peak\n%1, %2").arg(ReadoutText(t, "s"), ReadoutText(v, "V")));
+    Items.PeakLabel->setText(FromUtf8(PeakText(*ShownModel, Precision, Resolution())));
 }
 
 void TViewerWindow::PlaceCursor(int cursor, Extended t)
@@ -389,9 +351,21 @@ void TViewerWindow::ShowCursors()
     }
 }
 
-void TViewerWindow::ShowReadouts() { ::ShowReadouts(Readouts, Model(), Cursors); }
+// One step between the samples of the view: what the zoom resolves.
+Extended TViewerWindow::Resolution() const
+{
+    const std::size_t n = std::max<std::size_t>(ViewSamples.Times.size(), MinimumViewSamples);
+    return ToExtended(Chart->xAxis->range().size()) / Extended(static_cast<int>(n - 1));
+}
 
-void TViewerWindow::ShowHover(std::optional<Extended> t) { Hover->setText(HoverText(Model(), t)); }
+TCursorTable TViewerWindow::ReadoutTable() const { return CursorTable(Model(), Precision, Cursors, Resolution()); }
+
+void TViewerWindow::ShowReadouts() { ::ShowReadouts(Readouts, ReadoutTable()); }
+
+void TViewerWindow::ShowHover(std::optional<Extended> t)
+{
+    Hover->setText(HoverText(Model(), Precision, t, Resolution()));
+}
 
 void TViewerWindow::ShowStatus()
 {
@@ -443,7 +417,7 @@ void TViewerWindow::ReleaseOnPlot(QMouseEvent* event)
 }
 
 // The rectangle's corners are the pixels of the press and the release: its
-// edges become the new time and voltage ranges, and the amperes follow.
+// edges become the new time and voltage ranges; the amperes keep theirs.
 void TViewerWindow::ZoomToRectangle(const QRect& rectangle)
 {
     const QRect r = rectangle.normalized();
@@ -481,21 +455,30 @@ void TViewerWindow::MoveOnPlot(QMouseEvent* event)
 
 void TViewerWindow::WheelOnPlot(QWheelEvent* event)
 {
-    const QPointF at = event->position();
-    if (!InPlotArea(at.toPoint()))
+    const QPoint at = event->position().toPoint();
+    // With Shift some systems turn the wheel's steps sideways.
+    const QPoint delta = event->angleDelta();
+    const double factor = std::pow(TAxisZoom::WheelFactor, (delta.y() != 0 ? delta.y() : delta.x()) / 120.0);
+    if (QCPAxis* axis = Axes->ValueAxisAt(at.x(), at.y())) {
+        Axes->Zoom(axis, factor, at.y());
         return;
-    const double factor = std::pow(WheelFactor, event->angleDelta().y() / 120.0);
-    if (event->modifiers() & Qt::ControlModifier) {
-        Chart->yAxis->scaleRange(factor, Chart->yAxis->pixelToCoord(at.y()));
-        Chart->replot(QCustomPlot::rpQueuedReplot);
-    } else {
-        ZoomTime(factor, Chart->xAxis->pixelToCoord(at.x()));
     }
+    if (!InPlotArea(at))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier))
+        Axes->Zoom(Chart->yAxis2, factor, at.y());
+    else if (modifiers & Qt::ControlModifier)
+        Axes->Zoom(Chart->yAxis, factor, at.y());
+    else
+        ZoomTime(factor, Chart->xAxis->pixelToCoord(at.x()));
 }
 
 bool TViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Chart) {
+        if (Axes->Drag(event))
+            return true;
         if (event->type() == QEvent::Leave) {
             Pointer.reset();
             ShowHover(std::nullopt);
@@ -536,7 +519,7 @@ void TViewerWindow::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Plus:
     case Qt::Key_Minus:
-        ZoomTime(event->key() == Qt::Key_Plus ? WheelFactor : 1 / WheelFactor, range.center());
+        ZoomTime(event->key() == Qt::Key_Plus ? TAxisZoom::WheelFactor : 1 / TAxisZoom::WheelFactor, range.center());
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -550,15 +533,37 @@ bool TViewerWindow::ExportView(const QString& path, QSize size)
         Report(this, WriteFailureText("view", path, QStringLiteral("its name must end in .png, .svg or .pdf")));
         return false;
     }
+    // Placed cursors go into the picture with their table as the window
+    // shows it, at the view's own resolution.
+    const std::optional<TCursorTable> table = Cursors[0] || Cursors[1] ? std::optional(ReadoutTable()) : std::nullopt;
     // A picture wider than the view's samples gets one per pixel of its own.
     const int needed = std::max(MinimumViewSamples, size.width() + 1);
     const bool more = HasModel && static_cast<std::size_t>(needed) > ViewSamples.Times.size();
     if (more)
         Resample(needed);
-    const QByteArray bytes = RenderPlot(Chart, format, size);
+    const QByteArray bytes = table ? RenderPlot(Chart, format, size, *table, ExportTableColours())
+                                   : RenderPlot(Chart, format, size);
     if (more)
         Resample();
     return WriteExport(path, bytes, "view", TFilePurpose::ViewerView);
+}
+
+TTableColours TViewerWindow::ExportTableColours() const
+{
+    const TTheme& theme = ViewerTheme(Dark->isChecked());
+    return {theme.Background, theme.Text, theme.Grid};
+}
+
+void TViewerWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    Place.Remember();
+}
+
+void TViewerWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Place.Remember();
 }
 
 bool TViewerWindow::ExportCsv(const QString& path)

@@ -1,7 +1,10 @@
 // The waveform viewer: a resizable window beside the main window that shows
 // the six outputs of the plotted model in real units on QCustomPlot, with
-// zoom, pan, a hover readout, two cursors, the VC3 peak and exports of the
-// view and of its samples.
+// zoom and pan (the amperes' axis on its own), a hover readout, two cursors
+// with their table (copied by Ctrl+C, a value by a right-click), the VC3
+// peak and exports of the view and of its samples. It opens where it was in
+// the last session (QSettings), else beside the main window, clear of its
+// plot and log.
 //
 // It works on a copy of the model of its own, taken from the main window's
 // copy of what its plot area shows, and evaluates only that copy: it never
@@ -15,21 +18,29 @@
 #include <memory>
 #include <optional>
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include "qt/file_dialog.h"
+#include "viewer/evaluation_precision.h"
+#include "viewer/readouts.h"
 #include "viewer/viewer_chart.h"
+#include "viewer/viewer_export.h"
 #include "viewer/waveforms.h"
+#include "viewer/window_place.h"
 
 class QCheckBox;
 class QCustomPlot;
 class QLabel;
 class QMouseEvent;
+class QMoveEvent;
+class QResizeEvent;
 class QSpinBox;
 class QTableWidget;
 class QWheelEvent;
+class TAxisZoom;
 
 class TViewerWindow : public QWidget {
     Q_OBJECT
@@ -39,9 +50,15 @@ public:
     using TModelSource = std::function<const TAnalysisState*()>;
     // Shows a failure in the program's error box.
     using TReporter = std::function<void(QWidget* parent, const QString& text)>;
+    // The part of the main window that the viewer should not cover (its plot
+    // and log), in screen coordinates.
+    using TKeepClear = std::function<QRect()>;
+
+    // Its size before it is fitted beside the main window.
+    static constexpr QSize FirstSize{1000, 720};
 
     // A window of its own, deleted with its parent (the main window).
-    TViewerWindow(QWidget* parent, TModelSource source, TReporter report);
+    TViewerWindow(QWidget* parent, TModelSource source, TReporter report, TKeepClear keepClear);
     ~TViewerWindow() override;
 
     // Shows the window beside its parent and brings it to the front; it takes
@@ -72,9 +89,13 @@ public:
     void SetTraceVisible(int a, bool visible);
     bool TraceVisible(int a) const;
 
+    // The cursor table as the window shows it.
+    TCursorTable ReadoutTable() const;
+
     // Writes the view as PNG, SVG or PDF (by the name's extension) at the
-    // given size in pixels (points for PDF), or the visible samples as CSV.
-    // A failure is shown in the error box with its reason; true on success.
+    // given size in pixels (points for PDF), with the cursor table below the
+    // plot when a cursor is placed, or the visible samples as CSV. A failure
+    // is shown in the error box with its reason; true on success.
     // Export view… and Export CSV… ask for the name (qt/file_dialog.h) and
     // open in the folder of the last export of their kind that succeeded.
     bool ExportView(const QString& path, QSize size);
@@ -83,6 +104,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
@@ -95,7 +118,7 @@ private:
     void Resample(int n = 0);
     int ViewSampleCount(int plotWidth) const;
     void TimeRangeChanged(double lower, double upper, double oldLower, double oldUpper);
-    void ValueRangeChanged();
+    Extended Resolution() const;
     void ShowPeak();
     void ShowCursors();
     void ShowReadouts();
@@ -107,6 +130,7 @@ private:
     void DoubleClickOnPlot(QMouseEvent* event);
     void ZoomToRectangle(const QRect& rectangle);
     void WheelOnPlot(QWheelEvent* event);
+    TTableColours ExportTableColours() const;
     bool InPlotArea(QPoint at) const;
     double PointerTime() const;
     void ChooseExportFile();
@@ -116,15 +140,16 @@ private:
 
     TModelSource Source;
     TReporter Report;
+    TWindowPlace Place;
     std::unique_ptr<TAnalysisState> ShownModel;
     bool HasModel = false;
+    TEvaluationPrecision Precision;
     // NoteModelPlotted counts the models plotted; the one taken has Taken.
     unsigned long long Plotted = 0;
     unsigned long long Taken = 0;
     bool RefreshQueued = false;
     // Set while a range past the zoom limits is put back at the limit.
     bool Clamping = false;
-    bool Placed = false;
 
     TWaveformSamples ViewSamples;
     // The full time range of the model, for the limits of zoom.
@@ -144,6 +169,7 @@ private:
     QSpinBox* ExportWidth = nullptr;
     QSpinBox* ExportHeight = nullptr;
     QCustomPlot* Chart = nullptr;
+    std::unique_ptr<TAxisZoom> Axes;
     QLabel* Hover = nullptr;
     QTableWidget* Readouts = nullptr;
     QLabel* Status = nullptr;

@@ -1,22 +1,21 @@
 #include "viewer/waveforms.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "app/shell/formats.h"
+#include "viewer/measured_number.h"
 
 namespace {
 
-constexpr int ReadoutDigits = 10;
 constexpr int CsvDigits = 17;
 
 // One evaluation; a fault gives the unknown value and, the first time, its
-// reason in `fault`.
-Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* fault)
+// reason in `fault`, with the time at the samples' resolution.
+Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* fault, Extended resolution)
 {
     try {
         const Extended v = EvalOutput(model, a, t);
@@ -25,38 +24,12 @@ Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* f
         if (fault != nullptr && fault->empty())
             fault->append(model.Outputs[a].Name)
                 .append(" at t = ")
-                .append(FormatReadout(t, "s"))
+                .append(FormatMeasured(t, resolution / 2, "s"))
                 .append(": ")
                 .append(failure.what());
         return UnknownValue();
     }
 }
-
-// |x| in scientific notation with `digits` digits: the digits without the
-// point, and the decimal exponent of the first one.
-struct TScientific {
-    std::string Digits;
-    int Exponent = 0;
-};
-
-TScientific Scientific(Extended x, int digits = ReadoutDigits)
-{
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, std::fabs(x.v), std::chars_format::scientific,
-                                       digits - 1);
-    const std::string_view all(text, static_cast<std::size_t>(written.ptr - text));
-    const std::size_t e = all.find('e');
-    TScientific result;
-    result.Digits.push_back(all[0]);
-    if (e > 1)  // "d.ddde+x"; a single digit has no point
-        result.Digits.append(all.substr(2, e - 2));
-    // After the "e": a sign, which from_chars takes only as a minus.
-    const std::size_t exponent = all[e + 1] == '+' ? e + 2 : e + 1;
-    std::from_chars(all.data() + exponent, all.data() + all.size(), result.Exponent);
-    return result;
-}
-
-int FloorThird(int e) { return (e >= 0 ? e / 3 : -((2 - e) / 3)) * 3; }
 
 }  // namespace
 
@@ -68,43 +41,71 @@ Extended RealOutput(const TAnalysisState& model, int a, Extended t)
 {
     if (IsCurrent(a) && model.RFactor == Extended(0))
         return UnknownValue();
-    return Evaluate(model, a, t, nullptr);
+    return Evaluate(model, a, t, nullptr, 0);
 }
 
-TReadout ReadOutputs(const TAnalysisState& model, Extended t)
+TReadout ReadOutputs(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t,
+                     Extended resolution)
 {
     TReadout readout;
     readout.Time = t;
-    for (int a = VC1; a <= IL3; ++a)
-        readout.Values[a - 1] = RealOutput(model, a, t);
+    const Extended half = resolution / 2;
+    readout.TimeUncertainty = half;
+    for (int a = VC1; a <= IL3; ++a) {
+        const std::size_t i = static_cast<std::size_t>(a - 1);
+        const Extended v = RealOutput(model, a, t);
+        readout.Values[i] = v;
+        readout.Uncertainties[i] = UnknownValue();
+        if (!Known(v))
+            continue;
+        try {
+            // What the value changes within half a step either side, where
+            // it can be evaluated.
+            Extended change = 0;
+            for (const Extended side : {t - half, t + half}) {
+                const Extended w = RealOutput(model, a, side);
+                if (Known(w) && Abs(w - v) > change)
+                    change = Abs(w - v);
+            }
+            readout.Uncertainties[i] = OutputUncertainty(model, precision, a, t) + change;
+        } catch (const TFault&) {
+        }
+    }
     return readout;
 }
 
-TCursorComparison CompareCursors(const TAnalysisState& model, Extended t1, Extended t2)
+TCursorComparison CompareCursors(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t1,
+                                 Extended t2, Extended resolution)
 {
     TCursorComparison c;
-    c.First = ReadOutputs(model, t1);
-    c.Second = ReadOutputs(model, t2);
-    // Differences of representable values may still overflow.
-    auto difference = [](Extended second, Extended first) {
+    c.First = ReadOutputs(model, precision, t1, resolution);
+    c.Second = ReadOutputs(model, precision, t2, resolution);
+    // Sums and differences of representable values may still overflow.
+    auto combine = [](Extended second, Extended first, bool add) {
         if (!Known(second) || !Known(first))
             return UnknownValue();
         try {
-            return second - first;
+            return add ? second + first : second - first;
         } catch (const TFault&) {
             return UnknownValue();
         }
     };
+    auto difference = [&](Extended second, Extended first) { return combine(second, first, false); };
     c.DeltaT = difference(t2, t1);
+    c.DeltaTUncertainty = c.First.TimeUncertainty + c.Second.TimeUncertainty;
     c.InverseDeltaT = UnknownValue();
+    c.InverseDeltaTUncertainty = UnknownValue();
     if (Known(c.DeltaT) && c.DeltaT != Extended(0)) {
         try {
             c.InverseDeltaT = Extended(1) / c.DeltaT;
+            c.InverseDeltaTUncertainty = c.DeltaTUncertainty / (c.DeltaT * c.DeltaT);
         } catch (const TFault&) {
         }
     }
-    for (int i = 0; i < 6; ++i)
+    for (std::size_t i = 0; i < 6; ++i) {
         c.Differences[i] = difference(c.Second.Values[i], c.First.Values[i]);
+        c.DifferenceUncertainties[i] = combine(c.Second.Uncertainties[i], c.First.Uncertainties[i], true);
+    }
     return c;
 }
 
@@ -118,6 +119,7 @@ void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int 
     // Each time from the ends, not by accumulated steps, so that the last is t1.
     const Extended span = t1 - t0;
     const Extended last = Extended(n - 1);
+    const Extended step = span / last;
     for (int i = 0; i < n; ++i)
         samples.Times[static_cast<std::size_t>(i)] = i == n - 1 ? t1 : t0 + span * Extended(i) / last;
 
@@ -130,73 +132,8 @@ void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int 
         const Extended t = samples.Times[i];
         for (int a = VC1; a <= IL3; ++a)
             samples.Values[a - 1][i] = IsCurrent(a) && !currents ? UnknownValue()
-                                                                 : Evaluate(model, a, t, &samples.Fault);
+                                                                 : Evaluate(model, a, t, &samples.Fault, step);
     }
-}
-
-int EngineeringExponent(Extended x)
-{
-    if (x == Extended(0) || !Known(x))
-        return 0;
-    const int e = FloorThird(Scientific(x).Exponent);
-    return e < -24 ? -24 : (e > 24 ? 24 : e);
-}
-
-std::string_view SiPrefix(int exponent)
-{
-    static constexpr std::string_view Prefixes[] = {"y", "z", "a", "f", "p", "n", "\u00b5", "m", "",
-                                                    "k", "M", "G", "T", "P", "E", "Z",      "Y"};
-    const int index = exponent / 3 + 8;
-    return exponent % 3 == 0 && index >= 0 && index < 17 ? Prefixes[index] : std::string_view();
-}
-
-std::string FormatReadout(Extended x, std::string_view unit) { return FormatQuantity(x, unit, ReadoutDigits); }
-
-std::string FormatQuantity(Extended x, std::string_view unit, int digits)
-{
-    if (!Known(x))
-        return "\u2014";
-    digits = std::clamp(digits, 1, 21);
-    // A number without a unit, or in percent, takes no prefix.
-    const bool plain = unit.empty() || unit == "%";
-    // Built by appending: GCC 12 warns falsely on " " + a temporary.
-    std::string suffix;
-    if (!unit.empty())
-        suffix.append(" ").append(unit);
-    if (x == Extended(0))
-        return "0" + suffix;
-    std::string text = x < Extended(0) ? "-" : "";
-    const TScientific s = Scientific(x, digits);
-    const auto scientific = [&] {
-        text.append(s.Digits, 0, 1);
-        if (s.Digits.size() > 1)
-            text.append(".").append(s.Digits, 1);
-        return text.append("e").append(std::to_string(s.Exponent));
-    };
-    if (plain) {
-        if (s.Exponent < -4 || s.Exponent > 14)
-            return scientific() + suffix;
-        if (s.Exponent < 0)
-            return text.append("0.").append(static_cast<std::size_t>(-s.Exponent - 1), '0').append(s.Digits) + suffix;
-        const auto whole = static_cast<std::size_t>(s.Exponent + 1);
-        text.append(s.Digits, 0, whole);
-        if (whole > s.Digits.size())
-            text.append(whole - s.Digits.size(), '0');
-        else if (whole < s.Digits.size())
-            text.append(".").append(s.Digits, whole);
-        return text + suffix;
-    }
-    const int exponent = FloorThird(s.Exponent);
-    if (exponent < -24 || exponent > 24)  // beyond the prefixes
-        return scientific() + suffix;
-    const auto whole = static_cast<std::size_t>(s.Exponent - exponent + 1);  // 1 to 3 digits before the point
-    text.append(s.Digits, 0, whole);
-    if (whole > s.Digits.size())
-        text.append(whole - s.Digits.size(), '0');
-    else if (whole < s.Digits.size())
-        text.append(".").append(s.Digits, whole);
-    text.append(" ").append(SiPrefix(exponent)).append(unit);
-    return text;
 }
 
 std::string CsvNumber(Extended x)

@@ -1,7 +1,7 @@
 // The waveform viewer's arithmetic, without Qt: the six outputs of a copy of
 // the plotted model in real units, sampled over a time range or read at one
-// time, the comparison of two cursors, and the texts of its readouts and of
-// its CSV file.
+// time with the uncertainty of each value, the comparison of two cursors,
+// and its CSV file. The readouts' texts are in viewer/readouts.h.
 //
 // A value whose evaluation raised an arithmetic fault is kept as a NaN: a gap
 // in the curve, "—" in a readout, an empty field in the CSV file. The viewer
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/extended.h"
+#include "viewer/evaluation_precision.h"
 
 struct TAnalysisState;
 
@@ -32,24 +33,37 @@ bool Known(Extended x);
 // its R factor. UnknownValue() when the evaluation faults.
 Extended RealOutput(const TAnalysisState& model, int a, Extended t);
 
-// The six outputs at one time, in the order VC1, VC2, VC3, IL1, IL2, IL3.
+// The six outputs at one time, in the order VC1, VC2, VC3, IL1, IL2, IL3,
+// each with how far it may lie from the circuit's value there. A readout is
+// taken at the resolution of a view, one step between its samples: its time
+// is known to half a step, and each value to its evaluation's bound
+// (viewer/evaluation_precision.h) plus what it changes within half a step
+// either side, the most that a cursor placed at that zoom can tell. An
+// uncertainty is unknown where a value or its bound cannot be formed.
 struct TReadout {
     Extended Time;
+    Extended TimeUncertainty;
     std::array<Extended, 6> Values;
+    std::array<Extended, 6> Uncertainties;
 };
-TReadout ReadOutputs(const TAnalysisState& model, Extended t);
+TReadout ReadOutputs(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t,
+                     Extended resolution);
 
 // Two cursors: the readouts at each, Δt = t2 − t1, 1/Δt in hertz (unknown for
 // Δt = 0) and the six differences, second minus first (unknown where either
-// value is).
+// value is), with their uncertainties: the sum of the two readouts'.
 struct TCursorComparison {
     TReadout First;
     TReadout Second;
     Extended DeltaT;
+    Extended DeltaTUncertainty;
     Extended InverseDeltaT;
+    Extended InverseDeltaTUncertainty;
     std::array<Extended, 6> Differences;
+    std::array<Extended, 6> DifferenceUncertainties;
 };
-TCursorComparison CompareCursors(const TAnalysisState& model, Extended t1, Extended t2);
+TCursorComparison CompareCursors(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t1,
+                                 Extended t2, Extended resolution);
 
 // The six outputs at n evenly spaced times from t0 to t1, both included
 // exactly, in real units. Fault holds the first failed evaluation's reason,
@@ -62,22 +76,6 @@ struct TWaveformSamples {
 // n >= 2. Reuses the vectors' storage, so a view of the same size allocates
 // nothing.
 void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int n, TWaveformSamples& samples);
-
-// The power of a thousand (..., -6, -3, 0, 3, ...) that writes x with a
-// mantissa from 1 to below 1000, between -24 and 24; 0 for 0.
-int EngineeringExponent(Extended x);
-// The SI prefix of such an exponent, "µ" for -6 (UTF-8), "" for 0.
-std::string_view SiPrefix(int exponent);
-
-// A readout in UTF-8: ten significant digits with the SI prefix of the unit,
-// "12.50000000 µs", "-3.141592654 mA", "0 V"; "—" for an unknown value.
-std::string FormatReadout(Extended x, std::string_view unit);
-// The same with `digits` significant digits (1 to 21), trailing zeros kept:
-// FormatQuantity(0.0125, "A", 3) is "12.5 mA", (1e-11, "F", 2) "10 pF". A
-// number without a unit or in percent takes no prefix: (99.96, "%", 3) is
-// "100 %", (0.4981, "", 4) "0.4981"; in scientific notation below 1e-4 or
-// from 1e15 ("1.2e-7").
-std::string FormatQuantity(Extended x, std::string_view unit, int digits);
 
 // The CSV file of the visible samples: the header WaveformsCsvHeader
 // (app/shell/formats.h), then one line per sample time, every number with 17

@@ -39,8 +39,8 @@
 #include "study_view/study_numbers.h"
 #include "study_view/summary_table.h"
 #include "study_view/window/study_table.h"
+#include "viewer/measured_number.h"
 #include "viewer/viewer_export.h"
-#include "viewer/waveforms.h"
 
 namespace {
 

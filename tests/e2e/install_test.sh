@@ -42,14 +42,14 @@ version=${version#zelvar-cli }
 for page in zelvar zelvar-cli; do
     file=$prefix/share/man/man1/$page.1
     [[ -f $file ]] || fail "share/man/man1/$page.1 is not installed"
-    lexgrog "$file" | grep -q "\"$page - " || fail "$page.1 has no NAME line: $(lexgrog "$file" || true)"
+    lexgrog "$file" | grep "\"$page - " >/dev/null || fail "$page.1 has no NAME line: $(lexgrog "$file" || true)"
     grep -q '^\.SH "EXIT STATUS"' "$file" || fail "$page.1 has no EXIT STATUS"
     rendered=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$file" 2>&1 >/dev/null) ||
         fail "$page.1 does not render"
     [[ -z $rendered ]] || fail "$page.1 renders with warnings: $rendered"
 done
 grep -q -- '\\-\\-screenshot' "$prefix/share/man/man1/zelvar.1" || fail "zelvar.1 does not describe --screenshot"
-for word in '\\-\\-select' 'kovrin.tab' 'png FILE' '\\-\\-no\\-update'; do
+for word in '\\-\\-select' 'kovrin.tab' 'png FILE' '\\-\\-no\\-update' '^\.SH "CIRCUIT FILES"' '1 MiB' '^\.B 143$'; do
     grep -q -- "$word" "$prefix/share/man/man1/zelvar-cli.1" || fail "zelvar-cli.1 does not mention $word"
 done
 

@@ -15,7 +15,7 @@ for flag in -mlong-double-64 -mlong-double-128; do
     cmake -S "$source" -B "$work/$flag" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flag" \
         -DZELVAR_GUI=OFF -DZELVAR_TESTS=OFF -DZELVAR_BENCH=OFF >"$work/out" 2>&1 || status=$?
     [[ $status -ne 0 ]] || fail "configuring with $flag succeeded"
-    tr -s ' \n' ' ' <"$work/out" | grep -q 'Zelvar computes in the x87 80-bit extended format' ||
+    tr -s ' \n' ' ' <"$work/out" | grep 'Zelvar computes in the x87 80-bit extended format' >/dev/null ||
         fail "configuring with $flag did not say why it stopped: $(cat "$work/out")"
 done
 echo "long_double_test: passed"

@@ -51,13 +51,9 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier o
     fail "the main window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$wid")"  # sets X, Y, WIDTH, HEIGHT
 # Docks and task bars show Zelvar's icon and find its menu entry zelvar.desktop.
-# The icon property may be set after the window is mapped, which a busy
-# machine shows: wait for it as for the window itself.
-for _ in $(seq 50); do
-    xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' && break
-    sleep 0.2
-done
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+# (grep reads the whole of xprop's output: with -q it could end first, and
+# xprop's SIGPIPE fail the pipeline.)
+xprop -id "$wid" _NET_WM_ICON | grep 'Icon (' >/dev/null || fail "the window has no icon"
 [[ $(xprop -id "$wid" WM_CLASS) == 'WM_CLASS(STRING) = "zelvar", '* ]] ||
     fail "the window's class is not zelvar's: $(xprop -id "$wid" WM_CLASS)"
 [[ $WIDTH -ge $((PLOT_X + PLOT_W)) && $HEIGHT -ge $((MEMO_Y + MEMO_H)) ]] ||
@@ -70,14 +66,19 @@ pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
 # count IMAGE HEX: how many pixels have exactly this colour.
 count() { convert "$1" txt:- | grep -c "#$2" || true; }
 
-# The first paint, at the window's first show, draws the default picture.
 shoot() { import -window root "$work/$1"; }
-for _ in $(seq 50); do
-    shoot before.png
-    area before.png $PLOT_X $PLOT_Y $PLOT_W $PLOT_H before-plot.png
-    [[ $(pixel before-plot.png 80 50) == FFFF00 ]] && break
-    sleep 0.2
-done
+# first_paint NAME: waits for the first paint, at the window's first show,
+# which draws the default picture; the screenshot stays as NAME.png.
+first_paint() {
+    for _ in $(seq 50); do
+        shoot "$1.png"
+        area "$1.png" $PLOT_X $PLOT_Y $PLOT_W $PLOT_H "$1-plot.png"
+        [[ $(pixel "$1-plot.png" 80 50) == FFFF00 ]] && return
+        sleep 0.2
+    done
+    fail "the main window did not paint"
+}
+first_paint before
 area before.png $MEMO_X $MEMO_Y $MEMO_W $MEMO_H before-log.png
 
 xdotool mousemove --window "$wid" $((BPLOT_X + BPLOT_W / 2)) $((BPLOT_Y + BPLOT_H / 2)) click 1
@@ -153,7 +154,10 @@ start() {
     trap cleanup EXIT
     wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zelvar magnifier optimizer$' | head -n 1) ||
         fail "the main window did not appear"
-    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    # Input waits for the first paint, the sign that the window takes events
+    # (a fixed pause is too short for a loaded machine).
+    first_paint start
 }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
 type_into() {
@@ -170,14 +174,20 @@ accepting_run() {
     xdotool keyup ctrl
     click $((BOPT_X + 28)) $((BOPT_Y + 12))
 }
-# A run keeps the program busy, a window at rest is idle: at least a fifth of
-# a second of CPU in one second, also on a loaded machine.
+# A run keeps the program busy, a window at rest is idle: at least 60 ms of
+# CPU within ten seconds, counted from the run's start. An idle window takes
+# a few milliseconds in that time; a run takes as much in the first second on
+# a quiet machine, and still reaches it where the cores are shared five times
+# over and the run waits for a starved X server (20 ms a second, measured).
 busy() {
     local before after
     before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-    sleep 1
-    after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-    (((after - before) * 1000 / $(getconf CLK_TCK) >= 200)) || fail "no run in progress: $1"
+    for _ in $(seq 10); do
+        sleep 1
+        after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+        (((after - before) * 1000 / $(getconf CLK_TCK) >= 60)) && return
+    done
+    fail "no run in progress: $1"
 }
 
 start

@@ -314,6 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "File access denied."}),
     [](const ::testing::TestParamInfo<TFailureCase>& row) { return std::string(row.param.name); });
 
+// For root, whom the system lets write any file, a read-only table is no
+// failure: it is replaced, as opening it for writing would let root rewrite
+// it, and stays read-only. (Other users are refused, above.)
+TEST_F(TableFailureTest, RootReplacesAReadOnlyTable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may write a read-only file";
+    std::ofstream(Directory / "kovrin.tab", std::ios::binary) << OldTable;
+    fs::permissions(Directory / "kovrin.tab", fs::perms::owner_read);
+    RunHandler(Button2Click);
+    EXPECT_EQ(Window.ErrorBoxes, std::vector<std::string>{});
+    EXPECT_EQ(Window.Log.back(), Confirmation);
+    EXPECT_NE(Table(), OldTable);
+    EXPECT_EQ(fs::status(Directory / "kovrin.tab").permissions() & fs::perms::all, fs::perms::owner_read);
+    EXPECT_EQ(Leftovers(Directory), std::vector<std::string>{});
+}
+
 // Failures that leave no older table to keep.
 TEST_F(TableFailureTest, AFolderAtTheNameIsAccessDenied)
 {

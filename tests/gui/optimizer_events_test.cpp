@@ -4,6 +4,9 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
+
+#include <chrono>
 
 #include "optimize/optimizer.h"
 
@@ -24,6 +27,15 @@ protected:
         list->item(4)->setSelected(true);
         Form1->show();
         Drain();
+        // Only the yields after accepted tries: a busy machine would reach
+        // the run's input interval before the first acceptance.
+        SetInputInterval(std::chrono::hours(1));
+    }
+
+    void TearDown() override
+    {
+        SetInputInterval(std::chrono::milliseconds(10));
+        TWindowTest::TearDown();
     }
 
     // A click that arrives with the next event processing.
@@ -108,6 +120,8 @@ protected:
     void SetUp() override
     {
         TOptimizerEventsTest::SetUp();
+        // A run that accepts nothing lets input through at its interval alone.
+        SetInputInterval(std::chrono::milliseconds(10));
         Find<QListWidget>(Form1.get(), "LBelemento")->clearSelection();
         SetOptimizerJobs(4);
     }
@@ -223,4 +237,35 @@ TEST_F(TQuietRunTest, StopsTooltipShowsTheProgress)
     EXPECT_EQ(Button("Bstop")->toolTip(), QString());
     for (const QString& line : LogLines().mid(before))
         EXPECT_FALSE(line.startsWith(QStringLiteral("Optimizing: "))) << line.toStdString();
+}
+
+// A tooltip is drawn once when it opens; the one held open over Stop is
+// drawn again with each new progress, and another box's is left alone.
+TEST_F(TQuietRunTest, StopsTooltipFollowsTheRunWhileItIsShown)
+{
+    Edit("Etentativas")->setText(QStringLiteral("100000000"));
+    Form1->show();
+    QPushButton* stop = Button("Bstop");
+    const QPoint over = stop->mapToGlobal(stop->rect().center());
+    QString opened, later, tipLater, other;
+    // Each step at an event processing after the one before, with progress between.
+    QTimer::singleShot(50, Qt::PreciseTimer, Form1.get(), [&] {
+        QToolTip::showText(over, stop->toolTip(), stop);
+        opened = QToolTip::text();
+        QTimer::singleShot(30, Qt::PreciseTimer, Form1.get(), [&] {
+            later = QToolTip::text();
+            tipLater = stop->toolTip();
+            QToolTip::showText(over, Edit("Ec1")->toolTip(), Edit("Ec1"));
+            QTimer::singleShot(30, Qt::PreciseTimer, Form1.get(), [&] {
+                other = QToolTip::text();
+                QToolTip::hideText();
+                stop->click();
+            });
+        });
+    });
+    Button("Boptimize")->click();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("Optimizing: "))) << opened.toStdString();
+    EXPECT_EQ(later, tipLater);
+    EXPECT_NE(later, opened);
+    EXPECT_EQ(other, Edit("Ec1")->toolTip());
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "tests/gui/window_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/same_bits.h"
 #include "viewer/viewer_window.h"
 #include "viewer/waveforms.h"
@@ -43,13 +47,6 @@ inline Extended Expected(const TAnalysisState& model, int a, Extended t)
 
 inline Extended FromDouble(double x) { return Extended(static_cast<long double>(x)); }
 inline double ToDouble(Extended x) { return static_cast<double>(x.v); }
-
-// Rows and columns of the readout table.
-enum { TimeRow = 0, InverseRow = 7 };
-enum { FirstColumn = 0, SecondColumn = 1, DifferenceColumn = 2 };
-inline const char* const Units[6] = {"V", "V", "V", "A", "A", "A"};
-
-inline QString Text(Extended x, const char* unit) { return QString::fromStdString(FormatReadout(x, unit)); }
 
 // Pixels that read as the given hue: the curves are antialiased.
 inline int CountReddish(const QImage& image)
@@ -85,6 +82,13 @@ protected:
     QTableWidget* Readouts() const { return Find<QTableWidget>(Viewer, "Readouts"); }
     QString Cell(int row, int column) const { return Readouts()->item(row, column)->text(); }
     QCheckBox* Follow() const { return Find<QCheckBox>(Viewer, "CBfollow"); }
+    // What the readouts carry: the model's precision, and one step of the
+    // view's samples.
+    TEvaluationPrecision Precision() const { return MeasurePrecision(Plotted()); }
+    Extended Resolution() const
+    {
+        return FromDouble(TimeRange().size()) / Extended(static_cast<int>(Viewer->Samples().Times.size() - 1));
+    }
 
     // A pixel of the curves' area at time t (or at a share of the width).
     QPoint PixelAt(double t) const

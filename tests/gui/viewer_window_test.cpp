@@ -54,13 +54,15 @@ TEST_F(TViewerTest, CurvesAreEvalOutputInRealUnitsOverThePlotWindow)
     EXPECT_EQ(Plot()->yAxis2->label(), "Current (mA)");
     ExpectSamplesOfTheView(Plotted());
 
-    // The main plot's colours and widths, and a legend with the units.
+    // The main plot's colours and widths, the currents dashed, and a legend
+    // with the units of the axes.
     const QColor colours[6] = {QColor(255, 255, 0), QColor(0, 255, 0), QColor(255, 0, 0),
                                QColor(255, 255, 0), QColor(0, 255, 0), QColor(255, 0, 0)};
-    const char* const names[6] = {"VC1 (V)", "VC2 (V)", "VC3 (V)", "IL1 (A)", "IL2 (A)", "IL3 (A)"};
+    const char* const names[6] = {"VC1 (V)", "VC2 (V)", "VC3 (V)", "IL1 (mA)", "IL2 (mA)", "IL3 (mA)"};
     for (int a = VC1; a <= IL3; ++a) {
         EXPECT_EQ(Trace(a)->pen().color(), colours[a - 1]) << a;
         EXPECT_EQ(Trace(a)->pen().width(), a >= IL1 ? 1 : 2) << a;
+        EXPECT_EQ(Trace(a)->pen().style(), a >= IL1 ? Qt::DashLine : Qt::SolidLine) << a;
         EXPECT_EQ(Trace(a)->name(), names[a - 1]);
         EXPECT_NE(Plot()->legend->itemWithPlottable(Trace(a)), nullptr);
         EXPECT_EQ(Trace(a)->valueAxis(), a >= IL1 ? Plot()->yAxis2 : Plot()->yAxis);
@@ -104,11 +106,11 @@ TEST_F(TViewerTest, PeakMarkerAtPeakTimeWithItsTimeAndValue)
         EXPECT_EQ(marker->data()->at(0)->key, ToDouble(t));
         EXPECT_EQ(marker->data()->at(0)->value, ToDouble(v));
         EXPECT_EQ(Find<QCPItemText>(Plot(), "PeakLabel")->text(),
-                  QStringLiteral("VC3 peak\n%1, %2").arg(Text(t, "s"), Text(v, "V")));
+                  QString::fromStdString(PeakText(Plotted(), Precision(), Resolution())));
     };
     expectPeak();
     EXPECT_EQ(Find<QCPItemText>(Plot(), "PeakLabel")->text(),
-              QString::fromUtf8("VC3 peak\n6.283185682 \u00b5s, -10.00000000 V"));
+              QString::fromUtf8("VC3 peak\n6.283 \u00b5s, -10.00000 V"));
     // A lossy circuit peaks elsewhere; the marker moves with the model.
     Edit("Er3")->setText(QStringLiteral("300"));
     Form1->InvalidatePlot();
@@ -321,7 +323,9 @@ TEST_F(TViewerTest, AModelWithoutRFactorShowsVoltagesAndSaysWhyNotCurrents)
     }
     Viewer->PlaceCursor(0, 1e-6L);
     EXPECT_EQ(Cell(IL1, FirstColumn), QString::fromUtf8("\u2014"));
-    EXPECT_EQ(Cell(VC1, FirstColumn), Text(EvalOutput(Plotted(), VC1, 1e-6L), "V"));
+    EXPECT_EQ(Cell(VC1, FirstColumn),
+              QString::fromStdString(
+                  CursorTable(&Plotted(), Precision(), {1e-6L, std::nullopt}, Resolution()).Cells[VC1][FirstColumn]));
 }
 
 namespace {
@@ -331,6 +335,9 @@ namespace {
 // optimization, then closed.
 TSessionOutcome RunSession(bool withViewer)
 {
+    // What the viewer remembers of its place, away from the user's settings.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QTemporaryDir dir;
     TViewerWindow* viewer = nullptr;
     TSessionUse use;

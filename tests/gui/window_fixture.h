@@ -1,5 +1,6 @@
 // Both windows, freshly created for each test, with the main window installed
-// as the port and the error box replaced by a recorder.
+// as the port, the error box replaced by a recorder, and no settings that a
+// window remembers from an earlier test.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -54,6 +57,7 @@ class TWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Settings.path());
         State = TAnalysisState{};
         Form1 = std::make_unique<TForm1>();
         Form2 = std::make_unique<TForm2>();
@@ -125,6 +129,7 @@ protected:
         }
     }
 
+    QTemporaryDir Settings;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     std::vector<TShownBox> Boxes;

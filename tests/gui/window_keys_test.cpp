@@ -1,12 +1,13 @@
 // The keys of the main window and the design dialog, pressed as the window
 // system delivers them: Enter in an edit box repaints the plot, Enter and
 // Space press the focused button, F5 presses Plot, Escape stops a run and
-// closes the design dialog, Ctrl+Shift+S opens "Save picture as"; and every
-// text that the program writes into an edit box shows from its first
-// character.
+// closes the design dialog, Ctrl+Shift+S opens "Save picture as", the plot
+// area's menu shows every item's key; and every text that the program writes
+// into an edit box shows from its first character.
 #include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -167,6 +168,35 @@ TEST_F(TWindowKeysTest, CtrlShiftSOpensSavePictureAs)
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(LogLines().size(), 25);
     EXPECT_EQ(Edit("Ec1")->text(), QStringLiteral("1e-9"));
+}
+
+// The plot area's menu shows each item's key beside it (the netlist's export
+// has none), and the key does what the item does.
+TEST_F(TWindowKeysTest, ThePlotAreasMenuShowsEachItemsKey)
+{
+    QList<QPair<QString, QString>> items;
+    QTimer::singleShot(0, Form1.get(), [&items] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items.append({action->text(), action->shortcut().toString()});
+        menu->close();
+    });
+    emit Find<QWidget>(Form1.get(), "PaintBox1")->customContextMenuRequested(QPoint(100, 100));
+    const QList<QPair<QString, QString>> expected = {
+        {QString::fromUtf8("Save picture as\u2026"), "Ctrl+Shift+S"},
+        {QString::fromUtf8("Open circuit\u2026"), "Ctrl+O"},
+        {QString::fromUtf8("Save circuit\u2026"), "Ctrl+S"},
+        {QString::fromUtf8("Export SPICE netlist\u2026"), ""},
+        {"Waveform viewer", "F6"},
+        {"Study window", "F7"},
+    };
+    EXPECT_EQ(items, expected);
+    // Each a key of the window, so that the menu's is the one that works.
+    for (QAction* action : Form1->actions())
+        EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut) << action->text().toStdString();
 }
 
 // A value that the optimizer, Apply or the port writes shows its leading

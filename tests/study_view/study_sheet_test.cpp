@@ -13,7 +13,7 @@
 #include "study_view/study_sheet.h"
 #include "study_view/summary_table.h"
 #include "tests/study/study_test_support.h"
-#include "viewer/waveforms.h"
+#include "viewer/measured_number.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The viewer's arithmetic on the default circuit and on circuits whose
 // evaluations fault: samples and readouts in real units against EvalOutput,
-// the cursor comparison, and the texts of readouts and CSV files.
+// the readouts' uncertainties, the cursor comparison, and CSV files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,30 +10,12 @@
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
-#include "analysis/network_model.h"
-#include "app/shell/headless_window.h"
 #include "tests/support/numbers.h"
 #include "tests/support/same_bits.h"
+#include "tests/viewer/model_copy.h"
 #include "viewer/waveforms.h"
 
 namespace {
-
-// The model of the edit boxes' texts (the defaults unless changed), built as
-// the paint handler builds it, and copied as the main window copies it.
-TAnalysisState BuildCopy(std::initializer_list<std::pair<TEditBox, const char*>> texts = {})
-{
-    THeadlessWindow window;
-    for (const auto& [box, text] : texts)
-        window.Text(box) = text;
-    InstallWindow(&window);
-    State = TAnalysisState{};
-    ReadInputs();
-    BuildModel();
-    InstallWindow(nullptr);
-    TAnalysisState copy = State;
-    State = TAnalysisState{};
-    return copy;
-}
 
 // What the viewer must show: volts as evaluated, amperes divided back by R.
 Extended Expected(const TAnalysisState& model, int a, Extended t)
@@ -116,7 +98,7 @@ TEST(SampleWaveforms, AFaultingEvaluationIsAGapWithItsReason)
     TWaveformSamples samples;
     SampleWaveforms(model, 0.0L, 1.0L, 3, samples);
     // The first failure is named: the first output at the middle sample.
-    EXPECT_EQ(samples.Fault, "VC1 at t = 500.0000000 ms: Floating point overflow.");
+    EXPECT_EQ(samples.Fault, "VC1 at t = 0.5 s: Floating point overflow.");
     for (int a = VC1; a <= IL3; ++a) {
         EXPECT_TRUE(SameBits(samples.Values[a - 1][0], Expected(model, a, 0.0L)));
         EXPECT_FALSE(Known(samples.Values[a - 1][1])) << a;
@@ -128,12 +110,14 @@ TEST(SampleWaveforms, AFaultingEvaluationIsAGapWithItsReason)
 TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
 {
     const TAnalysisState model = BuildCopy();
+    const TEvaluationPrecision precision = MeasurePrecision(model);
     // The lossless 1:2:3 design hands all of C1's energy to C3 after half a
     // period of its lowest natural frequency, 500 krad/s: VC3 is then
     // VC1(0)*sqrt(C1/C3) = 10 V in magnitude, the rest nearly zero.
     const Extended t1 = 0.0L;
     const Extended t2 = 3.14159265358979323846L / 5e5L;
-    const TCursorComparison c = CompareCursors(model, t1, t2);
+    const Extended resolution = 1e-9L;
+    const TCursorComparison c = CompareCursors(model, precision, t1, t2, resolution);
     EXPECT_TRUE(SameBits(c.First.Time, t1));
     EXPECT_TRUE(SameBits(c.Second.Time, t2));
     EXPECT_NEAR(static_cast<double>(c.First.Values[VC1 - 1].v), 1.0, 1e-12);
@@ -143,111 +127,81 @@ TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
     EXPECT_NEAR(static_cast<double>(c.Second.Values[VC1 - 1].v), 0.0, 1e-6);
     EXPECT_NEAR(static_cast<double>(c.Second.Values[VC2 - 1].v), 0.0, 1e-6);
     for (int a = VC1; a <= IL3; ++a) {
-        EXPECT_TRUE(SameBits(c.First.Values[a - 1], Expected(model, a, t1)));
-        EXPECT_TRUE(SameBits(c.Second.Values[a - 1], Expected(model, a, t2)));
-        EXPECT_TRUE(SameBits(c.Differences[a - 1], c.Second.Values[a - 1] - c.First.Values[a - 1]));
+        const std::size_t i = static_cast<std::size_t>(a - 1);
+        EXPECT_TRUE(SameBits(c.First.Values[i], Expected(model, a, t1)));
+        EXPECT_TRUE(SameBits(c.Second.Values[i], Expected(model, a, t2)));
+        EXPECT_TRUE(SameBits(c.Differences[i], c.Second.Values[i] - c.First.Values[i]));
+        EXPECT_TRUE(SameBits(c.DifferenceUncertainties[i], c.Second.Uncertainties[i] + c.First.Uncertainties[i]));
     }
+    // Each time is known to half a step, the interval to a whole one.
+    EXPECT_TRUE(SameBits(c.First.TimeUncertainty, 0.5e-9L));
     EXPECT_TRUE(SameBits(c.DeltaT, t2 - t1));
+    EXPECT_TRUE(SameBits(c.DeltaTUncertainty, 1e-9L));
     EXPECT_TRUE(SameBits(c.InverseDeltaT, Extended(1) / (t2 - t1)));
     EXPECT_NEAR(static_cast<double>(c.InverseDeltaT.v), 5e5 / 3.14159265358979323846, 1e-6);
+    EXPECT_TRUE(SameBits(c.InverseDeltaTUncertainty, c.DeltaTUncertainty / ((t2 - t1) * (t2 - t1))));
 
     // Currents in amperes: the model's current times R, divided back.
     const Extended t = 2e-6L;
-    const TReadout r = ReadOutputs(model, t);
+    const TReadout r = ReadOutputs(model, precision, t, resolution);
     EXPECT_TRUE(SameBits(r.Values[IL1 - 1], EvalOutput(model, IL1, t) / Extended(1000)));
+}
+
+// A readout's uncertainty covers its evaluation's bound and what the value
+// changes within half a step of the view either side; zoomed in far enough
+// only the bound is left (give or take the evaluation's own noise).
+TEST(ReadOutputs, UncertaintyCoversTheBoundAndTheHalfStep)
+{
+    const TAnalysisState model = BuildCopy({{TEditBox::Er1, "30"}, {TEditBox::Er3, "5"}});
+    const TEvaluationPrecision precision = MeasurePrecision(model);
+    for (const long double t : {0.0L, 1.3e-6L, 6.2e-6L, 40e-6L}) {
+        Extended last = UnknownValue();
+        for (const long double resolution : {1e-7L, 1e-9L, 1e-12L, 1e-16L, 1e-21L}) {
+            SCOPED_TRACE(testing::Message()
+                         << "t " << static_cast<double>(t) << " resolution " << static_cast<double>(resolution));
+            const TReadout r = ReadOutputs(model, precision, t, resolution);
+            EXPECT_TRUE(SameBits(r.TimeUncertainty, resolution / 2));
+            for (int a = VC1; a <= IL3; ++a) {
+                const std::size_t i = static_cast<std::size_t>(a - 1);
+                const Extended bound = OutputUncertainty(model, precision, a, t);
+                ASSERT_TRUE(Known(r.Uncertainties[i]));
+                EXPECT_GE(r.Uncertainties[i].v, bound.v);
+                for (const long double side : {t - resolution / 2, t + resolution / 2}) {
+                    EXPECT_GE(r.Uncertainties[i].v, Abs(RealOutput(model, a, side) - r.Values[i]).v) << a;
+                }
+                if (resolution == 1e-21L) {
+                    EXPECT_LE(r.Uncertainties[i].v, bound.v * 1.05L) << a;
+                }
+            }
+            // A finer zoom never leaves fewer digits (up to the evaluation's
+            // own noise in what it changes within a step of a few ulps).
+            if (Known(last)) {
+                EXPECT_LE(r.Uncertainties[VC3 - 1].v, last.v * 1.05L);
+            }
+            last = r.Uncertainties[VC3 - 1];
+        }
+    }
 }
 
 TEST(CompareCursors, EqualTimesAndUnknownValuesLeaveTheirResultsUnknown)
 {
     const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
-    const TCursorComparison same = CompareCursors(model, 3e-6L, 3e-6L);
+    const TEvaluationPrecision precision = MeasurePrecision(model);
+    const TCursorComparison same = CompareCursors(model, precision, 3e-6L, 3e-6L, 1e-9L);
     EXPECT_TRUE(SameBits(same.DeltaT, 0.0L));
     EXPECT_FALSE(Known(same.InverseDeltaT));
+    EXPECT_FALSE(Known(same.InverseDeltaTUncertainty));
     EXPECT_TRUE(SameBits(same.Differences[VC3 - 1], 0.0L));
-    for (int a = IL1; a <= IL3; ++a)
+    for (int a = IL1; a <= IL3; ++a) {
         EXPECT_FALSE(Known(same.Differences[a - 1]));
+        EXPECT_FALSE(Known(same.First.Uncertainties[a - 1]));
+        EXPECT_FALSE(Known(same.DifferenceUncertainties[a - 1]));
+    }
     // Reversed cursors give a negative interval and a negative frequency.
-    const TCursorComparison back = CompareCursors(model, 5e-6L, 3e-6L);
+    const TCursorComparison back = CompareCursors(model, precision, 5e-6L, 3e-6L, 1e-9L);
     EXPECT_TRUE(back.DeltaT < Extended(0));
     EXPECT_TRUE(SameBits(back.InverseDeltaT, Extended(1) / back.DeltaT));
-}
-
-TEST(FormatReadout, EngineeringNotationWithTenDigits)
-{
-    struct TCase {
-        long double X;
-        const char* Unit;
-        const char* Text;
-    };
-    const TCase cases[] = {
-        {12.5e-6L, "s", "12.50000000 \u00b5s"},
-        {-3.14159265358979e-3L, "A", "-3.141592654 mA"},
-        {0.0L, "V", "0 V"},
-        {-0.0L, "V", "0 V"},
-        {1.0L, "V", "1.000000000 V"},
-        {999.99999999e-3L, "V", "1.000000000 V"},  // rounding carries into the next prefix
-        {999.9999999e-3L, "V", "999.9999999 mV"},
-        {123456.789L, "Hz", "123.4567890 kHz"},
-        {1e-24L, "V", "1.000000000 yV"},
-        {9.99e26L, "V", "999.0000000 YV"},
-        {1e-30L, "V", "1.000000000e-30 V"},
-        {-2.5e27L, "A", "-2.500000000e27 A"},
-        {750e-9L, "s", "750.0000000 ns"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(FormatReadout(c.X, c.Unit), c.Text) << static_cast<double>(c.X);
-    EXPECT_EQ(FormatReadout(UnknownValue(), "V"), "\u2014");
-}
-
-// Any count of digits, trailing zeros kept; no prefix for a bare number or a percentage.
-TEST(FormatQuantity, DigitsAndUnitsThatTakeNoPrefix)
-{
-    struct TCase {
-        long double X;
-        const char* Unit;
-        int Digits;
-        const char* Text;
-    };
-    const TCase cases[] = {
-        {0.0125L, "A", 3, "12.5 mA"},
-        {1e-11L, "F", 2, "10 pF"},
-        {1e-11L, "F", 1, "10 pF"},
-        {9.7447558142829024e-10L, "F", 17, "974.47558142829024 pF"},
-        {-97.12254579e-12L, "V", 4, "-97.12 pV"},
-        {999.6L, "V", 3, "1.00 kV"},
-        {123456.0L, "V", 1, "100 kV"},
-        {1e-30L, "V", 1, "1e-30 V"},
-        {99.96L, "%", 3, "100 %"},
-        {99.960737326146223L, "%", 6, "99.9607 %"},
-        {0.0035L, "%", 2, "0.0035 %"},
-        {0.4981L, "", 4, "0.4981"},
-        {-1.2e-7L, "", 2, "-1.2e-7"},
-        {123456.0L, "", 3, "123000"},
-        {2.5e15L, "", 2, "2.5e15"},
-        {0.0L, "", 5, "0"},
-        {0.0L, "%", 5, "0 %"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(FormatQuantity(c.X, c.Unit, c.Digits), c.Text) << static_cast<double>(c.X) << " " << c.Digits;
-    EXPECT_EQ(FormatQuantity(UnknownValue(), "%", 3), "\u2014");
-}
-
-TEST(FormatReadout, ExponentsAndPrefixes)
-{
-    struct TCase {
-        long double X;
-        int Exponent;
-        const char* Prefix;
-    };
-    const TCase cases[] = {
-        {0.0L, 0, ""},          {1.0L, 0, ""},         {-999.0L, 0, ""},    {1000.0L, 3, "k"},
-        {15e-6L, -6, "\u00b5"}, {1e-6L, -6, "\u00b5"}, {0.99e-6L, -9, "n"}, {-0.011L, -3, "m"},
-        {1e-40L, -24, "y"},     {1e40L, 24, "Y"},      {2.2e9L, 9, "G"},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(EngineeringExponent(c.X), c.Exponent) << static_cast<double>(c.X);
-        EXPECT_EQ(SiPrefix(EngineeringExponent(c.X)), c.Prefix) << static_cast<double>(c.X);
-    }
+    EXPECT_TRUE(back.InverseDeltaTUncertainty > Extended(0));
 }
 
 TEST(Csv, NumbersHaveSeventeenSignificantDigits)
