@@ -9,8 +9,7 @@ namespace {
 
 // Calls move(data, size) until every byte has gone: 0, or the errno of the
 // call that failed (EIO for one that moved nothing).
-template <class TByte, class TMove>
-int MoveAll(TByte* data, std::size_t size, TMove move)
+template <class TByte, class TMove> int MoveAll(TByte* data, std::size_t size, TMove move)
 {
     while (size > 0) {
         const ssize_t n = move(data, size);
