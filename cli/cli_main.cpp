@@ -6,7 +6,6 @@
 // argument is its own (Qt sees only the program's name), standard error holds
 // only its own lines, and a failed write, to a file or to standard output, is
 // an error line and status 1. A closed pipe ends it quietly through SIGPIPE.
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -17,6 +16,7 @@
 #include <csignal>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +28,7 @@
 #include "circuit/circuit_file.h"
 #include "circuit/results.h"
 #include "circuit/settings.h"
+#include "cli/cli_drawing.h"
 #include "cli/cli_output.h"
 #include "cli/cli_study.h"
 #include "cli/command_line.h"
@@ -41,7 +42,6 @@
 #include "export/table.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
-#include "qt/qt_canvas.h"
 #include "qt/qt_convert.h"
 
 namespace {
@@ -79,14 +79,18 @@ void RunOptimize()
 }
 
 // A window whose log is standard output and whose error box is one line on
-// standard error. The plot area is a real picture, so png and svg show what
-// the window would show.
+// standard error. With the drawing module, the plot area is a real picture,
+// so png and svg show what the window would show.
 class TCliWindow : public THeadlessWindow {
 public:
-    TPlotPicture Picture;
+    const TCliDrawing* Drawing;
+    std::unique_ptr<TPlotPicture, void (*)(TPlotPicture*)> Picture;
     bool Painted = false;  // the plot area has been drawn at least once
 
-    TCliWindow()
+    // drawing: the module's table, null when no action draws.
+    explicit TCliWindow(const TCliDrawing* drawing)
+        : Drawing(drawing), Picture(drawing != nullptr ? drawing->NewPicture() : nullptr,
+                                    drawing != nullptr ? drawing->DeletePicture : nullptr)
     {
         PaintEvent = [this] { Paint(); };
     }
@@ -94,7 +98,7 @@ public:
     // Drawing changes nothing but the picture: the actions after the last
     // png or svg draw on a plot area that keeps nothing, which makes a long
     // optimize run much faster and prints the same.
-    void DrawInto(bool picture) { Canvas = picture ? &Picture.canvas() : nullptr; }
+    void DrawInto(bool picture) { Canvas = picture ? &Drawing->PictureCanvas(*Picture) : nullptr; }
 
     void Paint()
     {
@@ -150,13 +154,13 @@ void PrintInputs(const TCliWindow& window)
 bool WritePicture(const TCliWindow& window, const QString& file, const QByteArray& format)
 {
     if (file == QLatin1String("-")) {
-        const QByteArray bytes = window.Picture.encode(format);
+        const QByteArray bytes = window.Drawing->EncodePicture(*window.Picture, format);
         if (bytes.isEmpty())
             throw TOutputFailure{EINVAL};
         WriteOutput(bytes);
         return true;
     }
-    if (const int error = window.Picture.write(file, format); error != 0) {
+    if (const int error = window.Drawing->WritePicture(*window.Picture, file, format); error != 0) {
         ReportError(QStringLiteral("Cannot write %1: %2.").arg(file, qt_error_string(error)));
         return false;
     }
@@ -238,7 +242,7 @@ bool RunAction(TCliWindow& window, const TCommandLine& line, const TAction& acti
         PrintInputs(window);
         break;
     case TActionKind::Study:
-        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, ReportError, ReportWarning);
+        return RunStudyCommand(*line.Study, window.EditTexts, line.Jobs, window.Drawing, ReportError, ReportWarning);
     case TActionKind::Png:
     case TActionKind::Svg: {
         // The window paints its plot area when it is first shown.
@@ -311,9 +315,9 @@ int main(int argc, char** argv)
     // Qt sees the program's name alone, so that it takes none of the
     // arguments for itself (-platform, -reverse...); the usage line names
     // the program, not its path. The application of widgets (fonts, the
-    // platform, some fifty libraries: two thirds of a plain run's time) takes
-    // the place of the plain one only for the actions that draw, the picture
-    // and the study figure; the tool shows no window.
+    // platform), with the drawing module that brings it, takes the place of
+    // the plain one only for the actions that draw, the picture and the study
+    // figure; the tool shows no window.
     char qtName[] = "zelvar-cli";
     char* qtArgv[] = {qtName, nullptr};
     int qtArgc = 1;
@@ -338,10 +342,17 @@ int main(int argc, char** argv)
         return action.Kind == TActionKind::Png || action.Kind == TActionKind::Svg
                || (action.Kind == TActionKind::Study && line.Study && !line.Study->Png.isEmpty());
     });
-    std::optional<QApplication> widgets;
+    const TCliDrawing* drawing = nullptr;
+    std::unique_ptr<QCoreApplication> widgets;
     if (draws) {
+        QString error;
+        drawing = LoadCliDrawing(error);
+        if (drawing == nullptr) {
+            ReportError(error);
+            return 1;
+        }
         core.reset();
-        widgets.emplace(qtArgc, qtArgv);
+        widgets = drawing->StartWidgets(qtArgc, qtArgv);
     }
 
     if (!line.Answer.isEmpty())
@@ -356,7 +367,7 @@ int main(int argc, char** argv)
     for (const QString& warning : line.Warnings)
         ReportWarning(warning);
 
-    TCliWindow window;
+    TCliWindow window(drawing);
     ShowCircuit(window, line.Circuit);
     window.Update = line.Update;
     InstallWindow(&window);

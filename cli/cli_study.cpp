@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_drawing.h"
 #include "cli/usage_error.h"
 #include "core/file_replace.h"
 #include "core/processors.h"
-#include "study/figure/study_figure.h"
 #include "study/progress_bar.h"
 #include "study/sensitivity.h"
 #include "study/study_options.h"
@@ -111,7 +111,8 @@ bool WritePicture(const QString& file, const std::string& picture, void (*report
     return true;
 }
 
-bool RunSensitivityCommand(const TStudyCommand& command, const TEditTexts& base, void (*report)(const QString& message))
+bool RunSensitivityCommand(const TStudyCommand& command, const TEditTexts& base, const TCliDrawing* drawing,
+                           void (*report)(const QString& message))
 {
     const TStudy& study = command.Study;
     TProgressBar bar(isatty(STDERR_FILENO) ? stderr : nullptr, study.Count);
@@ -124,7 +125,7 @@ bool RunSensitivityCommand(const TStudyCommand& command, const TEditTexts& base,
         report(WriteFailure());
         return false;
     }
-    return command.Png.isEmpty() || WritePicture(command.Png, DrawSensitivityFigure(results), report);
+    return command.Png.isEmpty() || WritePicture(command.Png, drawing->DrawSensitivityFigure(results), report);
 }
 
 // The texts of the study from the options set (the environment's Slurm task too), over `texts`.
@@ -233,7 +234,7 @@ bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString&
     return true;
 }
 
-bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
+bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs, const TCliDrawing* drawing,
                      void (*report)(const QString& message), void (*warn)(const QString& message))
 {
     const TStudy& study = command.Study;
@@ -244,7 +245,7 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
         return false;
     }
     if (study.Kind == TStudyKind::Sensitivity)
-        return RunSensitivityCommand(command, base, report);
+        return RunSensitivityCommand(command, base, drawing, report);
     TStudyRequest request;
     request.Study = study;
     request.Base = base;
@@ -275,5 +276,5 @@ bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int j
             return false;
         }
     }
-    return command.Png.isEmpty() || WritePicture(command.Png, DrawStudyFigure(study, figures), report);
+    return command.Png.isEmpty() || WritePicture(command.Png, drawing->DrawStudyFigure(study, figures), report);
 }

@@ -15,6 +15,8 @@
 #include "study/study_merge.h"
 #include "study/study_options.h"
 
+struct TCliDrawing;
+
 struct TStudyOptions {
     QCommandLineOption Shard, Seed, Spread, Distribution, Truncate, Geometric, Geometric1, Geometric2, Summary, Yield,
         Png;
@@ -60,11 +62,11 @@ bool RunMergeCommand(const TMergeRequest& request, void (*report)(const QString&
 
 // Runs the study from the current edit-box texts on `jobs` workers (0 for
 // every core) and writes its CSV rows, or its summary, on standard output,
-// then its figure; a shard's output begins with its shard line. A
+// then its figure, drawn by the drawing module (null without --png); a shard's output begins with its shard line. A
 // sensitivity takes some milliseconds and runs in this process. A spread
 // that varies nothing is a line for `warn` first. False
 // when it failed, after `report` has shown why; an interrupted study stops
 // the workers, reports, and ends the program by the signal that interrupted
 // it.
-bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs,
+bool RunStudyCommand(const TStudyCommand& command, const TEditTexts& base, int jobs, const TCliDrawing* drawing,
                      void (*report)(const QString& message), void (*warn)(const QString& message));

@@ -25,8 +25,9 @@ foreach(page IN LISTS pages)
     compress(${page})
 endforeach()
 
-# The compiler's version notes, which strip keeps.
-file(GLOB programs ${tree}/bin/*)
+# The compiler's version notes, which strip keeps, in the programs and
+# zelvar-cli's drawing module.
+file(GLOB programs ${tree}/bin/* ${tree}/lib/*/zelvar/*.so)
 foreach(program IN LISTS programs)
     execute_process(COMMAND ${CPACK_ZELVAR_STRIP} --remove-section=.comment --remove-section=.note ${program}
                     RESULT_VARIABLE status)

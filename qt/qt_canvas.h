@@ -18,6 +18,9 @@
 
 class QPainter;
 
+// A colour of the canvas's as Qt's.
+inline QColor ToQColor(TColour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
+
 // The plot area's font, the window's: a proportional face 11 pixels high,
 // not antialiased, so that text pixels hold the font colour exactly.
 QFont PlotFont();

@@ -1,14 +1,12 @@
-// Between the core's values and Qt's: texts (the circuit files, messages and
-// options are UTF-8, the log and the edit boxes Latin-1) and colours.
+// Between the core's texts and Qt's: the circuit files, messages and options
+// are UTF-8, the log and the edit boxes Latin-1. Qt Core alone, for
+// zelvar-cli too (the colours are qt/qt_canvas.h's).
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <string>
 #include <string_view>
-
-#include "core/colour.h"
 
 inline QString FromUtf8(std::string_view text)
 {
@@ -19,5 +17,3 @@ inline QString FromLatin1(std::string_view text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-inline QColor ToQColor(TColour colour) { return QColor(colour.Red, colour.Green, colour.Blue); }

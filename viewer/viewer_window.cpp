@@ -19,6 +19,7 @@
 
 #include "analysis/analysis_state.h"
 #include "qt/file_dialog.h"
+#include "qt/qt_canvas.h"
 #include "qt/qt_convert.h"
 #include "viewer/axis_zoom.h"
 #include "viewer/unit_ticker.h"

@@ -80,6 +80,12 @@ protected:
         return RunProgram(QStringLiteral(ZELVAR_CLI), arguments, Environment(), input);
     }
 
+    // Runs the copy of zelvar-cli at `program` in the same way.
+    TRun RunCopy(const QString& program, const QStringList& arguments) const
+    {
+        return RunProgram(program, arguments, Environment(), {});
+    }
+
     // The same through a shell that sets the file size limit to `blocks`
     // KiB first; SIGXFSZ as the shell leaves it (its default ends the
     // process), so that the tool itself must make the limit a write error.

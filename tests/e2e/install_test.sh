@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets:
-# both programs in bin with no library search path of their own beyond the
-# build's, a valid menu entry and its icon, the man pages, the bash
+# both programs in bin and zelvar-cli's drawing module, with no library
+# search path of their own beyond the build's, a valid menu entry and its icon, the man pages, the bash
 # completion of zelvar-cli and the AppStream metainfo.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -19,7 +19,9 @@ for program in zelvar zelvar-cli; do
 done
 # The installed programs search the same absolute folders as the built ones:
 # none at all for the system's Qt.
-bash "$here/runpath_test.sh" "$prefix/bin/zelvar" "$prefix/bin/zelvar-cli" >/dev/null
+module=$(find "$prefix" -name zelvar-cli-drawing.so)
+[[ -n $module && $module == "$prefix/lib"* ]] || fail "zelvar-cli-drawing.so is not installed in lib: ${module:-none}"
+bash "$here/runpath_test.sh" "$prefix/bin/zelvar" "$prefix/bin/zelvar-cli" "$module" >/dev/null
 search_paths() { readelf -d "$1" | grep -E '\((RUNPATH|RPATH)\)' || true; }
 [[ $(search_paths "$prefix/bin/zelvar-cli") == "$(search_paths "$build/cli/zelvar-cli")" ]] ||
     fail "the installed zelvar-cli searches $(search_paths "$prefix/bin/zelvar-cli")"
@@ -36,6 +38,10 @@ grep -q '<svg' "$icon" || fail "the icon is not an SVG"
 version=$(env -u QT_QPA_PLATFORM -u DISPLAY "$prefix/bin/zelvar-cli" --version)
 [[ $version =~ ^zelvar-cli\ [0-9.]+$ ]] || fail "the installed zelvar-cli does not report its version"
 version=${version#zelvar-cli }
+# ... and finds its drawing module: the picture is the built tool's.
+(cd "$prefix" && env -u QT_QPA_PLATFORM -u DISPLAY "$prefix/bin/zelvar-cli" png installed.png &&
+    "$build/cli/zelvar-cli" png built.png) || fail "the installed zelvar-cli does not draw"
+cmp -s "$prefix/installed.png" "$prefix/built.png" || fail "the installed zelvar-cli draws another picture"
 
 # Man pages: a NAME line that man's index reads, the options of --help,
 # the sections written for them, and rendered without a complaint.

@@ -2,9 +2,10 @@
 # Makes the Debian package as a packager does (cpack -G DEB from the install
 # rules) and checks what a user who installs it gets: its name and fields,
 # every file that the install rules install and those Debian asks for, every
-# dependency present on this system and every library the programs load
-# owned by one of them, both programs running from a fresh root that holds
-# nothing but the package, and no lintian error or warning.
+# dependency present on this system and every library the programs and
+# zelvar-cli's drawing module load owned by one of them, both programs
+# running (and zelvar-cli drawing) from a fresh root that holds nothing but
+# the package, and no lintian error or warning.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 usage="usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION"
@@ -82,7 +83,7 @@ brought=$(dpkg-query -W -f='${Package} ${Depends}, ${Pre-Depends}\n' | awk -v ro
         for (p in seen) print p
     }')
 loaded=()
-for program in "$root"/usr/bin/*; do
+for program in "$root"/usr/bin/* "$root"/usr/lib/*/zelvar/*.so; do
     libraries=$(ldd "$program")
     ! grep -q 'not found' <<<"$libraries" || fail "$program: $(grep 'not found' <<<"$libraries")"
     loaded+=($(awk '$2 == "=>" && $3 ~ /^\// { print $3 }' <<<"$libraries"))
@@ -104,6 +105,10 @@ run() { env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 "$@"; }
 run "$root/usr/bin/zelvar-cli" plot >"$work/plot.log"
 cmp "$work/plot.log" "$source/tests/fixtures/default-plot.log" ||
     fail "the packaged zelvar-cli plot differs from the default circuit's log"
+# Its drawing module, found where the program looks for it, draws the built tool's picture.
+(cd "$work" && run "$root/usr/bin/zelvar-cli" png packaged.png && "$build/cli/zelvar-cli" png built.png) ||
+    fail "the packaged zelvar-cli does not draw"
+cmp -s "$work/packaged.png" "$work/built.png" || fail "the packaged zelvar-cli draws another picture"
 for page in zelvar zelvar-cli; do
     rendered=$(MANWIDTH=80 run man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
         fail "$page.1.gz does not render"

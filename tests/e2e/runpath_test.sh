@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The library search paths written into programs: no RUNPATH or RPATH entry
-# may be empty (the current directory) or relative (to the current directory
-# or to the program, $ORIGIN), so that no library lying in the folder where a
-# user runs a program, or beside it, is ever loaded.
+# The library search paths written into programs and the modules they load:
+# no RUNPATH or RPATH entry may be empty (the current directory) or relative
+# (to the current directory or to the program, $ORIGIN), so that no library
+# lying in the folder where a user runs a program, or beside it, is ever
+# loaded.
 # Usage: runpath_test.sh PROGRAM...
 set -euo pipefail
 (($# > 0)) || { echo "usage: runpath_test.sh PROGRAM..." >&2; exit 2; }
