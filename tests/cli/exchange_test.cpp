@@ -301,7 +301,7 @@ TEST_F(CliTest, SpiceRefusesWhatANetlistCannotHold)
          "zelvar-cli: A SPICE netlist needs a plot window that ends after 0 s and after Tmin.\n"},
         {{"--C2", "0", "spice", "n.cir"}, "zelvar-cli: Floating point division by zero.\n"},
         {{"--k12", "1", "formula", "-"}, "zelvar-cli: Floating point division by zero.\n"},
-        {{"--rfactor", "0", "--format", "sympy", "formula", "f.py"}, "zelvar-cli: Invalid floating point operation.\n"},
+        {{"--C2", "0", "--format", "sympy", "formula", "f.py"}, "zelvar-cli: Floating point division by zero.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
