@@ -1,5 +1,6 @@
 #include "study/interruption.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -23,18 +24,30 @@ int InterruptingSignal() { return Interruption; }
 
 TStudyCancel::TStudyCancel() : Wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
+TStudyCancel::TStudyCancel(int watched) : Wake(watched), Own(false) {}
+
 TStudyCancel::~TStudyCancel()
 {
-    if (Wake >= 0)
+    if (Own && Wake >= 0)
         close(Wake);
 }
 
 void TStudyCancel::Request()
 {
     Flag.store(true);
-    if (Wake >= 0) {
+    if (Own && Wake >= 0) {
         const std::uint64_t one = 1;
         // A counter that cannot take more is readable already.
         [[maybe_unused]] const ssize_t written = write(Wake, &one, sizeof one);
     }
+}
+
+bool TStudyCancel::Requested() const
+{
+    if (Flag.load())
+        return true;
+    if (Own || Wake < 0)
+        return false;
+    pollfd watched{Wake, POLLIN, 0};
+    return poll(&watched, 1, 0) > 0;
 }

@@ -83,11 +83,6 @@ static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the counters must
 
 constexpr std::int64_t AheadLimit = 2048;
 
-// The nice value that a background study's workers add to their own (at most
-// the lowest priority, 19): the scheduler then gives a window's thread that
-// wakes up most of a processor at once, whatever the workers take.
-constexpr int BackgroundNice = 10;
-
 // A worker's life: cases taken from the shared counter until none is left. It ends with _exit, which runs none of the
 // parent's exit handlers and flushes none of its buffers.
 [[noreturn]] void RunWorker(const TStudyRequest& request, TCaseCounters& counters, int fd)
@@ -179,17 +174,7 @@ public:
                 return false;
             }
             if (pid == 0) {
-                // Ctrl-C reaches the whole process group: the parent hears it
-                // and stops the workers. A parent that dies takes them along.
-                std::signal(SIGINT, SIG_IGN);
-                std::signal(SIGTERM, SIG_DFL);
-                std::signal(SIGPIPE, SIG_DFL);
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() != parent)
-                    _exit(1);
-                if (request.Background)
-                    setpriority(PRIO_PROCESS, 0,
-                                std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
+                BecomeWorker(parent, request.Background);
                 close(ends[0]);
                 for (int earlier = 0; earlier < w; ++earlier)
                     close((*this)[earlier].Fd);
@@ -257,6 +242,22 @@ struct TPending {
 };
 
 }  // namespace
+
+void BecomeWorker(pid_t parent, bool background)
+{
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(1);
+    // The nice value that a background worker adds to its own, at most the
+    // lowest priority (19): the scheduler then gives a window's thread that
+    // wakes up most of a processor at once, whatever the workers take.
+    constexpr int BackgroundNice = 10;
+    if (background)
+        setpriority(PRIO_PROCESS, 0, std::min(BackgroundNice, getpriority(PRIO_PROCESS, 0) + BackgroundNice));
+}
 
 TStudyOutcome RunOnWorkers(const TStudyRequest& request, int count, const TCaseTaker& take,
                            const std::function<void()>& waiting, const TStudyCancel* cancel)

@@ -7,11 +7,20 @@
 // byte, for any number of workers.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string_view>
 
 #include "study/interruption.h"
 #include "study/study_run.h"
+
+// What a forked worker does first: Ctrl-C, which reaches the whole process
+// group, is left to the parent that started it (`parent`) to hear; SIGTERM
+// and SIGPIPE end it; a parent that dies takes it along, and one that died
+// already ends it at once. A background worker lowers its priority (nice
+// 10), so that the windows' thread gets a processor whenever it needs one.
+void BecomeWorker(pid_t parent, bool background);
 
 // Takes the next case's row (empty without Rows) and figures; false when the
 // output failed, with errno saying why.

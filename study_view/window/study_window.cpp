@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -57,9 +58,12 @@ const std::pair<TStudyKind, const char*> KindNames[] = {
 };
 enum { SweepPage, TolerancePage, SensitivityPage };
 
-// How long the figure waits after rows come while a study runs, so that
-// drawing it takes a small share of the window's time.
+// While a study runs, the figure is drawn again at most every 400 ms, and
+// then only after twenty times as long as its last drawing took: drawing it
+// (which grows with the cases) takes at most a twentieth of the window's
+// thread, whose events come first.
 constexpr int FigureDelayMs = 400;
+constexpr int FigureShare = 20;
 
 QString FromUtf8(const std::string& text)
 {
@@ -111,8 +115,9 @@ TStudyWindow::TStudyWindow(QWidget* parent, TStudyHost host) : QWidget(parent, Q
 
 TStudyWindow::~TStudyWindow()
 {
-    // The study's thread posts to this window: it ends first.
+    // The study's thread posts to this window: it ends first, then the server.
     Job.reset();
+    Server.reset();
 }
 
 void TStudyWindow::CreateControls()
@@ -349,7 +354,8 @@ QWidget* TStudyWindow::CreateTolerancePage()
     draws->addWidget(Cases);
     draws->addWidget(Distribution);
     draws->addWidget(Truncate);
-    draws->addWidget(new QLabel(QStringLiteral("Seed"), page));
+    SeedLabel = new QLabel(QStringLiteral("Seed"), page);
+    draws->addWidget(SeedLabel);
     draws->addWidget(Seed);
     draws->addStretch();
     return page;
@@ -447,7 +453,7 @@ void TStudyWindow::ShowKind()
     Pages->adjustSize();
     Axes[1].Row->setVisible(kind == TStudyKind::Sweep2);
     const bool tolerance = kind == TStudyKind::Tolerance;
-    for (QWidget* w : std::initializer_list<QWidget*>{CasesLabel, Cases, Distribution, Truncate, Seed})
+    for (QWidget* w : std::initializer_list<QWidget*>{CasesLabel, Cases, Distribution, Truncate, SeedLabel, Seed})
         w->setVisible(tolerance);
     Yield->setEnabled(kind != TStudyKind::Sensitivity);
     ShowReadBacks();
@@ -504,10 +510,10 @@ bool TStudyWindow::Run()
     Base = Host.EditTexts();
     Complete = false;
     ShowReadBacks();
-    QString warnings;
+    Warnings.clear();
     for (const std::string& idle : IdleSpreads(Study, Base))
-        warnings += (warnings.isEmpty() ? QString() : QStringLiteral("\n")) + FromUtf8(idle);
-    SetMessage(warnings, !warnings.isEmpty());
+        Warnings += (Warnings.isEmpty() ? QString() : QStringLiteral("\n")) + FromUtf8(idle);
+    SetMessage(Warnings, !Warnings.isEmpty());
     const bool sensitivity = Study.Kind == TStudyKind::Sensitivity;
     Model->Reset(sensitivity ? TStudySheet(SensitivityColumns(), FormatSensitivityHeader())
                              : TStudySheet(CaseColumns(Study), FormatStudyHeader(Study)));
@@ -516,8 +522,11 @@ bool TStudyWindow::Run()
     Summary->setRowCount(0);
     Summary->setColumnCount(0);
     const auto notify = [this] { QMetaObject::invokeMethod(this, &TStudyWindow::TakeRows, Qt::QueuedConnection); };
-    Job = sensitivity ? std::make_unique<TBackgroundStudy>(Base, Study.Elements, notify)
-                      : std::make_unique<TBackgroundStudy>(Study, Base, AvailableProcessors(), notify);
+    Job.reset();
+    if (Server == nullptr || !Server->Alive())
+        Server = std::make_unique<TStudyServer>();
+    Job = std::make_unique<TBackgroundStudy>(*Server, FormTexts(form), Base, AvailableProcessors(), notify);
+    InProgress = true;
     RunButton->setEnabled(false);
     CancelButton->setEnabled(true);
     Progress->setRange(0, static_cast<int>(std::max<std::int64_t>(Job->Total(), 1)));
@@ -536,7 +545,7 @@ void TStudyWindow::Cancel()
     TakeRows();
 }
 
-bool TStudyWindow::Running() const { return Job != nullptr && RunButton != nullptr && !RunButton->isEnabled(); }
+bool TStudyWindow::Running() const { return InProgress; }
 
 const TStudySheet& TStudyWindow::Sheet() const { return Model->Sheet(); }
 
@@ -564,6 +573,7 @@ void TStudyWindow::ShowProgress()
 
 void TStudyWindow::Finish()
 {
+    InProgress = false;
     Ticker->stop();
     ShowProgress();
     RunButton->setEnabled(true);
@@ -572,17 +582,17 @@ void TStudyWindow::Finish()
     Complete = end == TBackgroundEnd::Done;
     const auto done = static_cast<qint64>(Model->Sheet().Size());
     const auto total = static_cast<qint64>(Job->Total());
+    // The end, after the warnings of the start (a spread that varies nothing).
+    QString text;
     if (end == TBackgroundEnd::Failed)
-        SetMessage(QStringLiteral("Partial: %1 of %2 cases. %3").arg(done).arg(total).arg(FromUtf8(Job->Failure())),
-                   true);
+        text = QStringLiteral("Partial: %1 of %2 cases. %3").arg(done).arg(total).arg(FromUtf8(Job->Failure()));
     else if (end == TBackgroundEnd::Cancelled)
-        SetMessage(QStringLiteral("Partial: cancelled after %1 of %2 cases.").arg(done).arg(total), true);
-    else if (Message->text().isEmpty() || Message->styleSheet().isEmpty())
-        SetMessage(
-            QStringLiteral("Done: %1 cases in %2 s.")
-                .arg(total)
-                .arg(QString::fromStdString(FormatQuantity(Extended(static_cast<long double>(Job->Seconds())), "", 3))),
-            false);
+        text = QStringLiteral("Partial: cancelled after %1 of %2 cases.").arg(done).arg(total);
+    else
+        text = QStringLiteral("Done: %1 cases in %2 s.")
+                   .arg(total)
+                   .arg(FromUtf8(FormatQuantity(Extended(static_cast<long double>(Job->Seconds())), "", 3)));
+    SetMessage(Warnings.isEmpty() ? text : Warnings + QLatin1Char('\n') + text, !Complete || !Warnings.isEmpty());
     ShowSummary();
     DrawFigure();
 }
@@ -640,7 +650,7 @@ void TStudyWindow::ScheduleFigure()
     if (FigurePending)
         return;
     FigurePending = true;
-    QTimer::singleShot(FigureDelayMs, this, [this] {
+    QTimer::singleShot(std::max(FigureDelayMs, FigureShare * LastFigureMs), this, [this] {
         FigurePending = false;
         if (Running())
             DrawFigure();
@@ -650,6 +660,8 @@ void TStudyWindow::ScheduleFigure()
 // A fresh plot each time: the figures lay out the plot as each kind needs.
 void TStudyWindow::DrawFigure()
 {
+    QElapsedTimer drawing;
+    drawing.start();
     auto* fresh = new QCustomPlot(this);
     fresh->setObjectName(QStringLiteral("StudyPlot"));
     fresh->setMinimumSize(400, 250);
@@ -671,23 +683,20 @@ void TStudyWindow::DrawFigure()
         fresh->plotLayout()->addElement(row, 0, mark);
     }
     if (Plot != nullptr) {
-        FigureBox->replaceWidget(Plot, fresh);
+        // The layout's item of the old plot is the caller's to delete.
+        delete FigureBox->replaceWidget(Plot, fresh);
         delete Plot;
     } else {
         FigureBox->addWidget(fresh);
     }
     Plot = fresh;
     Plot->replot();
+    LastFigureMs = static_cast<int>(drawing.elapsed());
 }
 
 void TStudyWindow::SortRows(int column, bool ascending)
 {
     Table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-int TStudyWindow::ElementOfRow(int position) const
-{
-    return Model->Sheet().Shown(static_cast<std::size_t>(position)).Element;
 }
 
 void TStudyWindow::PickRow(int position)

@@ -121,14 +121,20 @@ private:
     void DrawFigure();
     void ScheduleFigure();
     void SetMessage(const QString& text, bool wrong);
-    int ElementOfRow(int position) const;
 
     TStudyHost Host;
+    // Made at the first run, and again when it has ended.
+    std::unique_ptr<TStudyServer> Server;
     std::unique_ptr<TBackgroundStudy> Job;
     TStudy Study;
     TEditTexts Base;
+    // From Run to the end shown; whether the rows are all of the study.
+    bool InProgress = false;
     bool Complete = true;
     bool FigurePending = false;
+    int LastFigureMs = 0;  // how long the figure's last drawing took
+    // What the start of the last run said (a spread that varies nothing).
+    QString Warnings;
 
     QComboBox* Kind = nullptr;
     QStackedWidget* Pages = nullptr;
@@ -149,6 +155,7 @@ private:
     std::array<QLabel*, ElementCount> Values{};
     QComboBox* Distribution = nullptr;
     QCheckBox* Truncate = nullptr;
+    QLabel* SeedLabel = nullptr;
     QLineEdit* Seed = nullptr;
     QLineEdit* Cases = nullptr;
     QLabel* CasesLabel = nullptr;

@@ -229,19 +229,8 @@ TEST_F(TCircuitWindowTest, OpenAndSaveAreKeysAndOnThePlotAreasMenu)
     EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_TRUE(Form1->actions().contains(open) && Form1->actions().contains(save));
 
-    QStringList items;
-    QTimer::singleShot(0, [&items] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        for (QAction* action : menu->actions())
-            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        menu->close();
-    });
     Form1->show();
-    QWidget* area = Find<QWidget>(Form1.get(), "PaintBox1");
-    emit area->customContextMenuRequested(QPoint(100, 100));
-    EXPECT_EQ(items,
+    EXPECT_EQ(ChooseFromPlotAreaMenu(),
               QStringList({QString::fromUtf8("Save picture as\u2026"), "-", open->text(), save->text(),
                            QString::fromUtf8("Export SPICE netlist\u2026"), "-", "Waveform viewer", "Study window"}));
 }

@@ -10,20 +10,7 @@
 
 TEST_F(TViewerTest, OpensFromTheMenuAndF6AsOneSeparateResizableWindow)
 {
-    auto* area = Find<QWidget>(Form1.get(), "PaintBox1");
-    QStringList entries;
-    QTimer::singleShot(0, Form1.get(), [&entries] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* action : menu->actions()) {
-            entries.append(action->text());
-            if (action->text() == QStringLiteral("Waveform viewer"))
-                action->trigger();
-        }
-        menu->close();
-    });
-    emit area->customContextMenuRequested(QPoint(100, 100));
-    Drain();
+    const QStringList entries = ChooseFromPlotAreaMenu(QStringLiteral("Waveform viewer"));
     EXPECT_TRUE(entries.contains(QStringLiteral("Waveform viewer"))) << entries.join(QLatin1Char('|')).toStdString();
     const QList<TViewerWindow*> opened = Form1->findChildren<TViewerWindow*>();
     ASSERT_EQ(opened.size(), 1);

@@ -8,14 +8,18 @@
 #include <ostream>
 #include <vector>
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,27 @@ protected:
 
     // What the plot area shows at this moment.
     QImage Shown() const { return Find<QWidget>(Form1.get(), "PaintBox1")->grab().toImage(); }
+
+    // Opens the plot area's menu as a right-click does and triggers the item
+    // named `item`, if any; the menu's items in order, "-" for a separator.
+    QStringList ChooseFromPlotAreaMenu(const QString& item = {}) const
+    {
+        QStringList items;
+        QTimer::singleShot(0, Form1.get(), [&items, &item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            for (QAction* action : menu->actions()) {
+                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+                if (!item.isEmpty() && action->text() == item)
+                    action->trigger();
+            }
+            menu->close();
+        });
+        emit Find<QWidget>(Form1.get(), "PaintBox1")->customContextMenuRequested(QPoint(100, 100));
+        Drain();
+        return items;
+    }
 
     // Runs what the event loop would run next: scheduled paints, posted events.
     static void Drain()

@@ -1,7 +1,8 @@
-// A study in the background, as the study window runs it: its rows are those
-// that zelvar-cli writes, whatever the workers; Cancel returns with every
-// worker reaped and the rows merged so far; a sensitivity runs in a worker
-// and ranks its results as the command line does.
+// A study in the background, as the study window runs it on its server: its
+// rows are those that zelvar-cli writes, whatever the workers; Cancel
+// returns with every worker reaped and the rows merged so far; a
+// sensitivity ranks its results as the command line does; the server ends
+// with its owner.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -12,7 +13,10 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
+
 #include "study/sensitivity.h"
+#include "study/study_options.h"
 #include "study/study_run.h"
 #include "study/study_summary.h"
 #include "study_view/background_study.h"
@@ -21,21 +25,44 @@
 
 namespace {
 
-// The processes this test process has started and not reaped.
-int ChildProcesses()
+// The processes that a process has started and not reaped.
+int Children(const std::string& pid)
 {
     int children = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* task = tasks != nullptr ? readdir(tasks) : nullptr) {
+    const std::string tasks = "/proc/" + pid + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    while (dirent* task = folder != nullptr ? readdir(folder) : nullptr) {
         if (task->d_name[0] == '.')
             continue;
-        std::ifstream file(std::string("/proc/self/task/") + task->d_name + "/children");
-        for (std::string pid; file >> pid;)
+        std::ifstream file(tasks + "/" + task->d_name + "/children");
+        for (std::string child; file >> child;)
             ++children;
     }
-    if (tasks != nullptr)
-        closedir(tasks);
+    if (folder != nullptr)
+        closedir(folder);
     return children;
+}
+
+// The server's workers.
+int Workers(const TStudyServer& server) { return Children(std::to_string(server.Process())); }
+
+// zelvar-cli's texts of a study.
+TStudyTexts StudyTexts(std::vector<std::string> words, std::optional<std::string> spread = {},
+                       std::optional<std::string> distribution = {}, std::optional<std::string> seed = {})
+{
+    TStudyTexts texts;
+    texts.Words = std::move(words);
+    texts.Spread = std::move(spread);
+    texts.Distribution = std::move(distribution);
+    texts.Seed = std::move(seed);
+    return texts;
+}
+
+TStudy StudyOf(const TStudyTexts& texts)
+{
+    TStudy study;
+    EXPECT_EQ(ParseStudy(texts, study), "");
+    return study;
 }
 
 // Waits, bounded whatever the machine's load, until the study ends.
@@ -56,40 +83,39 @@ std::string CsvOf(const std::string& header, const std::vector<TSheetRow>& rows)
 
 TEST(BackgroundStudy, RowsAreThoseOfTheCommandLine)
 {
-    TStudy worst = Tolerance({{ElC1, 5}, {ElL2, 3}, {ElR2, 1}}, 0);
-    worst.Kind = TStudyKind::WorstCase;
-    worst.AbsoluteSpread[ElR2] = true;
-    worst.Count = 8;
     const struct {
         const char* Why;
-        TStudy Study;
+        TStudyTexts Study;
         TEditTexts Base;
     } studies[] = {
-        {"sweep through faults", Sweep(ElK12, -1.5L, 1.5L, 13), Texts()},
-        {"lossy sweep", Sweep(ElC2, 10e-12L, 30e-12L, 41), LossyTexts()},
-        {"normal tolerances", Tolerance({{ElC1, 5}, {ElL2, 3}, {ElK12, 1}}, 300, 9, TDistribution::Normal), Texts()},
-        {"worst case", worst, LossyTexts()},
+        {"sweep through faults", StudyTexts({"sweep", "k12", "-1.5", "1.5", "13"}), Texts()},
+        {"lossy sweep", StudyTexts({"sweep", "C2", "10e-12", "30e-12", "41"}), LossyTexts()},
+        {"normal tolerances", StudyTexts({"tolerance", "300"}, "C1=5,L2=3,k12=1", "normal", "9"), Texts()},
+        {"worst case", StudyTexts({"worstcase"}, "C1=5,L2=3,R2=1ohm"), LossyTexts()},
     };
+    TStudyServer server;
+    ASSERT_EQ(server.Failure(), "");
     for (const auto& c : studies) {
         SCOPED_TRACE(c.Why);
-        const TStudyRun expected = RunToText(c.Study, c.Base, 1);
+        const TStudy study = StudyOf(c.Study);
+        const TStudyRun expected = RunToText(study, c.Base, 1);
         for (int jobs : {1, 3}) {
             std::atomic<int> notices{0};
-            TBackgroundStudy job(c.Study, c.Base, jobs, [&notices] { ++notices; });
+            TBackgroundStudy job(server, c.Study, c.Base, jobs, [&notices] { ++notices; });
             WaitForEnd(job);
             EXPECT_EQ(job.End(), TBackgroundEnd::Done) << job.Failure();
             EXPECT_GT(notices.load(), 0);
             const std::vector<TSheetRow> rows = job.TakeRows();
-            EXPECT_EQ(CsvOf(FormatStudyHeader(c.Study), rows), expected.Output) << jobs << " workers";
+            EXPECT_EQ(CsvOf(FormatStudyHeader(study), rows), expected.Output) << jobs << " workers";
             ASSERT_EQ(rows.size(), expected.Figures.size());
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 EXPECT_EQ(rows[k].Index, static_cast<std::int64_t>(k));
                 EXPECT_TRUE(SameBits(rows[k].Figures.EnergyC3, expected.Figures[k].EnergyC3));
             }
-            EXPECT_EQ(job.Done(), c.Study.Count);
-            if (c.Study.Kind == TStudyKind::WorstCase) {
+            EXPECT_EQ(job.Done(), study.Count);
+            if (study.Kind == TStudyKind::WorstCase) {
                 ASSERT_NE(job.Nominal(), nullptr);
-                const TCaseFigures nominal = FiguresOf(c.Study, RunNominal(c.Base));
+                const TCaseFigures nominal = FiguresOf(study, RunNominal(c.Base));
                 EXPECT_TRUE(SameBits(job.Nominal()->Vc3, nominal.Vc3));
                 EXPECT_TRUE(SameBits(job.Nominal()->PeakTime, nominal.PeakTime));
             } else {
@@ -97,15 +123,21 @@ TEST(BackgroundStudy, RowsAreThoseOfTheCommandLine)
             }
         }
     }
-    EXPECT_EQ(ChildProcesses(), 0);
+    EXPECT_EQ(Workers(server), 0);
+    // A study that the command line refuses ends at once.
+    TBackgroundStudy wrong(server, StudyTexts({"tolerance", "10"}), Texts(), 2, {});
+    EXPECT_EQ(wrong.End(), TBackgroundEnd::Failed);
+    EXPECT_EQ(wrong.Failure(), "tolerance needs --spread (as in --spread C1=5,L1=2,k12=1)");
 }
 
 // Cancel returns with every worker reaped; the rows merged before it are the
-// first cases of the study, and nothing comes after.
+// first cases of the study, and nothing comes after. The server runs the
+// next study as if there had been none before.
 TEST(BackgroundStudy, CancelReapsTheWorkersAndKeepsTheRowsMerged)
 {
-    const TStudy study = Tolerance({{ElC1, 5}, {ElC2, 5}}, 1000000, 4);
-    TBackgroundStudy job(study, Texts(), 3, {});
+    const TStudyTexts texts = StudyTexts({"tolerance", "1000000"}, "C1=5,C2=5", "uniform", "4");
+    TStudyServer server;
+    TBackgroundStudy job(server, texts, Texts(), 3, {});
     std::vector<TSheetRow> rows;
     for (int wait = 0; wait < 120000 && rows.size() < 100; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -113,30 +145,36 @@ TEST(BackgroundStudy, CancelReapsTheWorkersAndKeepsTheRowsMerged)
             rows.push_back(std::move(row));
     }
     ASSERT_GE(rows.size(), 100u);
-    EXPECT_GT(ChildProcesses(), 0);
+    EXPECT_GT(Workers(server), 0);
     job.Cancel();
-    EXPECT_EQ(ChildProcesses(), 0);
+    EXPECT_EQ(Workers(server), 0);
     EXPECT_EQ(job.End(), TBackgroundEnd::Cancelled);
     for (TSheetRow& row : job.TakeRows())
         rows.push_back(std::move(row));
     EXPECT_TRUE(job.TakeRows().empty());
     EXPECT_EQ(job.Done(), static_cast<std::int64_t>(rows.size()));
     ASSERT_LT(rows.size(), 1000000u);
-    TStudy first = study;
+    TStudy first = StudyOf(texts);
     first.Count = static_cast<std::int64_t>(rows.size());
-    EXPECT_EQ(CsvOf(FormatStudyHeader(study), rows), RunToText(first, Texts(), 1).Output);
-    // A second cancel, and the end, change nothing.
+    EXPECT_EQ(CsvOf(FormatStudyHeader(first), rows), RunToText(first, Texts(), 1).Output);
+    // A second cancel changes nothing.
     job.Cancel();
     EXPECT_EQ(job.End(), TBackgroundEnd::Cancelled);
+
+    const TStudyTexts small = StudyTexts({"sweep", "C2", "1e-11", "3e-11", "5"});
+    TBackgroundStudy next(server, small, Texts(), 2, {});
+    WaitForEnd(next);
+    EXPECT_EQ(next.End(), TBackgroundEnd::Done);
+    EXPECT_EQ(CsvOf(FormatStudyHeader(StudyOf(small)), next.TakeRows()), RunToText(StudyOf(small), Texts(), 1).Output);
 }
 
 TEST(BackgroundStudy, ASensitivityRanksAsTheCommandLineDoes)
 {
-    TStudy study;
-    study.Kind = TStudyKind::Sensitivity;
-    study.Elements = {ElC1, ElR1, ElC2, ElL3, ElK12};
+    const TStudyTexts texts = StudyTexts({"sensitivity", "C1,R1,C2,L3,k12"});
+    const TStudy study = StudyOf(texts);
     const TEditTexts base = LossyTexts();
-    TBackgroundStudy job(base, study.Elements, {});
+    TStudyServer server;
+    TBackgroundStudy job(server, texts, base, 4, {});
     WaitForEnd(job);
     EXPECT_EQ(job.End(), TBackgroundEnd::Done) << job.Failure();
     const std::vector<TElementSensitivity> expected = RunSensitivity(base, study.Elements);
@@ -148,7 +186,34 @@ TEST(BackgroundStudy, ASensitivityRanksAsTheCommandLineDoes)
             SameBits(job.Results()[i].Sensitivity[QuantityEnergyC3], expected[i].Sensitivity[QuantityEnergyC3]));
     }
     EXPECT_EQ(job.Done(), 5);
-    EXPECT_EQ(ChildProcesses(), 0);
+}
+
+// The server ends with its owner, and its workers with it; one that died is
+// known so.
+TEST(BackgroundStudy, TheServerEndsWithItsOwner)
+{
+    pid_t pid = -1;
+    {
+        TStudyServer server;
+        pid = server.Process();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(server.Alive());
+        TBackgroundStudy job(server, StudyTexts({"tolerance", "1000000"}, "C1=5"), Texts(), 2, {});
+        for (int wait = 0; wait < 120000 && job.Done() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GT(Workers(server), 0);
+    }
+    EXPECT_EQ(Children("self"), 0);
+    EXPECT_NE(kill(pid, 0), 0);
+
+    TStudyServer crashed;
+    kill(crashed.Process(), SIGKILL);
+    for (int wait = 0; wait < 120000 && crashed.Alive(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(crashed.Alive());
+    TBackgroundStudy job(crashed, StudyTexts({"sweep", "C2", "1e-11", "3e-11", "5"}), Texts(), 2, {});
+    WaitForEnd(job);
+    EXPECT_EQ(job.End(), TBackgroundEnd::Failed);
 }
 
 }  // namespace
