@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/descriptors.h"
 #include "study/interruption.h"
 
 namespace {
@@ -33,21 +34,6 @@ struct TWireHead {
     std::uint8_t Kind;
     TCaseFigures Figures;
 };
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Appends one message to a worker's outgoing bytes.
 void AddMessage(std::string& out, std::int64_t index, std::uint8_t kind, const TCaseFigures& figures,
@@ -65,7 +51,7 @@ void AddMessage(std::string& out, std::int64_t index, std::uint8_t kind, const T
 // Sends a worker's outgoing bytes; the parent gone, the worker ends.
 void Flush(int fd, std::string& out)
 {
-    if (!WriteAll(fd, out.data(), out.size()))
+    if (WriteAll(fd, out) != 0)
         _exit(1);
     out.clear();
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/descriptors.h"
 #include "study/interruption.h"
 #include "study/worker_pool.h"
 
@@ -53,37 +54,6 @@ template <class T> T ValueOf(std::string_view bytes)
     T value{};
     std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
     return value;
-}
-
-bool SendAll(int fd, std::string& out)
-{
-    const char* data = out.data();
-    std::size_t size = out.size();
-    while (size > 0) {
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    out.clear();
-    return true;
-}
-
-bool ReadExactly(int fd, char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool ReadFrame(int fd, std::uint8_t& kind, std::string& payload)
@@ -213,8 +183,11 @@ TBackgroundEnd RunStudyJob(int fd, const TStudy& study, const TEditTexts& base, 
 {
     std::string out;
     const auto send = [fd, &out] {
-        if (!out.empty() && !SendAll(fd, out))
+        if (out.empty())
+            return;
+        if (SendAll(fd, out) != 0)
             _exit(0);  // the window has gone
+        out.clear();
     };
     const TStudyCancel cancel(fd);
     if (study.Kind == TStudyKind::Sensitivity) {
@@ -277,7 +250,7 @@ TBackgroundEnd RunStudyJob(int fd, const TStudy& study, const TEditTexts& base, 
                                                    : TBackgroundEnd::Failed;
         std::string out;
         AddFrame(out, EndMessage, EndPayload(end, message));
-        if (!SendAll(fd, out))
+        if (SendAll(fd, out) != 0)
             break;
     }
     _exit(0);
@@ -341,7 +314,7 @@ TBackgroundStudy::TBackgroundStudy(TStudyServer& server, const TStudyTexts& text
         Finish(TBackgroundEnd::Failed, server.Failure());
     else if (!wrong.empty())
         Finish(TBackgroundEnd::Failed, wrong);
-    else if (!SendAll(Connection, out))
+    else if (SendAll(Connection, out) != 0)
         Finish(TBackgroundEnd::Failed, "The study's server has ended.");
     else
         Thread = std::thread([this] { Receive(); });

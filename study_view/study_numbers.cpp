@@ -1,7 +1,6 @@
 #include "study_view/study_numbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "analysis/analysis_state.h"
@@ -17,22 +16,6 @@ constexpr double Rounding = 0x1p-50;
 constexpr double Fallback = 1e-6;
 // A measured value never shows more digits than the rounding leaves.
 constexpr int MostMeasuredDigits = 15;
-
-// The decimal exponent of |x|'s first digit once x is written with `digits` digits.
-int LeadingExponent(long double x, int digits)
-{
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, std::fabs(x), std::chars_format::scientific,
-                                       std::max(digits - 1, 0));
-    const std::string_view all(text, static_cast<std::size_t>(written.ptr - text));
-    int exponent = 0;
-    const std::size_t e = all.find('e');
-    const char* first = all.data() + e + 1;
-    if (*first == '+')
-        ++first;
-    std::from_chars(first, all.data() + all.size(), exponent);
-    return exponent;
-}
 
 // Reads one of a case's texts as its box is read; a text beyond the range is unknown.
 double BoxValue(const TEditTexts& texts, TEditBox box)
@@ -129,25 +112,10 @@ std::string FormatKnown(Extended x, std::string_view unit, double u)
 {
     if (!std::isfinite(x.v) || !(u > 0) || !std::isfinite(u))
         return std::isfinite(x.v) ? FormatQuantity(x, unit, MostMeasuredDigits) : "\u2014";
-    const int decade = static_cast<int>(std::floor(std::log10(u)));
-    if (x == Extended(0) || std::fabs(x.v) < 0.5L * std::pow(10.0L, decade)) {
-        // Zero at the decade of u: the prefix of that decade tells how far.
-        const int third = std::clamp(decade >= 0 ? decade / 3 * 3 : -((2 - decade) / 3) * 3, -24, 24);
-        return "0 " + std::string(SiPrefix(third)) + std::string(unit);
-    }
-    const int first = LeadingExponent(x.v, 21);
-    if (first < decade)  // between a half and one of the decade: one of it
-        return FormatQuantity(x < Extended(0) ? Extended(-std::pow(10.0L, decade)) : Extended(std::pow(10.0L, decade)),
-                              unit, 1);
-    const int digits = std::clamp(first - decade + 1, 1, MostMeasuredDigits);
-    // Rounded up to the next power of ten (9.96 at a decade of 0.1): that
-    // power, with its last digit at the same decade ("10.0").
-    if (LeadingExponent(x.v, digits) > first) {
-        const long double power = std::pow(10.0L, first + 1);
-        return FormatQuantity(x < Extended(0) ? Extended(-power) : Extended(power), unit,
-                              std::min(digits + 1, MostMeasuredDigits));
-    }
-    return FormatQuantity(x, unit, digits);
+    // No more digits than the rounding leaves, whatever u says.
+    const Extended floor(std::pow(10.0L, DecimalExponent(x) + 1 - MostMeasuredDigits));
+    const Extended known(static_cast<long double>(u));
+    return FormatMeasured(x, known > floor ? known : floor, unit);
 }
 
 std::string FormatExactText(const std::string& text, std::string_view unit)

@@ -34,11 +34,11 @@
 std::array<double, RecordValueCount> RecordUncertainties(const TEditTexts& caseTexts,
                                                          const std::array<double, RecordValueCount>& values);
 
-// x as far as uncertainty u (> 0) lets it be known, in UTF-8: rounded at the
-// decade of u, with the SI prefix of its size, "3.552 mV" for 3.5521e-3 and
-// 2e-6; "0 µV" when it rounds to zero at that decade; "—" for a value
-// that is not finite. At most 15 significant digits, which a u that is not a
-// positive number gives too.
+// x as far as uncertainty u (> 0) lets it be known, as the viewer's
+// FormatMeasured writes it (UTF-8, the SI prefix of its size, rounded at the
+// place of u's first digit: "3.552 mV" for 3.5521e-3 and 2e-6), with at most
+// 15 significant digits, which a u that is not a positive number gives too;
+// "—" for a value that is not finite.
 std::string FormatKnown(Extended x, std::string_view unit, double u);
 
 // The digits of an exact number's text (a CSV field written by

@@ -37,11 +37,6 @@ TDecimal Round(long double x, int digits)
     return d;
 }
 
-// The exponent of x's first digit, floor(log10 x): the exact expansion of a
-// 64-bit significand is never forty nines long, so rounding to forty digits
-// cannot carry into the next decade.
-int DecimalExponent(long double x) { return Round(x, 40).Exponent; }
-
 int FloorThird(int e) { return (e >= 0 ? e / 3 : -((2 - e) / 3)) * 3; }
 
 // |x| rounded in the place 10^place: the digits down to that place.
@@ -50,7 +45,7 @@ TDecimal RoundInPlace(long double x, int place)
     const TDecimal zero{"0", place};
     if (x == 0.0L)
         return zero;
-    const int lead = DecimalExponent(x);
+    const int lead = DecimalExponent(Extended(x));
     const int digits = lead - place + 1;
     if (digits < 0)
         return zero;
@@ -66,13 +61,41 @@ TDecimal RoundInPlace(long double x, int place)
     return d;
 }
 
+// The digits of d after `text` without a prefix: in scientific notation
+// below 1e-4 or from 1e15, else with the point where it falls.
+std::string& AppendPlain(std::string& text, const TDecimal& d)
+{
+    if (d.Exponent < -4 || d.Exponent > 14) {
+        text.append(d.Digits, 0, 1);
+        if (d.Digits.size() > 1)
+            text.append(".").append(d.Digits, 1);
+        return text.append("e").append(std::to_string(d.Exponent));
+    }
+    if (d.Exponent < 0)
+        return text.append("0.").append(static_cast<std::size_t>(-d.Exponent - 1), '0').append(d.Digits);
+    const auto whole = static_cast<std::size_t>(d.Exponent + 1);
+    text.append(d.Digits, 0, whole);
+    if (whole > d.Digits.size())
+        text.append(whole - d.Digits.size(), '0');
+    else if (whole < d.Digits.size())
+        text.append(".").append(d.Digits, whole);
+    return text;
+}
+
 }  // namespace
+
+int DecimalExponent(Extended x)
+{
+    // The exact expansion of a 64-bit significand is never forty nines
+    // long, so rounding to forty digits cannot carry into the next decade.
+    return x == Extended(0) || !Known(x.v) ? 0 : Round(std::fabs(x.v), 40).Exponent;
+}
 
 int EngineeringExponent(Extended x)
 {
     if (x == Extended(0) || !Known(x.v))
         return 0;
-    const int e = FloorThird(DecimalExponent(std::fabs(x.v)));
+    const int e = FloorThird(DecimalExponent(x));
     return e < -24 ? -24 : (e > 24 ? 24 : e);
 }
 
@@ -105,19 +128,8 @@ std::string FormatQuantity(Extended x, std::string_view unit, int digits)
             text.append(".").append(s.Digits, 1);
         return text.append("e").append(std::to_string(s.Exponent));
     };
-    if (plain) {
-        if (s.Exponent < -4 || s.Exponent > 14)
-            return scientific() + suffix;
-        if (s.Exponent < 0)
-            return text.append("0.").append(static_cast<std::size_t>(-s.Exponent - 1), '0').append(s.Digits) + suffix;
-        const auto whole = static_cast<std::size_t>(s.Exponent + 1);
-        text.append(s.Digits, 0, whole);
-        if (whole > s.Digits.size())
-            text.append(whole - s.Digits.size(), '0');
-        else if (whole < s.Digits.size())
-            text.append(".").append(s.Digits, whole);
-        return text + suffix;
-    }
+    if (plain)
+        return AppendPlain(text, s) + suffix;
     const int exponent = FloorThird(s.Exponent);
     if (exponent < -24 || exponent > 24)  // beyond the prefixes
         return scientific() + suffix;
@@ -139,13 +151,21 @@ std::string FormatMeasured(Extended x, Extended uncertainty, std::string_view un
         return "\u2014";
     std::string text;
     if (u == 0.0L)
-        return text.append("0 ").append(unit);
+        return unit.empty() ? "0" : text.append("0 ").append(unit);
 
     // The place of the uncertainty's first digit, of the uncertainty to a
     // few digits: 1e-9 is a little less in binary, but means the 1e-9 place.
     const TDecimal d = RoundInPlace(size, Round(u, UncertaintyDigits).Exponent);
     if (x.v < 0.0L && d.Digits != "0")
         text += '-';
+    // A number without a unit, or in percent, takes no prefix.
+    if (unit.empty() || unit == "%") {
+        if (d.Digits == "0")
+            text.append("0");
+        else
+            AppendPlain(text, d);
+        return unit.empty() ? text : text.append(" ").append(unit);
+    }
     const int length = static_cast<int>(d.Digits.size());
     const int last = d.Exponent - (length - 1);  // the place of the last digit
     int exponent = FloorThird(d.Exponent);

@@ -19,6 +19,8 @@
 
 #include "core/extended.h"
 
+// The decimal exponent of x's first digit, floor(log10 |x|); 0 for 0.
+int DecimalExponent(Extended x);
 // The power of a thousand (..., -6, -3, 0, 3, ...) that writes x with a
 // mantissa from 1 to below 1000, between -24 and 24; 0 for 0.
 int EngineeringExponent(Extended x);
@@ -34,5 +36,7 @@ std::string FormatQuantity(Extended x, std::string_view unit, int digits);
 
 // x ± uncertainty in UTF-8 with the unit's prefix: "-97.122 pV"; "—" when x
 // or the uncertainty is unknown (not a number). An uncertainty of 0 or below
-// the type's own nineteen digits counts as those.
+// the type's own nineteen digits counts as those. A number without a unit or
+// in percent takes no prefix, as in FormatQuantity: (99.9607, 2e-3, "%") is
+// "99.961 %".
 std::string FormatMeasured(Extended x, Extended uncertainty, std::string_view unit);

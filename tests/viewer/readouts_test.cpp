@@ -62,6 +62,13 @@ TEST(FormatMeasured, TheUnitsPrefixAndTheDigitsItsUncertaintyLeaves)
         {1.234e-30L, 1e-33L, "V", "1.234e-30 V"},
         {-2.5e27L, 1e25L, "A", "-2.50e27 A"},
         {1e-24L, 1e-27L, "V", "1.000 yV"},
+        // A number without a unit, or in percent, takes no prefix.
+        {99.960737326146223L, 2e-3L, "%", "99.961 %"},
+        {3.0000000001239737L, 1e-11L, "", "3.00000000012"},
+        {-0.0004981L, 1e-7L, "", "-0.0004981"},
+        {4.981e-5L, 1e-9L, "", "4.9810e-5"},
+        {0.3L, 2.0L, "%", "0 %"},
+        {0.0L, 0.0L, "", "0"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(FormatMeasured(c.X, c.Uncertainty, c.Unit), c.Text)
