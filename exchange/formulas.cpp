@@ -23,11 +23,10 @@ struct TClosedTerm {
 // The terms that EvalOutput sums for output a, in its order: with τ = t·TS,
 // c·τ^(m−1)/(m−1)!·e^(p·τ) is c·TS^(m−1)/(m−1)!·t^(m−1)·e^(p·TS·t), a pair
 // 2·e^(Re p·τ)·(Re c·cos(Im p·τ) − Im c·sin(Im p·τ)) with the same factor;
-// the frequency is made positive. The currents are divided back by the R factor.
+// the frequency is made positive. The currents are those expanded in amperes.
 std::vector<TClosedTerm> ClosedTerms(int a)
 {
     const TOutputRecord& output = State.Outputs[a];
-    const Extended unit = IsCurrent(a) ? State.RFactor : Extended(1);
     std::vector<TClosedTerm> terms;
     for (int j = 1; j <= State.DenDegree; ++j) {
         if (output.Kind[j] != RealPole && output.Kind[j] != PairHead)
@@ -39,12 +38,12 @@ std::vector<TClosedTerm> ClosedTerms(int a)
             factor = factor * State.TimeScale / Extended(f);
         term.Decay = State.RootRe[j] * State.TimeScale;
         if (output.Kind[j] == RealPole) {
-            term.Cosine = output.ResRe[j] * factor / unit;
+            term.Cosine = output.ResRe[j] * factor;
         } else {
             term.Pair = true;
             term.Frequency = State.RootIm[j] * State.TimeScale;
-            term.Cosine = Extended(2) * output.ResRe[j] * factor / unit;
-            term.Sine = Extended(-2) * output.ResIm[j] * factor / unit;
+            term.Cosine = Extended(2) * output.ResRe[j] * factor;
+            term.Sine = Extended(-2) * output.ResIm[j] * factor;
             if (term.Frequency < Extended(0)) {
                 term.Frequency = -term.Frequency;
                 term.Sine = -term.Sine;
@@ -220,6 +219,7 @@ std::string WaveformFormulas(TFormulaFormat format)
     ReadInputs();
     State.Verbose = false;
     BuildModel();
+    ExpandCurrentsInAmperes(State);
     switch (format) {
     case TFormulaFormat::Python:
         return PythonModule();

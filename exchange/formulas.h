@@ -19,6 +19,7 @@ enum class TFormulaFormat {
 
 // The formulas of the edit boxes' circuit, headed by a comment line with
 // OriginLine. Reads the edit boxes and builds the model first, as the CSV
-// does, with the expansions not logged; an arithmetic fault propagates (the
-// currents are divided back by the R factor: an R factor of 0 is a fault).
+// does, with the expansions not logged and the currents expanded in amperes
+// (the same formulas for every R factor, 0 included); an arithmetic fault
+// propagates.
 std::string WaveformFormulas(TFormulaFormat format);

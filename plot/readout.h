@@ -16,7 +16,9 @@ struct TAnalysisState;
 std::optional<Extended> TimeAtColumn(const TAnalysisState& model, int width, int x);
 
 // The readout's seven lines at time t: "t = <t> µs" (Latin-1), then one line per output,
-// "VC1 = <v> V" for the voltages and "IL1 = <i> mA" for the currents (the
-// plotted value divided back by the R factor). Values are FormatCompact's; a
-// value that cannot be formed gives its fault's message in its place.
-std::string CursorReadout(const TAnalysisState& model, Extended t);
+// "VC1 = <v> V" for the voltages and "IL1 = <i> mA" for the currents (from
+// their own expansion in amperes, whatever the R factor that scales the
+// plotted ones, 0 included). Values are FormatCompact's; a value that cannot
+// be formed gives its fault's message in its place, a fault of the currents'
+// expansion in each current's.
+std::string CursorReadout(const TAnalysisState& plotted, Extended t);

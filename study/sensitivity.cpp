@@ -6,6 +6,7 @@
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
 #include "analysis/network_model.h"
+#include "app/shell/control_names.h"
 #include "app/shell/formats.h"
 #include "plot/plot.h"
 #include "study/case_window.h"
@@ -190,6 +191,12 @@ std::vector<TElementSensitivity> RunSensitivity(const TEditTexts& base, const st
     try {
         // The circuit as the Plot button analyses it, the frame too, whose grid can fault.
         window.Texts() = base;
+        // The R factor only scales the plotted currents, but the turning
+        // point's Newton step reads IL3 as the model scales it: its last
+        // bits follow the factor, and a factor of 0 leaves it no slope. The
+        // study takes the default factor, so that every factor, 0 included,
+        // gives the same results.
+        window.Texts()[static_cast<int>(TEditBox::Ert)] = EditBoxDefaults[static_cast<int>(TEditBox::Ert)];
         State.DrawFrame = true;
         State.Verbose = false;
         ReadInputs();

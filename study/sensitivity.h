@@ -64,10 +64,11 @@ using TSensitivityProgress = std::function<bool(std::size_t done)>;
 
 // The sensitivities of `elements` (places in the element order) of the
 // circuit of `base`, in that order, analysed as the Plot button analyses it
-// on a window that draws nothing and keeps no log. A fault of the circuit
-// itself is every element's Error; a fault of a changed circuit (a k12 that
-// steps past 1) only that element's. State is put back as it was. A run
-// that `progress` stops has the elements done so far.
+// on a window that draws nothing and keeps no log, at the default R factor
+// whatever base's (the factor scales only the plotted currents). A fault of
+// the circuit itself is every element's Error; a fault of a changed circuit
+// (a k12 that steps past 1) only that element's. State is put back as it
+// was. A run that `progress` stops has the elements done so far.
 std::vector<TElementSensitivity> RunSensitivity(const TEditTexts& base, const std::vector<int>& elements,
                                                 const TSensitivityProgress& progress = {});
 

@@ -157,5 +157,5 @@ Extended OutputUncertainty(const TAnalysisState& model, const TEvaluationPrecisi
     const Extended coefficientError = precision.Coefficients
                                       * (terms > coefficients * largestGrowth ? terms : coefficients * largestGrowth);
     const Extended bound = Safety * (coefficientError + rounding) + dropped;
-    return a >= IL1 ? bound / Abs(model.RFactor) : bound;
+    return bound;
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "core/extended.h"
 
@@ -34,13 +35,17 @@ struct TEvaluationPrecision {
     Extended Coefficients;
     // δp per root slot (1..n), in normalized units.
     std::array<Extended, 9> RootShift{};
+    // Empty, or why the currents could not be expanded in amperes: then
+    // they are unknown.
+    std::string CurrentsFault;
 };
 
 // Measures the model's expansion. Needs the roots and the expansion of every
 // output (BuildModel's results); an arithmetic fault ends it as a TFault.
 TEvaluationPrecision MeasurePrecision(const TAnalysisState& model);
 
-// The bound for output a (1..6) at time t in seconds, in the real units of
-// RealOutput: volts, or amperes for a current, whose model value is divided
-// by the R factor. An arithmetic fault ends it as a TFault.
+// The bound for output a (1..6) at time t in seconds, in the units of the
+// model's value: volts, or amperes for a current of the viewer's model
+// (TakeViewerModel in viewer/waveforms.h). An arithmetic fault ends it as a
+// TFault.
 Extended OutputUncertainty(const TAnalysisState& model, const TEvaluationPrecision& precision, int a, Extended t);

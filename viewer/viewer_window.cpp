@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QCheckBox>
 #include <QEvent>
@@ -38,6 +39,24 @@ constexpr int ClickSlack = 3;
 // what is drawn is narrowed to a double.
 double ToDouble(Extended x) { return static_cast<double>(x.v); }
 Extended ToExtended(double x) { return Extended(static_cast<long double>(x)); }
+
+// The amperes that show every known current of the samples with a
+// twentieth of their spread to spare either side; a flat current its own
+// size, or a milliampere at 0, either side. None when no current is known.
+std::optional<QCPRange> CurrentsRange(const TWaveformSamples& samples)
+{
+    double lower = std::numeric_limits<double>::infinity(), upper = -lower;
+    for (int a = IL1; a <= IL3; ++a)
+        for (const Extended v : samples.Values[static_cast<std::size_t>(a - 1)])
+            if (Known(v)) {
+                lower = std::min(lower, ToDouble(v));
+                upper = std::max(upper, ToDouble(v));
+            }
+    if (!(lower <= upper) || !std::isfinite(upper - lower))
+        return std::nullopt;
+    const double spare = upper > lower ? (upper - lower) / 20 : std::max(std::fabs(lower), 1e-3);
+    return QCPRange(lower - spare, upper + spare);
+}
 
 }  // namespace
 
@@ -214,13 +233,7 @@ void TViewerWindow::TakeLatestModel()
     *ShownModel = *latest;
     HasModel = true;
     Taken = Plotted;
-    // A model whose precision cannot be measured shows its values without
-    // digits that could be trusted: "—".
-    try {
-        Precision = MeasurePrecision(*ShownModel);
-    } catch (const TFault&) {
-        Precision.Coefficients = UnknownValue();
-    }
+    Precision = TakeViewerModel(*ShownModel);
     LabelValueAxis(Chart, Items, false, Model());
     LabelValueAxis(Chart, Items, true, Model());
     ApplyTheme();
@@ -246,13 +259,21 @@ void TViewerWindow::ResetView()
     // amperes lies where the main plot draws i times the R factor on the
     // volts. From there each axis zooms on its own.
     const double r = ToDouble(ShownModel->RFactor);
-    if (r != 0 && std::isfinite(r)) {
+    const bool arranged = r != 0 && std::isfinite(r);
+    if (arranged) {
         Chart->yAxis2->setRangeReversed(r < 0);
         Chart->yAxis2->setRange(std::min(v0 / r, v1 / r), std::max(v0 / r, v1 / r));
     }
     Chart->xAxis->setRange(std::min(t0, t1), std::max(t0, t1));
     if (Chart->xAxis->range() == before)
         Resample();
+    // Without a factor to follow, the amperes start about the currents of
+    // the whole window.
+    if (!arranged) {
+        Chart->yAxis2->setRangeReversed(false);
+        if (const std::optional<QCPRange> span = CurrentsRange(ViewSamples))
+            Chart->yAxis2->setRange(*span);
+    }
     Chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -280,7 +301,7 @@ void TViewerWindow::Resample(int n)
         return;
     const QCPRange range = Chart->xAxis->range();
     const int count = n > 0 ? n : ViewSampleCount(Chart->width());
-    SampleWaveforms(*ShownModel, ToExtended(range.lower), ToExtended(range.upper), count, ViewSamples);
+    SampleWaveforms(*ShownModel, Precision, ToExtended(range.lower), ToExtended(range.upper), count, ViewSamples);
     // Plotting coordinates are doubles; a NaN is a gap in the curve.
     QVector<double> keys(count), values(count);
     for (int i = 0; i < count; ++i)

@@ -1,11 +1,14 @@
 #include "viewer/waveforms.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "analysis/analysis_state.h"
 #include "analysis/expansion.h"
+#include "analysis/network_model.h"
 #include "app/shell/formats.h"
 #include "viewer/measured_number.h"
 
@@ -18,8 +21,7 @@ constexpr int CsvDigits = 17;
 Extended Evaluate(const TAnalysisState& model, int a, Extended t, std::string* fault, Extended resolution)
 {
     try {
-        const Extended v = EvalOutput(model, a, t);
-        return IsCurrent(a) ? v / model.RFactor : v;
+        return EvalOutput(model, a, t);
     } catch (const TFault& failure) {
         if (fault != nullptr && fault->empty())
             fault->append(model.Outputs[a].Name)
@@ -37,12 +39,30 @@ Extended UnknownValue() { return Extended(std::numeric_limits<long double>::quie
 
 bool Known(Extended x) { return x.v == x.v; }
 
-Extended RealOutput(const TAnalysisState& model, int a, Extended t)
+TEvaluationPrecision TakeViewerModel(TAnalysisState& copy)
 {
-    if (IsCurrent(a) && model.RFactor == Extended(0))
-        return UnknownValue();
-    return Evaluate(model, a, t, nullptr, 0);
+    // The currents as the plot scales them are put back after a fault, so
+    // that the precision measures an expansion that holds together.
+    const std::array<TOutputRecord, 3> scaled = {copy.Outputs[IL1], copy.Outputs[IL2], copy.Outputs[IL3]};
+    std::string currentsFault;
+    try {
+        ExpandCurrentsInAmperes(copy);
+    } catch (const TFault& fault) {
+        for (int a = IL1; a <= IL3; ++a)
+            copy.Outputs[a] = scaled[static_cast<std::size_t>(a - IL1)];
+        currentsFault = std::string("The currents cannot be given in amperes: ") + fault.what();
+    }
+    TEvaluationPrecision precision;
+    try {
+        precision = MeasurePrecision(copy);
+    } catch (const TFault&) {
+        precision.Coefficients = UnknownValue();
+    }
+    precision.CurrentsFault = std::move(currentsFault);
+    return precision;
 }
+
+Extended RealOutput(const TAnalysisState& model, int a, Extended t) { return Evaluate(model, a, t, nullptr, 0); }
 
 TReadout ReadOutputs(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t,
                      Extended resolution)
@@ -53,9 +73,12 @@ TReadout ReadOutputs(const TAnalysisState& model, const TEvaluationPrecision& pr
     readout.TimeUncertainty = half;
     for (int a = VC1; a <= IL3; ++a) {
         const std::size_t i = static_cast<std::size_t>(a - 1);
+        readout.Values[i] = UnknownValue();
+        readout.Uncertainties[i] = UnknownValue();
+        if (IsCurrent(a) && !precision.CurrentsFault.empty())
+            continue;
         const Extended v = RealOutput(model, a, t);
         readout.Values[i] = v;
-        readout.Uncertainties[i] = UnknownValue();
         if (!Known(v))
             continue;
         try {
@@ -109,7 +132,8 @@ TCursorComparison CompareCursors(const TAnalysisState& model, const TEvaluationP
     return c;
 }
 
-void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int n, TWaveformSamples& samples)
+void SampleWaveforms(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t0, Extended t1,
+                     int n, TWaveformSamples& samples)
 {
     const auto count = static_cast<std::size_t>(n);
     samples.Times.resize(count);
@@ -123,11 +147,11 @@ void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int 
     for (int i = 0; i < n; ++i)
         samples.Times[static_cast<std::size_t>(i)] = i == n - 1 ? t1 : t0 + span * Extended(i) / last;
 
-    // Without an R factor the currents cannot be recovered from the model;
-    // say so once rather than fault at every sample.
-    const bool currents = model.RFactor != Extended(0);
+    // Currents that could not be expanded in amperes are said once, not
+    // evaluated at every sample.
+    const bool currents = precision.CurrentsFault.empty();
     if (!currents)
-        samples.Fault = "The R factor is 0: the currents cannot be given in amperes.";
+        samples.Fault = precision.CurrentsFault;
     for (std::size_t i = 0; i < count; ++i) {
         const Extended t = samples.Times[i];
         for (int a = VC1; a <= IL3; ++a)

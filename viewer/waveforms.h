@@ -1,5 +1,5 @@
-// The waveform viewer's arithmetic, without Qt: the six outputs of a copy of
-// the plotted model in real units, sampled over a time range or read at one
+// The waveform viewer's arithmetic, without Qt: the six outputs of its copy
+// of the plotted model in real units, sampled over a time range or read at one
 // time with the uncertainty of each value, the comparison of two cursors,
 // and its CSV file. The readouts' texts are in viewer/readouts.h.
 //
@@ -28,13 +28,23 @@ inline constexpr int MinimumViewSamples = 2000;
 Extended UnknownValue();
 bool Known(Extended x);
 
-// Output a (1..6, VC1..IL3) of the model at time t in real units: volts for
-// the voltages, amperes for the currents, which the model holds multiplied by
-// its R factor. UnknownValue() when the evaluation faults.
+// Makes `copy`, a copy of a plotted model, the viewer's: its currents
+// expanded again in amperes (ExpandCurrentsInAmperes), so that they do not
+// depend on the R factor by which the plot scales them, 0 included, and the
+// precision of its expansion measured. A fault of the currents' expansion
+// leaves them as the plot scales them and unknown to the viewer, its reason
+// in CurrentsFault; one of the measurement leaves every value without
+// digits that could be trusted (an unknown Coefficients).
+TEvaluationPrecision TakeViewerModel(TAnalysisState& copy);
+
+// Output a (1..6, VC1..IL3) of the viewer's model at time t in real units:
+// volts for the voltages, amperes for the currents. UnknownValue() when the
+// evaluation faults.
 Extended RealOutput(const TAnalysisState& model, int a, Extended t);
 
 // The six outputs at one time, in the order VC1, VC2, VC3, IL1, IL2, IL3,
-// each with how far it may lie from the circuit's value there. A readout is
+// each with how far it may lie from the circuit's value there (the currents
+// unknown when precision has a CurrentsFault). A readout is
 // taken at the resolution of a view, one step between its samples: its time
 // is known to half a step, and each value to its evaluation's bound
 // (viewer/evaluation_precision.h) plus what it changes within half a step
@@ -66,8 +76,9 @@ TCursorComparison CompareCursors(const TAnalysisState& model, const TEvaluationP
                                  Extended t2, Extended resolution);
 
 // The six outputs at n evenly spaced times from t0 to t1, both included
-// exactly, in real units. Fault holds the first failed evaluation's reason,
-// empty when there was none.
+// exactly, in real units. Fault holds precision's CurrentsFault, which
+// leaves every current unknown, or else the first failed evaluation's
+// reason, empty when there was none.
 struct TWaveformSamples {
     std::vector<Extended> Times;
     std::array<std::vector<Extended>, 6> Values;
@@ -75,7 +86,8 @@ struct TWaveformSamples {
 };
 // n >= 2. Reuses the vectors' storage, so a view of the same size allocates
 // nothing.
-void SampleWaveforms(const TAnalysisState& model, Extended t0, Extended t1, int n, TWaveformSamples& samples);
+void SampleWaveforms(const TAnalysisState& model, const TEvaluationPrecision& precision, Extended t0, Extended t1,
+                     int n, TWaveformSamples& samples);
 
 // The CSV file of the visible samples: the header WaveformsCsvHeader
 // (app/shell/formats.h), then one line per sample time, every number with 17

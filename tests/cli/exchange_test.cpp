@@ -301,7 +301,7 @@ TEST_F(CliTest, SpiceRefusesWhatANetlistCannotHold)
          "zelvar-cli: A SPICE netlist needs a plot window that ends after 0 s and after Tmin.\n"},
         {{"--C2", "0", "spice", "n.cir"}, "zelvar-cli: Floating point division by zero.\n"},
         {{"--k12", "1", "formula", "-"}, "zelvar-cli: Floating point division by zero.\n"},
-        {{"--rfactor", "0", "--format", "sympy", "formula", "f.py"}, "zelvar-cli: Invalid floating point operation.\n"},
+        {{"--C2", "0", "--format", "sympy", "formula", "f.py"}, "zelvar-cli: Floating point division by zero.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
@@ -311,6 +311,71 @@ TEST_F(CliTest, SpiceRefusesWhatANetlistCannotHold)
         EXPECT_TRUE(run.RawOut.isEmpty()) << run.RawOut.toStdString();
     }
     EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// pandas, as the README reads zelvar-cli's files: the CSV with
+// float_precision="round_trip" gives every 17-digit number back as the
+// double that Python reads from its text (pandas' own parser misses some by
+// a unit in the last place), and a shard, read with comment="#" too, its
+// header and rows. Under CI pandas must be there.
+TEST_F(CliTest, PandasReadsTheCsvAndAShardAsTheReadmeSays)
+{
+    if (RunTool(QLatin1String(Python), {"-c", "import pandas"}, Dir.path()).Status != 0) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << Python << " with pandas is needed (Debian's python3-pandas, in scripts/packages-test.txt)";
+        GTEST_SKIP() << Python << " with pandas is not installed (Debian's python3-pandas)";
+    }
+    ASSERT_EQ(Run({"--R1", "3", "--R2", "5", "--R3", "2", "csv", "lossy.csv"}).Status, 0);
+    const TRun shard = Run({"--spread", "C1=5,L1=2,k12=1", "--seed", "3", "--shard", "1/4", "tolerance", "20"},
+                           Environment(), nullptr, Path("part1.csv"));
+    ASSERT_EQ(shard.Status, 0) << shard.Err.toStdString();
+    const char* check = R"(
+import csv, pandas
+frame = pandas.read_csv("lossy.csv", float_precision="round_trip")
+with open("lossy.csv", newline="") as f:
+    rows = list(csv.reader(f))
+assert list(frame.columns) == rows[0], list(frame.columns)
+assert frame.shape == (len(rows) - 1, 7), frame.shape
+digits = lambda text: len(text.lstrip("-").split("e")[0].replace(".", "").lstrip("0"))
+long = sum(1 for row in rows[1:] for text in row if digits(text) == 17)
+assert long > 300, long
+missed = [(i, j, text) for i, row in enumerate(rows[1:]) for j, text in enumerate(row)
+          if frame.iat[i, j] != float(text)]
+assert not missed, missed[:5]
+
+part = pandas.read_csv("part1.csv", comment="#", float_precision="round_trip")
+with open("part1.csv", newline="") as f:
+    lines = list(csv.reader(f))
+assert lines[0][0].startswith("# zelvar-cli shard=1/4 count=20 "), lines[0]
+assert list(part.columns) == lines[1], list(part.columns)
+assert part.shape == (len(lines) - 2, len(lines[1])), part.shape
+assert list(part["index"]) == [int(row[0]) for row in lines[2:]], list(part["index"])
+assert list(part["index"]) == [1, 5, 9, 13, 17], list(part["index"])
+for j, name in enumerate(lines[1]):
+    for i, row in enumerate(lines[2:]):
+        value = part[name].iat[i]
+        if row[j] == "":
+            assert pandas.isna(value), (name, i, value)
+        elif isinstance(value, str):
+            assert value == row[j], (name, i, value)
+        else:
+            assert value == float(row[j]), (name, i, value, row[j])
+print("pandas:", long, "17-digit numbers;", part.shape[0], "shard rows")
+)";
+    const TToolRun run = RunTool(QLatin1String(Python), {"-c", check}, Dir.path());
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Status, 0) << run.Output.toStdString();
+    std::printf("%s", run.Output.toStdString().c_str());
+    // The README's line itself.
+    const TToolRun readme = RunTool(QStringLiteral("bash"),
+                                    {"-c", "PATH=/usr/bin:$PATH\n"
+                                           "python3 -c 'import pandas; print(pandas.read_csv(\"lossy.csv\", "
+                                           "float_precision=\"round_trip\").describe())'"},
+                                    Dir.path());
+    EXPECT_EQ(readme.Status, 0) << readme.Output.toStdString();
+    EXPECT_TRUE(readme.Output.contains(QStringLiteral("t_s"))
+                && readme.Output.contains(QStringLiteral("\ncount  100.0")))
+        << readme.Output.toStdString();
 }
 
 TEST_F(CliTest, FormatNamesAFormOfTheFormulas)

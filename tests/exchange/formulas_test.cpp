@@ -146,10 +146,23 @@ TEST_F(FormulasTest, WritesLatexNumbersWithPowersOfTen)
         << block;
 }
 
-// The currents are divided back by the R factor, as the CSV divides them.
-TEST_F(FormulasTest, AnRFactorOfZeroIsAFault)
+// The currents are in amperes from their own expansion, as in the CSV: the
+// R factor, which scales only the plotted currents, changes no formula
+// (the origin line names the circuit's texts, the factor with them).
+TEST_F(FormulasTest, TheRFactorChangesNoFormula)
 {
-    EXPECT_THROW(Formulas({"R factor 0", {{TEditBox::Ert, "0"}}}, TFormulaFormat::Python), TArithmeticFault);
+    for (const TFormulaFormat format : {TFormulaFormat::Python, TFormulaFormat::Latex, TFormulaFormat::Sympy}) {
+        std::vector<std::string> expected = Lines(Formulas({"default", {}}, format));
+        ASSERT_GT(expected.size(), 6u);
+        expected.erase(expected.begin());
+        for (const char* factor : {"0", "250", "-1", "1e-300"}) {
+            SCOPED_TRACE(factor);
+            std::vector<std::string> lines = Lines(Formulas({"R factor", {{TEditBox::Ert, factor}}}, format));
+            ASSERT_FALSE(lines.empty());
+            lines.erase(lines.begin());
+            EXPECT_EQ(lines, expected);
+        }
+    }
 }
 
 }  // namespace

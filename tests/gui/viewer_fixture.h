@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "analysis/expansion.h"
+#include "analysis/network_model.h"
 #include "optimize/optimizer.h"
 #include "plot/handlers.h"
 #include "tests/gui/window_fixture.h"
@@ -37,12 +38,13 @@
 #include "viewer/viewer_window.h"
 #include "viewer/waveforms.h"
 
-// What the viewer must show of a model: volts as evaluated, amperes divided
-// back by the R factor.
-inline Extended Expected(const TAnalysisState& model, int a, Extended t)
+// What the viewer must show of a plotted model: its volts, and its currents
+// expanded again in amperes, whatever the R factor that scales the plot's.
+inline TAnalysisState InAmperes(const TAnalysisState& plotted)
 {
-    const Extended v = EvalOutput(model, a, t);
-    return a >= IL1 ? v / model.RFactor : v;
+    TAnalysisState model = plotted;
+    ExpandCurrentsInAmperes(model);
+    return model;
 }
 
 inline Extended FromDouble(double x) { return Extended(static_cast<long double>(x)); }
@@ -82,9 +84,19 @@ protected:
     QTableWidget* Readouts() const { return Find<QTableWidget>(Viewer, "Readouts"); }
     QString Cell(int row, int column) const { return Readouts()->item(row, column)->text(); }
     QCheckBox* Follow() const { return Find<QCheckBox>(Viewer, "CBfollow"); }
-    // What the readouts carry: the model's precision, and one step of the
-    // view's samples.
-    TEvaluationPrecision Precision() const { return MeasurePrecision(Plotted()); }
+    // What the readouts carry: the viewer's copy of the plotted model and its
+    // precision, and one step of the view's samples.
+    TAnalysisState Viewed() const
+    {
+        TAnalysisState copy = Plotted();
+        TakeViewerModel(copy);
+        return copy;
+    }
+    TEvaluationPrecision Precision() const
+    {
+        TAnalysisState copy = Plotted();
+        return TakeViewerModel(copy);
+    }
     Extended Resolution() const
     {
         return FromDouble(TimeRange().size()) / Extended(static_cast<int>(Viewer->Samples().Times.size() - 1));
@@ -129,10 +141,11 @@ protected:
     }
 
     // The samples cover the visible time range, ends included, at the
-    // viewer's full resolution, and are the model's outputs there; the curves
-    // hold them as they are.
-    void ExpectSamplesOfTheView(const TAnalysisState& model) const
+    // viewer's full resolution, and are the plotted model's outputs there in
+    // volts and amperes; the curves hold them as they are.
+    void ExpectSamplesOfTheView(const TAnalysisState& plotted) const
     {
+        const TAnalysisState model = InAmperes(plotted);
         const TWaveformSamples& s = Viewer->Samples();
         const QCPRange range = TimeRange();
         const std::size_t pixels = static_cast<std::size_t>(std::ceil(Plot()->width() * Plot()->devicePixelRatioF()));
@@ -144,7 +157,7 @@ protected:
             ASSERT_EQ(static_cast<std::size_t>(data->size()), s.Times.size());
             for (std::size_t i = 0; i < s.Times.size(); ++i) {
                 const Extended t = s.Times[i];
-                const Extended v = Expected(model, a, t);
+                const Extended v = EvalOutput(model, a, t);
                 ASSERT_TRUE(SameBits(s.Values[a - 1][i], v)) << "output " << a << " sample " << i;
                 const auto point = data->at(static_cast<int>(i));
                 ASSERT_EQ(point->key, ToDouble(t));

@@ -229,7 +229,8 @@ TEST_F(TViewerTest, CursorReadoutsOfTheDefaultCircuit)
     // Every cell is the table of the two cursors on the model at the view's
     // resolution, one step of its samples.
     auto expectTable = [this](Extended t1, Extended t2) {
-        const TCursorTable table = CursorTable(&Plotted(), Precision(), {t1, t2}, Resolution());
+        const TAnalysisState viewed = Viewed();
+        const TCursorTable table = CursorTable(&viewed, Precision(), {t1, t2}, Resolution());
         for (int row = 0; row < TCursorTable::Rows; ++row)
             for (int column = 0; column < TCursorTable::Columns; ++column)
                 EXPECT_EQ(Cell(row, column), QString::fromStdString(table.Cells[row][column])) << row << " " << column;
@@ -294,7 +295,7 @@ TEST_F(TViewerTest, HoverShowsTheTimeAndTheSixValuesUnderThePointer)
         const QPoint at = PixelAtShare(0.4);
         Move(at);
         const Extended t = FromDouble(Plot()->xAxis->pixelToCoord(at.x()));
-        EXPECT_EQ(hover->text(), QString::fromStdString(PointerText(Plotted(), Precision(), t, Resolution())));
+        EXPECT_EQ(hover->text(), QString::fromStdString(PointerText(Viewed(), Precision(), t, Resolution())));
         EXPECT_TRUE(hover->text().startsWith(QString::fromUtf8("t\u00a0=\u00a0")));
         const QRect needed = hover->fontMetrics().boundingRect(QRect(0, 0, hover->contentsRect().width(), 10000),
                                                                Qt::TextWordWrap, hover->text());

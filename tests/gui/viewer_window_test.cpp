@@ -106,7 +106,7 @@ TEST_F(TViewerTest, PeakMarkerAtPeakTimeWithItsTimeAndValue)
         EXPECT_EQ(marker->data()->at(0)->key, ToDouble(t));
         EXPECT_EQ(marker->data()->at(0)->value, ToDouble(v));
         EXPECT_EQ(Find<QCPItemText>(Plot(), "PeakLabel")->text(),
-                  QString::fromStdString(PeakText(Plotted(), Precision(), Resolution())));
+                  QString::fromStdString(PeakText(Viewed(), Precision(), Resolution())));
     };
     expectPeak();
     EXPECT_EQ(Find<QCPItemText>(Plot(), "PeakLabel")->text(),
@@ -264,11 +264,12 @@ TEST_F(TViewerTest, ExportsTheViewAndTheVisibleSamples)
     EXPECT_EQ(lines.front(), "t_s,vc1_V,vc2_V,vc3_V,il1_A,il2_A,il3_A");
     EXPECT_TRUE(lines.back().isEmpty());
     const TWaveformSamples& s = Viewer->Samples();
+    const TAnalysisState inAmperes = InAmperes(Plotted());
     EXPECT_TRUE(SameBits(s.Times.front(), FromDouble(TimeRange().lower)));
     for (std::size_t i = 0; i < count; ++i) {
         std::string row = CsvNumber(s.Times[i]);
         for (int a = VC1; a <= IL3; ++a)
-            row.append(",").append(CsvNumber(Expected(Plotted(), a, s.Times[i])));
+            row.append(",").append(CsvNumber(EvalOutput(inAmperes, a, s.Times[i])));
         ASSERT_EQ(lines[static_cast<qsizetype>(i) + 1].toStdString(), row) << i;
     }
     EXPECT_TRUE(Boxes.empty());
@@ -305,27 +306,64 @@ TEST_F(TViewerTest, AFailedExportSaysWhyAndWritesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
 }
 
-TEST_F(TViewerTest, AModelWithoutRFactorShowsVoltagesAndSaysWhyNotCurrents)
+// The R factor only scales the main plot's currents: the viewer's samples,
+// curves and readouts are the same bits for every factor, 0 included. The
+// amperes' axis starts where the main plot draws the currents, or about the
+// currents of the whole window when no factor places them.
+TEST_F(TViewerTest, TheRFactorChangesNoValueOfTheViewer)
 {
-    Edit("Ert")->setText(QStringLiteral("0"));
-    Form1->InvalidatePlot();
-    Drain();
-    Open();
-    EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(Find<QLabel>(Viewer, "ViewerStatus")->text(),
-              "Not every value of this view could be evaluated. "
-              "The R factor is 0: the currents cannot be given in amperes.");
-    const TWaveformSamples& s = Viewer->Samples();
-    for (std::size_t i = 0; i < s.Times.size(); i += 97) {
-        EXPECT_TRUE(SameBits(s.Values[VC3 - 1][i], EvalOutput(Plotted(), VC3, s.Times[i])));
-        EXPECT_FALSE(Known(s.Values[IL3 - 1][i]));
-        EXPECT_TRUE(std::isnan(Trace(IL3)->data()->at(static_cast<int>(i))->value));
+    std::string csv, table, hover;
+    for (const char* factor : {"1000", "250", "0"}) {
+        SCOPED_TRACE(factor);
+        Edit("Ert")->setText(QString::fromLatin1(factor));
+        Form1->InvalidatePlot();
+        Drain();
+        Open();
+        EXPECT_TRUE(Boxes.empty());
+        EXPECT_EQ(Find<QLabel>(Viewer, "ViewerStatus")->text(), "");
+        ExpectSamplesOfTheView(Plotted());
+        Viewer->PlaceCursor(0, 1e-6L);
+        Viewer->PlaceCursor(1, Plotted().PeakTime);
+        Drain();
+        const TWaveformSamples& s = Viewer->Samples();
+        // The pointer's time follows the plot's width, which the amperes'
+        // labels change: the hover line is compared at its own time.
+        const QPoint at = PixelAtShare(0.4);
+        Move(at);
+        const Extended pointed = FromDouble(Plot()->xAxis->pixelToCoord(at.x()));
+        EXPECT_EQ(Find<QLabel>(Viewer, "Hover")->text().toStdString(),
+                  PointerText(Viewed(), Precision(), pointed, Resolution()));
+        const std::string texts[] = {CsvText(s), TabSeparated(Viewer->ReadoutTable()),
+                                     PointerText(Viewed(), Precision(), 3e-6L, Resolution())};
+        if (csv.empty()) {
+            csv = texts[0];
+            table = texts[1];
+            hover = texts[2];
+        }
+        EXPECT_EQ(texts[0], csv);
+        EXPECT_EQ(texts[1], table);
+        EXPECT_EQ(texts[2], hover);
+        EXPECT_EQ(Cell(IL1, FirstColumn).toStdString(), Viewer->ReadoutTable().Cells[IL1][FirstColumn]);
+        EXPECT_NE(Cell(IL1, FirstColumn), QString::fromUtf8("\u2014"));
+        EXPECT_NE(texts[2].find("IL3\u00a0=\u00a019.0\u00a0\u00b5A"), std::string::npos) << texts[2];
+
+        const QCPRange amperes = Plot()->yAxis2->range();
+        if (std::string(factor) == "0") {
+            double lower = 0, upper = 0;
+            for (int a = IL1; a <= IL3; ++a)
+                for (const Extended v : s.Values[static_cast<std::size_t>(a - 1)]) {
+                    lower = std::min(lower, ToDouble(v));
+                    upper = std::max(upper, ToDouble(v));
+                }
+            EXPECT_LT(amperes.lower, lower);
+            EXPECT_GT(amperes.upper, upper);
+            EXPECT_LT(amperes.size(), (upper - lower) * 1.2);
+        } else {
+            const double r = std::stod(factor);
+            EXPECT_DOUBLE_EQ(amperes.lower, ToDouble(Plotted().Vmin) / r);
+            EXPECT_DOUBLE_EQ(amperes.upper, ToDouble(Plotted().Vmax) / r);
+        }
     }
-    Viewer->PlaceCursor(0, 1e-6L);
-    EXPECT_EQ(Cell(IL1, FirstColumn), QString::fromUtf8("\u2014"));
-    EXPECT_EQ(Cell(VC1, FirstColumn),
-              QString::fromStdString(
-                  CursorTable(&Plotted(), Precision(), {1e-6L, std::nullopt}, Resolution()).Cells[VC1][FirstColumn]));
 }
 
 namespace {

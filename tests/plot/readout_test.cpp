@@ -79,7 +79,8 @@ TEST_F(ReadoutTest, ColumnsOfTheTimeAxisMapToTheirTimes)
 }
 
 // Every value is the model's own output at that time, to the 15 digits that
-// FormatCompact shows; the currents are divided back by the R factor.
+// FormatCompact shows; the currents the plotted ones divided back by the R
+// factor, to their rounding.
 TEST_F(ReadoutTest, ValuesAreTheModelsOutputsInVoltsAndMilliamperes)
 {
     const TAnalysisState model = Painted();
@@ -95,7 +96,7 @@ TEST_F(ReadoutTest, ValuesAreTheModelsOutputsInVoltsAndMilliamperes)
             const TReadoutLine& line = lines[a];
             EXPECT_EQ(line.Name, names[a - 1]);
             const long double plotted = EvalOutput(model, a, Extended(time)).v;
-            const long double expected = a <= 3 ? plotted : plotted * 1000 / model.RFactor.v;
+            const long double expected = a <= 3 ? plotted : plotted * 1000 / model.RFactor.v;  // to rounding
             EXPECT_EQ(line.Unit, a <= 3 ? "V" : "mA");
             EXPECT_NEAR(static_cast<double>(line.Value), static_cast<double>(expected),
                         1e-13 * (1 + std::abs(static_cast<double>(expected))))
@@ -113,26 +114,30 @@ TEST_F(ReadoutTest, ValuesAreTheModelsOutputsInVoltsAndMilliamperes)
 }
 
 // The currents in real units do not depend on the R factor that scales them
-// for the plot; without one they cannot be formed, and say why.
-TEST_F(ReadoutTest, CurrentsAreDividedBackByTheRFactor)
+// for the plot, 0 included: every line is the same text. A fault of their
+// expansion in amperes (a normalizing product of 0, which no painted model
+// has) takes each current's line; the voltages are read.
+TEST_F(ReadoutTest, TheRFactorChangesNoLine)
 {
-    const TAnalysisState thousand = Painted();
-    SetText(TEditBox::Ert, "250");
-    const TAnalysisState quarter = Painted();
     const Extended t(3.3e-6L);
-    const std::vector<TReadoutLine> a = ParseReadout(CursorReadout(thousand, t));
-    const std::vector<TReadoutLine> b = ParseReadout(CursorReadout(quarter, t));
-    for (int i = 1; i <= 6; ++i)
-        EXPECT_NEAR(static_cast<double>(a[i].Value), static_cast<double>(b[i].Value),
-                    1e-13 * (1 + std::abs(static_cast<double>(a[i].Value))))
-            << a[i].Name;
+    const std::string thousand = CursorReadout(Painted(), t);
+    for (const char* factor : {"250", "0", "-1", "1e-300"}) {
+        SCOPED_TRACE(factor);
+        SetText(TEditBox::Ert, factor);
+        RunHandler(PaintBox1Paint);
+        EXPECT_EQ(CursorReadout(State, t), thousand);
+    }
+    const std::vector<TReadoutLine> lines = ParseReadout(thousand);
+    EXPECT_EQ(lines[4].Unit, "mA");
+    EXPECT_GT(std::abs(static_cast<double>(lines[4].Value)), 1e-3);
 
-    TAnalysisState none = thousand;
-    none.RFactor = Extended(0);
-    const std::vector<TReadoutLine> lines = ParseReadout(CursorReadout(none, t));
-    EXPECT_EQ(lines[1].Text, a[1].Text);
+    TAnalysisState faulty = State;
+    faulty.NormProduct = Extended(0);
+    const std::vector<TReadoutLine> faulted = ParseReadout(CursorReadout(faulty, t));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(faulted[i].Text, lines[i].Text) << lines[i].Name;
     for (int i = 4; i <= 6; ++i)
-        EXPECT_EQ(lines[i].Text, "Floating point division by zero.") << lines[i].Name;
+        EXPECT_EQ(faulted[i].Text, "Floating point division by zero.") << faulted[i].Name;
 }
 
 }  // namespace

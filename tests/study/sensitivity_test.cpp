@@ -291,7 +291,6 @@ TEST(Sensitivity, FaultsStayInTheirRows)
         const char* Message;
     } cases[] = {
         {"k12 at 1", Texts({{TEditBox::Ek12, "1"}}), {}, nullptr},
-        {"no R factor", Texts({{TEditBox::Ert, "0"}}), {}, nullptr},
         // 1 - k12^2 < 0 has no logarithm.
         {"k12 so near 1 that its steps pass it",
          Texts({{TEditBox::Ek12, "0.995"}}),
@@ -334,6 +333,31 @@ TEST(Sensitivity, FaultsStayInTheirRows)
             EXPECT_EQ(row.back(), r.Error);
         }
     }
+}
+
+// The R factor scales only the plotted currents: every factor gives the
+// rows of the default one, bit for bit, also 0, at which the Plot button's
+// report fails at its first current.
+TEST(Sensitivity, TheRFactorChangesNoResult)
+{
+    auto rows = [](const TEditTexts& texts) {
+        std::string text;
+        for (const TElementSensitivity& r : RunSensitivity(texts, AllElements()))
+            text += FormatSensitivityRow(0, r);
+        return text;
+    };
+    for (const TEditTexts& base : {Texts(), LossyTexts()}) {
+        const std::string expected = rows(base);
+        ASSERT_EQ(expected.find(",,"), std::string::npos) << expected;
+        for (const char* factor : {"0", "1", "-1000", "1e-300", "1e300"}) {
+            SCOPED_TRACE(std::string("R factor ") + factor + ", R1 " + base[static_cast<int>(TEditBox::Er1)]);
+            TEditTexts texts = base;
+            texts[static_cast<int>(TEditBox::Ert)] = factor;
+            EXPECT_EQ(rows(texts), expected);
+        }
+    }
+    const THeadlessWindow plot = PlotOf(Texts({{TEditBox::Ert, "0"}}));
+    EXPECT_EQ(plot.ErrorBoxes, (std::vector<std::string>{"Invalid floating point operation."}));
 }
 
 // The run studies the elements asked for, in their order, leaves State as

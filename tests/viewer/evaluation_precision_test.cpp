@@ -29,7 +29,8 @@ struct TCircuit {
     std::vector<Extended> Times;
 };
 
-// The model of a circuit's texts, or none where building it faults.
+// The model of a circuit's texts as the viewer takes it, or none where
+// building it or the currents in amperes faults.
 std::optional<TAnalysisState> Build(const std::array<std::string, EditBoxCount>& texts)
 {
     THeadlessWindow window;
@@ -41,6 +42,8 @@ std::optional<TAnalysisState> Build(const std::array<std::string, EditBoxCount>&
         ReadInputs();
         BuildModel();
         model = State;
+        if (!TakeViewerModel(*model).CurrentsFault.empty())
+            model.reset();
     } catch (const TFault&) {
     }
     InstallWindow(nullptr);

@@ -13,11 +13,11 @@
 
 namespace {
 
-// The default circuit's model as the main window copies it, with the time
-// of the VC3 peak that its plot finds.
+// The default circuit's model as the viewer takes it, with the time of the
+// VC3 peak that its plot finds.
 TAnalysisState PlottedDefault()
 {
-    TAnalysisState copy = BuildCopy();
+    TAnalysisState copy = ViewerCopy();
     copy.PeakTime = 6.28318568220115438417e-06L;
     return copy;
 }

@@ -17,18 +17,32 @@
 
 namespace {
 
-// What the viewer must show: volts as evaluated, amperes divided back by R.
-Extended Expected(const TAnalysisState& model, int a, Extended t)
+// The plot's model of a circuit at an R factor of 1, whose currents are in
+// amperes: what the viewer must show whatever the circuit's own factor.
+TAnalysisState AtAnRFactorOfOne(TCircuitTexts texts = {})
 {
-    const Extended v = EvalOutput(model, a, t);
-    return a >= IL1 ? v / model.RFactor : v;
+    texts.emplace_back(TEditBox::Ert, "1");
+    return BuildCopy(texts);
+}
+
+Extended Expected(const TAnalysisState& atOne, int a, Extended t) { return EvalOutput(atOne, a, t); }
+
+// A plotted model whose currents cannot be expanded in amperes: its
+// normalizing product, which no plotted model has, 0.
+TAnalysisState AmperesFault()
+{
+    TAnalysisState model = BuildCopy();
+    model.NormProduct = 0;
+    return model;
 }
 
 }  // namespace
 
 TEST(SampleWaveforms, TimesSpanTheRangeAndValuesAreEvalOutputInRealUnits)
 {
-    const TAnalysisState model = BuildCopy();
+    const TAnalysisState model = ViewerCopy();
+    const TEvaluationPrecision precision = MeasurePrecision(model);
+    const TAnalysisState atOne = AtAnRFactorOfOne();
     struct TCase {
         long double T0, T1;
         int N;
@@ -42,7 +56,7 @@ TEST(SampleWaveforms, TimesSpanTheRangeAndValuesAreEvalOutputInRealUnits)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.N);
         TWaveformSamples samples;
-        SampleWaveforms(model, c.T0, c.T1, c.N, samples);
+        SampleWaveforms(model, precision, c.T0, c.T1, c.N, samples);
         ASSERT_EQ(samples.Times.size(), static_cast<std::size_t>(c.N));
         EXPECT_TRUE(samples.Fault.empty());
         EXPECT_TRUE(SameBits(samples.Times.front(), c.T0));
@@ -55,7 +69,7 @@ TEST(SampleWaveforms, TimesSpanTheRangeAndValuesAreEvalOutputInRealUnits)
             }
             for (int a = VC1; a <= IL3; ++a) {
                 ASSERT_EQ(samples.Values[a - 1].size(), samples.Times.size());
-                ASSERT_TRUE(SameBits(samples.Values[a - 1][i], Expected(model, a, t))) << "output " << a << " at " << i;
+                ASSERT_TRUE(SameBits(samples.Values[a - 1][i], Expected(atOne, a, t))) << "output " << a << " at " << i;
             }
         }
     }
@@ -63,44 +77,94 @@ TEST(SampleWaveforms, TimesSpanTheRangeAndValuesAreEvalOutputInRealUnits)
 
 TEST(SampleWaveforms, AViewOfTheSameSizeReusesItsStorage)
 {
-    const TAnalysisState model = BuildCopy();
+    const TAnalysisState model = ViewerCopy();
+    const TEvaluationPrecision precision = MeasurePrecision(model);
     TWaveformSamples samples;
-    SampleWaveforms(model, 0.0L, 15e-6L, 2500, samples);
+    SampleWaveforms(model, precision, 0.0L, 15e-6L, 2500, samples);
     const Extended* times = samples.Times.data();
     const Extended* vc3 = samples.Values[VC3 - 1].data();
-    SampleWaveforms(model, 6e-6L, 6.5e-6L, 2500, samples);
+    SampleWaveforms(model, precision, 6e-6L, 6.5e-6L, 2500, samples);
     EXPECT_EQ(samples.Times.data(), times);
     EXPECT_EQ(samples.Values[VC3 - 1].data(), vc3);
     EXPECT_TRUE(SameBits(samples.Times.front(), 6e-6L));
 }
 
-TEST(SampleWaveforms, WithoutAnRFactorTheCurrentsAreUnknownAndSaidSo)
+// The R factor only scales the plotted currents: the viewer's samples and
+// readouts, and its CSV file, are the same bits for every factor, 0
+// included, those of the plot at an R factor of 1.
+TEST(SampleWaveforms, TheRFactorChangesNoValue)
 {
-    const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
-    TWaveformSamples samples;
-    SampleWaveforms(model, 0.0L, 15e-6L, 5, samples);
-    EXPECT_EQ(samples.Fault, "The R factor is 0: the currents cannot be given in amperes.");
-    for (std::size_t i = 0; i < 5; ++i) {
-        for (int a = VC1; a <= VC3; ++a)
-            EXPECT_TRUE(SameBits(samples.Values[a - 1][i], EvalOutput(model, a, samples.Times[i])));
-        for (int a = IL1; a <= IL3; ++a)
-            EXPECT_FALSE(Known(samples.Values[a - 1][i]));
+    const TCircuitTexts lossy = {{TEditBox::Er1, "30"}, {TEditBox::Er3, "5"}};
+    for (const TCircuitTexts& circuit : {TCircuitTexts{}, lossy}) {
+        const TAnalysisState atOne = AtAnRFactorOfOne(circuit);
+        TWaveformSamples reference;
+        SampleWaveforms(atOne, MeasurePrecision(atOne), 0.0L, 15e-6L, 301, reference);
+        ASSERT_TRUE(reference.Fault.empty()) << reference.Fault;
+        const std::string csv = CsvText(reference);
+        const Extended resolution = 15e-6L / Extended(MinimumViewSamples - 1);
+        const TReadout readout = ReadOutputs(atOne, MeasurePrecision(atOne), 5e-6L, resolution);
+        for (const char* factor : {"1000", "250", "0", "-1000", "1e-300"}) {
+            SCOPED_TRACE(std::string("R factor ") + factor + (circuit.empty() ? "" : ", lossy"));
+            TCircuitTexts texts = circuit;
+            texts.emplace_back(TEditBox::Ert, factor);
+            TAnalysisState model = BuildCopy(texts);
+            const TEvaluationPrecision precision = TakeViewerModel(model);
+            EXPECT_EQ(precision.CurrentsFault, "");
+            TWaveformSamples samples;
+            SampleWaveforms(model, precision, 0.0L, 15e-6L, 301, samples);
+            EXPECT_EQ(samples.Fault, "");
+            EXPECT_EQ(CsvText(samples), csv);
+            for (int a = VC1; a <= IL3; ++a)
+                for (std::size_t i = 0; i < samples.Times.size(); ++i)
+                    ASSERT_TRUE(SameBits(samples.Values[a - 1][i], reference.Values[a - 1][i])) << a << " " << i;
+            const TReadout r = ReadOutputs(model, precision, 5e-6L, resolution);
+            for (std::size_t i = 0; i < 6; ++i) {
+                EXPECT_TRUE(SameBits(r.Values[i], readout.Values[i])) << i;
+                EXPECT_TRUE(SameBits(r.Uncertainties[i], readout.Uncertainties[i])) << i;
+            }
+        }
     }
-    EXPECT_FALSE(Known(RealOutput(model, IL2, 1e-6L)));
-    EXPECT_TRUE(Known(RealOutput(model, VC2, 1e-6L)));
+}
+
+// Currents whose expansion in amperes faults are unknown with the reason;
+// the voltages are shown.
+TEST(SampleWaveforms, CurrentsThatCannotBeGivenInAmperesAreUnknownAndSaidSo)
+{
+    const TAnalysisState plotted = AmperesFault();
+    TAnalysisState model = plotted;
+    const TEvaluationPrecision precision = TakeViewerModel(model);
+    EXPECT_EQ(precision.CurrentsFault, "The currents cannot be given in amperes: Floating point division by zero.");
+    EXPECT_TRUE(Known(precision.Coefficients));
+    TWaveformSamples samples;
+    SampleWaveforms(model, precision, 0.0L, 15e-6L, 5, samples);
+    EXPECT_EQ(samples.Fault, precision.CurrentsFault);
+    const TReadout readout = ReadOutputs(model, precision, 1e-6L, 1e-9L);
+    for (int a = VC1; a <= IL3; ++a) {
+        const std::size_t i = static_cast<std::size_t>(a - 1);
+        EXPECT_EQ(Known(readout.Values[i]), !IsCurrent(a)) << a;
+        EXPECT_EQ(Known(readout.Uncertainties[i]), !IsCurrent(a)) << a;
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (IsCurrent(a))
+                EXPECT_FALSE(Known(samples.Values[i][k]));
+            else
+                EXPECT_TRUE(SameBits(samples.Values[i][k], EvalOutput(plotted, a, samples.Times[k])));
+        }
+    }
 }
 
 // A negative resistance makes the waveforms grow: far enough out their
 // exponentials overflow, and only those evaluations are lost.
 TEST(SampleWaveforms, AFaultingEvaluationIsAGapWithItsReason)
 {
-    const TAnalysisState model = BuildCopy({{TEditBox::Er1, "-2000"}});
+    TAnalysisState model = BuildCopy({{TEditBox::Er1, "-2000"}});
+    const TEvaluationPrecision precision = TakeViewerModel(model);
+    const TAnalysisState atOne = AtAnRFactorOfOne({{TEditBox::Er1, "-2000"}});
     TWaveformSamples samples;
-    SampleWaveforms(model, 0.0L, 1.0L, 3, samples);
+    SampleWaveforms(model, precision, 0.0L, 1.0L, 3, samples);
     // The first failure is named: the first output at the middle sample.
     EXPECT_EQ(samples.Fault, "VC1 at t = 0.5 s: Floating point overflow.");
     for (int a = VC1; a <= IL3; ++a) {
-        EXPECT_TRUE(SameBits(samples.Values[a - 1][0], Expected(model, a, 0.0L)));
+        EXPECT_TRUE(SameBits(samples.Values[a - 1][0], Expected(atOne, a, 0.0L)));
         EXPECT_FALSE(Known(samples.Values[a - 1][1])) << a;
         EXPECT_FALSE(Known(samples.Values[a - 1][2])) << a;
     }
@@ -109,8 +173,9 @@ TEST(SampleWaveforms, AFaultingEvaluationIsAGapWithItsReason)
 
 TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
 {
-    const TAnalysisState model = BuildCopy();
+    const TAnalysisState model = ViewerCopy();
     const TEvaluationPrecision precision = MeasurePrecision(model);
+    const TAnalysisState atOne = AtAnRFactorOfOne();
     // The lossless 1:2:3 design hands all of C1's energy to C3 after half a
     // period of its lowest natural frequency, 500 krad/s: VC3 is then
     // VC1(0)*sqrt(C1/C3) = 10 V in magnitude, the rest nearly zero.
@@ -128,8 +193,8 @@ TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
     EXPECT_NEAR(static_cast<double>(c.Second.Values[VC2 - 1].v), 0.0, 1e-6);
     for (int a = VC1; a <= IL3; ++a) {
         const std::size_t i = static_cast<std::size_t>(a - 1);
-        EXPECT_TRUE(SameBits(c.First.Values[i], Expected(model, a, t1)));
-        EXPECT_TRUE(SameBits(c.Second.Values[i], Expected(model, a, t2)));
+        EXPECT_TRUE(SameBits(c.First.Values[i], Expected(atOne, a, t1)));
+        EXPECT_TRUE(SameBits(c.Second.Values[i], Expected(atOne, a, t2)));
         EXPECT_TRUE(SameBits(c.Differences[i], c.Second.Values[i] - c.First.Values[i]));
         EXPECT_TRUE(SameBits(c.DifferenceUncertainties[i], c.Second.Uncertainties[i] + c.First.Uncertainties[i]));
     }
@@ -141,10 +206,13 @@ TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
     EXPECT_NEAR(static_cast<double>(c.InverseDeltaT.v), 5e5 / 3.14159265358979323846, 1e-6);
     EXPECT_TRUE(SameBits(c.InverseDeltaTUncertainty, c.DeltaTUncertainty / ((t2 - t1) * (t2 - t1))));
 
-    // Currents in amperes: the model's current times R, divided back.
+    // Currents in amperes: the plotted current, scaled by the R factor of
+    // 1000, divided back, to its rounding.
     const Extended t = 2e-6L;
     const TReadout r = ReadOutputs(model, precision, t, resolution);
-    EXPECT_TRUE(SameBits(r.Values[IL1 - 1], EvalOutput(model, IL1, t) / Extended(1000)));
+    const Extended plotted = EvalOutput(BuildCopy(), IL1, t) / Extended(1000);
+    EXPECT_LE(Abs(r.Values[IL1 - 1] - plotted).v, Abs(plotted).v * 1e-15L);
+    EXPECT_GT(Abs(plotted).v, 1e-5L);
 }
 
 // A readout's uncertainty covers its evaluation's bound and what the value
@@ -152,7 +220,7 @@ TEST(CompareCursors, DefaultCircuitFromTheStartToTheTransfer)
 // only the bound is left (give or take the evaluation's own noise).
 TEST(ReadOutputs, UncertaintyCoversTheBoundAndTheHalfStep)
 {
-    const TAnalysisState model = BuildCopy({{TEditBox::Er1, "30"}, {TEditBox::Er3, "5"}});
+    const TAnalysisState model = ViewerCopy({{TEditBox::Er1, "30"}, {TEditBox::Er3, "5"}});
     const TEvaluationPrecision precision = MeasurePrecision(model);
     for (const long double t : {0.0L, 1.3e-6L, 6.2e-6L, 40e-6L}) {
         Extended last = UnknownValue();
@@ -185,8 +253,8 @@ TEST(ReadOutputs, UncertaintyCoversTheBoundAndTheHalfStep)
 
 TEST(CompareCursors, EqualTimesAndUnknownValuesLeaveTheirResultsUnknown)
 {
-    const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
-    const TEvaluationPrecision precision = MeasurePrecision(model);
+    TAnalysisState model = AmperesFault();
+    const TEvaluationPrecision precision = TakeViewerModel(model);
     const TCursorComparison same = CompareCursors(model, precision, 3e-6L, 3e-6L, 1e-9L);
     EXPECT_TRUE(SameBits(same.DeltaT, 0.0L));
     EXPECT_FALSE(Known(same.InverseDeltaT));
@@ -226,9 +294,10 @@ TEST(Csv, NumbersHaveSeventeenSignificantDigits)
 
 TEST(Csv, HeaderThenOneRowPerSampleReadBackToSeventeenDigits)
 {
-    const TAnalysisState model = BuildCopy({{TEditBox::Ert, "0"}});
+    TAnalysisState model = AmperesFault();
+    const TEvaluationPrecision precision = TakeViewerModel(model);
     TWaveformSamples samples;
-    SampleWaveforms(model, 0.0L, 15e-6L, 301, samples);
+    SampleWaveforms(model, precision, 0.0L, 15e-6L, 301, samples);
     const std::string text = CsvText(samples);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
