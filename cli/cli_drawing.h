@@ -1,13 +1,13 @@
 // zelvar-cli's drawing part: the application of widgets, the plot area's
 // picture (PNG, SVG) and the study figures, in a module of their own
 // (zelvar-cli-drawing.so) that the tool loads only for an action that draws,
-// so that every other run starts on Qt Core alone, without the some fifty
-// libraries that Qt Gui, Widgets, Svg and QCustomPlot bring.
+// so that every other run starts on Qt Core alone, without the some thirty
+// more libraries that Qt Gui, Widgets, Svg and QCustomPlot bring.
 //
 // The module lies at a path fixed relative to the program's own file (the
-// folder of /proc/self/exe): beside it in the build tree's layout and in an
-// installed tree alike (ZELVAR_CLI_DRAWING, e.g. ../lib/zelvar/...), never
-// where the environment or the current directory would say.
+// folder of /proc/self/exe), the same in the build tree and in an installed
+// tree (ZELVAR_CLI_DRAWING, on Debian ../lib/x86_64-linux-gnu/zelvar/...),
+// never where the environment or the current directory would say.
 #pragma once
 
 #include <QByteArray>
