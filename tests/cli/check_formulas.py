@@ -14,8 +14,9 @@ Prints one line per figure, each relative to the waveform's peak in the CSV;
 the exit status is 1 when a figure is above its bound (1e-12 for the values,
 1e-10 for the derivatives and integrals), 0 otherwise.
 """
-import importlib.util
+import runpy
 import sys
+import types
 
 import numpy
 
@@ -23,10 +24,8 @@ NAMES = ["vc1", "vc2", "vc3", "il1", "il2", "il3"]
 
 
 def load(path):
-    spec = importlib.util.spec_from_file_location("waveforms", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The written module's functions, run as Python runs a file of its own."""
+    return types.SimpleNamespace(**runpy.run_path(path, run_name="waveforms"))
 
 
 def relative(error, peak):
